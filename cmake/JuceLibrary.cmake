@@ -1,0 +1,50 @@
+# JUCE's modules are compiled once into a static library that every KovWin
+# target links, instead of once per executable.
+#
+# Debian's JUCE is stripped of its bundled codecs and web views: those come
+# from the system through pkg-config, and the web browser and curl are off.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(KOVWIN_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+
+set(KOVWIN_JUCE_DEFINITIONS
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_MODAL_LOOPS_PERMITTED=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+# kovwin_juce_library(NAME MODULES... [DEFINITIONS defs...])
+function(kovwin_juce_library name)
+    cmake_parse_arguments(ARG "" "" "MODULES;DEFINITIONS" ${ARGN})
+    add_library(${name} STATIC)
+    target_link_libraries(${name}
+        PRIVATE ${ARG_MODULES}
+        PUBLIC juce::juce_recommended_config_flags)
+    if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+        target_link_libraries(${name} PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    endif()
+    target_link_libraries(${name} PUBLIC PkgConfig::KOVWIN_CODECS)
+    target_compile_definitions(${name}
+        PUBLIC ${KOVWIN_JUCE_DEFINITIONS} ${ARG_DEFINITIONS}
+        INTERFACE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
+    target_include_directories(${name} SYSTEM
+        INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+    target_compile_options(${name} PRIVATE -w)
+    set_target_properties(${name} PROPERTIES
+        POSITION_INDEPENDENT_CODE ON
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+if(KOVWIN_PLUGIN)
+    kovwin_juce_library(kovwin_juce MODULES
+        juce::juce_audio_utils juce::juce_audio_processors juce::juce_audio_formats
+        juce::juce_gui_extra juce::juce_gui_basics juce::juce_graphics
+        juce::juce_data_structures juce::juce_events juce::juce_audio_basics juce::juce_core)
+else()
+    kovwin_juce_library(kovwin_juce MODULES juce::juce_audio_basics juce::juce_core)
+endif()

@@ -1,0 +1,49 @@
+# Flags every KovWin target shares: warnings on, no fast-math, sanitizers when asked.
+function(kovwin_target_defaults target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra
+        $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
+    set_target_properties(${target} PROPERTIES
+        POSITION_INDEPENDENT_CODE ON
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# Several values of the engine and the convolution are exact: keep the
+# compiler from fusing multiplies and adds behind our back.
+function(kovwin_exact_float target)
+    target_compile_options(${target} PRIVATE -ffp-contract=off -fno-fast-math)
+endfunction()
+
+if(KOVWIN_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Collect the sources of a folder (and its subfolders) so that new files need
+# no edit of a shared list.
+function(kovwin_glob_sources out_var)
+    set(result)
+    foreach(dir IN LISTS ARGN)
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
+        list(APPEND result ${found})
+    endforeach()
+    set(${out_var} ${result} PARENT_SCOPE)
+endfunction()
+
+# kovwin_library(NAME DIRS dirs... [LINKS libs...]): a static library of every
+# source below DIRS (an interface library while a folder is still empty).
+function(kovwin_library name)
+    cmake_parse_arguments(ARG "" "" "DIRS;LINKS" ${ARGN})
+    kovwin_glob_sources(sources ${ARG_DIRS})
+    if(sources)
+        add_library(${name} STATIC ${sources})
+        target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+        target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+        kovwin_target_defaults(${name})
+    else()
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+        target_link_libraries(${name} INTERFACE ${ARG_LINKS})
+    endif()
+endfunction()

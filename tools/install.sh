@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs the build dependencies, builds Release and installs KovWin.vst3 and
+# its instrument folder into ~/.vst3.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-build-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build --parallel "$(nproc)"
+dest="${HOME}/.vst3"
+mkdir -p "$dest"
+rm -rf "$dest/KovWin.vst3"
+cp -R build/plugin/KovWin_artefacts/Release/VST3/KovWin.vst3 "$dest/"
+mkdir -p "$dest/KovWin.instruments"
+if [ -x build/tools/instrument-writer/kovwin-write-instrument ]; then
+    build/tools/instrument-writer/kovwin-write-instrument --demo "$dest/KovWin.instruments/Demo Tones.tak"
+fi
+echo "Installed $dest/KovWin.vst3 and $dest/KovWin.instruments"
