@@ -1,0 +1,32 @@
+#pragma once
+
+#include "tools/instrument-writer/Tones.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kovwin::writer {
+
+// What a WAV file's "smpl" chunk says about its sample.
+struct SampleChunk {
+    std::uint8_t unityNote = 60;
+    bool hasLoop = false;
+    std::int32_t loopStart = 0;
+    std::int32_t loopEnd = 0;
+};
+
+// An integer PCM RIFF WAVE file of 8, 16, 24 or 32 bits.
+std::vector<std::uint8_t> encodeWav(const SampleData& data, int bitsPerSample = 16,
+    const std::optional<SampleChunk>& sampleChunk = std::nullopt);
+bool writeWav(const std::string& path, const SampleData& data, int bitsPerSample = 16,
+    const std::optional<SampleChunk>& sampleChunk = std::nullopt);
+
+// Reads an integer PCM WAV (8 to 32 bits, mono or stereo) for embedding;
+// nullopt when the file is not one.
+std::optional<SampleData> readWav(const std::string& path, std::optional<SampleChunk>* sampleChunk = nullptr);
+
+bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+} // namespace kovwin::writer

@@ -1,0 +1,145 @@
+// kovwin-write-instrument: writes instrument files from WAV files, or the
+// demo instrument of generated tones.
+#include "tools/instrument-writer/DemoInstrument.h"
+#include "tools/instrument-writer/InstrumentWriter.h"
+#include "tools/instrument-writer/WavFile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <optional>
+#include <vector>
+
+using namespace kovwin::writer;
+
+namespace {
+
+void printUsage()
+{
+    std::fputs(
+        "usage: kovwin-write-instrument --demo PATH\n"
+        "       kovwin-write-instrument --out PATH [--name TEXT] [--author TEXT]\n"
+        "           [--embedded] [--float] [--stream] [--polyphony N]\n"
+        "           [--group NAME] --zone WAV[:ROOT[:LOW[:HIGH]]] ...\n"
+        "Zones follow the last --group (a group named \"Group\" when none is given).\n"
+        "Without --embedded the file names the WAV paths as given.\n",
+        stderr);
+}
+
+bool parseZone(const std::string& argument, ZoneSpec& zone)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t colon; (colon = argument.find(':', start)) != std::string::npos; start = colon + 1)
+        parts.push_back(argument.substr(start, colon - start));
+    parts.push_back(argument.substr(start));
+    if (parts[0].empty() || parts.size() > 4)
+        return false;
+    ZoneMapping mapping;
+    try {
+        if (parts.size() > 1)
+            mapping.rootKey = std::stoi(parts[1]);
+        if (parts.size() > 2)
+            mapping.keyLow = std::stoi(parts[2]);
+        if (parts.size() > 3)
+            mapping.keyHigh = std::stoi(parts[3]);
+    } catch (const std::exception&) {
+        return false;
+    }
+    zone.samplePath = parts[0];
+    zone.settings = zoneSettings(mapping);
+    return true;
+}
+
+// Loop points and unity note from the WAV's own smpl chunk replace the defaults.
+void applySampleChunk(ZoneSpec& zone, const SampleChunk& chunk, bool rootGiven)
+{
+    ZoneMapping mapping;
+    mapping.rootKey = readInt32(&zone.settings[0]);
+    mapping.keyLow = readInt32(&zone.settings[4]);
+    mapping.keyHigh = readInt32(&zone.settings[8]);
+    if (!rootGiven)
+        mapping.rootKey = chunk.unityNote;
+    if (chunk.hasLoop) {
+        mapping.loopMode = 2;
+        mapping.loopStart = static_cast<std::uint64_t>(std::max(chunk.loopStart, 0));
+        mapping.loopEnd = static_cast<std::uint64_t>(std::max(chunk.loopEnd, 0));
+    }
+    zone.settings = zoneSettings(mapping);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 2 && args[0] == "--demo") {
+        if (!writeInstrument(args[1], makeDemoInstrument())) {
+            std::fprintf(stderr, "kovwin-write-instrument: cannot write %s\n", args[1].c_str());
+            return 1;
+        }
+        return 0;
+    }
+
+    InstrumentSpec spec;
+    SampleFormat format;
+    std::string outPath;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& option = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (option == "--embedded") {
+            spec.embedded = true;
+        } else if (option == "--float") {
+            format.sixteenBit = false;
+        } else if (option == "--stream") {
+            format.streaming = true;
+        } else if (hasValue && option == "--out") {
+            outPath = args[++i];
+        } else if (hasValue && option == "--name") {
+            spec.name = args[++i];
+        } else if (hasValue && option == "--author") {
+            spec.author = args[++i];
+        } else if (hasValue && option == "--polyphony") {
+            format.polyphony = std::atoi(args[++i].c_str());
+        } else if (hasValue && option == "--group") {
+            spec.groups.push_back(GroupSpec {});
+            spec.groups.back().name = args[++i];
+        } else if (hasValue && option == "--zone") {
+            ZoneSpec zone;
+            const std::string argument = args[++i];
+            if (!parseZone(argument, zone)) {
+                std::fprintf(stderr, "kovwin-write-instrument: bad zone %s\n", argument.c_str());
+                return 2;
+            }
+            std::optional<SampleChunk> chunk;
+            const auto sample = readWav(zone.samplePath, &chunk);
+            if (!sample) {
+                std::fprintf(stderr, "kovwin-write-instrument: %s is not an integer PCM WAV file\n", zone.samplePath.c_str());
+                return 1;
+            }
+            if (chunk)
+                applySampleChunk(zone, *chunk, argument.find(':') != std::string::npos);
+            spec.samples[zone.samplePath] = *sample;
+            if (spec.groups.empty())
+                spec.groups.push_back(GroupSpec {});
+            spec.groups.back().zones.push_back(zone);
+        } else {
+            printUsage();
+            return 2;
+        }
+    }
+    if (outPath.empty() || spec.groups.empty()) {
+        printUsage();
+        return 2;
+    }
+    spec.settings = defaultInstrumentSettings(format);
+    spec.groups.front().settings = defaultGroupSettings(true);
+    if (!spec.embedded)
+        spec.samples.clear();
+    if (!writeInstrument(outPath, spec)) {
+        std::fprintf(stderr, "kovwin-write-instrument: cannot write %s\n", outPath.c_str());
+        return 1;
+    }
+    return 0;
+}
