@@ -1,0 +1,69 @@
+#include "HostFixture.h"
+
+#include <cstdlib>
+
+namespace kovwin::host {
+
+namespace {
+const char* const kBuiltModule = KOVWIN_VST3_MODULE;
+const char* const kWriterTool = KOVWIN_WRITE_INSTRUMENT;
+}
+
+BundleSandbox::BundleSandbox()
+    : folder(juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("kovwin-host", ""))
+{
+    const char* home = std::getenv("HOME");
+    previousHome = home != nullptr ? juce::String(home) : juce::String();
+    root().createDirectory();
+    // The built module lives in <bundle>/Contents/x86_64-linux/.
+    const juce::File builtBundle = juce::File(kBuiltModule).getParentDirectory().getParentDirectory().getParentDirectory();
+    builtBundle.copyDirectoryTo(bundle());
+    instrumentFolder().createDirectory();
+    setenv("HOME", root().getFullPathName().toRawUTF8(), 1);
+}
+
+BundleSandbox::~BundleSandbox()
+{
+    if (previousHome.isNotEmpty())
+        setenv("HOME", previousHome.toRawUTF8(), 1);
+    root().deleteRecursively();
+}
+
+juce::File BundleSandbox::bundle() const
+{
+    return root().getChildFile("KovWin.vst3");
+}
+
+juce::File BundleSandbox::moduleFile() const
+{
+    return bundle().getChildFile("Contents").getChildFile("x86_64-linux").getChildFile("KovWin.so");
+}
+
+juce::File BundleSandbox::instrumentFolder() const
+{
+    return root().getChildFile("KovWin.instruments");
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::File& bundle, double sampleRate, int blockSize)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile(types, bundle.getFullPathName());
+    if (types.isEmpty())
+        return nullptr;
+    juce::String error;
+    return format.createInstanceFromDescription(*types[0], sampleRate, blockSize, error);
+}
+
+bool writeDemoInstrument(const juce::File& destination)
+{
+    if (juce::String(kWriterTool).isEmpty())
+        return false;
+    juce::ChildProcess writer;
+    if (!writer.start(juce::StringArray { kWriterTool, "--demo", destination.getFullPathName() }))
+        return false;
+    writer.waitForProcessToFinish(60000);
+    return writer.getExitCode() == 0 && destination.existsAsFile();
+}
+
+} // namespace kovwin::host

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace kovwin::host {
+
+// A private copy of the built bundle in a temporary folder, with an empty
+// instrument folder beside it and HOME pointed at the same folder, so that
+// the plug-in's default instrument folder and settings file belong to the
+// test alone.
+class BundleSandbox {
+public:
+    BundleSandbox();
+    ~BundleSandbox();
+
+    juce::File root() const { return folder; }
+    juce::File bundle() const;
+    juce::File moduleFile() const;
+    juce::File instrumentFolder() const;
+
+private:
+    juce::File folder;
+    juce::String previousHome;
+};
+
+// Loads the sandbox's bundle through JUCE's VST3 hosting, as a DAW does.
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::File& bundle, double sampleRate = 44100.0,
+                                                      int blockSize = 512);
+
+// Writes the demo instrument with the instrument writer's command-line tool;
+// false when the tool is not part of this build.
+bool writeDemoInstrument(const juce::File& destination);
+
+} // namespace kovwin::host
