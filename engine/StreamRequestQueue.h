@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+// The refill requests of one streaming voice, in the order they were made:
+// kFillBoth after a note start, then 0 or 1 for the buffer the voice has just
+// left. The audio thread is the only producer and the streaming thread, under
+// the voice's mutex, the only consumer, so a wait-free ring serves each
+// request exactly once and in order (a single request slot would let a second
+// request overwrite the first before it was served).
+class StreamRequestQueue {
+public:
+    static constexpr int kFillBoth = -1;
+
+    // A voice makes one request per buffer switch; a ring of 16 holds eight
+    // whole cycles of both buffers. When the streaming thread is that far
+    // behind, the audio is already wrong, and further requests are dropped
+    // (push returns false) rather than overwrite unserved ones.
+    static constexpr std::uint32_t kCapacity = 16;
+
+    // Audio thread.
+    bool push(int request)
+    {
+        const std::uint32_t tail = writeIndex.load(std::memory_order_relaxed);
+        if (tail - readIndex.load(std::memory_order_acquire) >= kCapacity)
+            return false;
+        slots[tail % kCapacity] = static_cast<std::int8_t>(request);
+        writeIndex.store(tail + 1, std::memory_order_release);
+        return true;
+    }
+
+    // Streaming thread: the oldest request, or false when none is pending.
+    bool pop(int& request)
+    {
+        const std::uint32_t head = readIndex.load(std::memory_order_relaxed);
+        if (head == writeIndex.load(std::memory_order_acquire))
+            return false;
+        request = slots[head % kCapacity];
+        readIndex.store(head + 1, std::memory_order_release);
+        return true;
+    }
+
+    // Drops every pending request. Only while neither side runs: a note start
+    // on an idle voice, under the voice's mutex.
+    void clear() { readIndex.store(writeIndex.load(std::memory_order_relaxed), std::memory_order_release); }
+
+    int pending() const
+    {
+        return static_cast<int>(writeIndex.load(std::memory_order_acquire) - readIndex.load(std::memory_order_acquire));
+    }
+
+private:
+    std::array<std::int8_t, kCapacity> slots {};
+    std::atomic<std::uint32_t> writeIndex { 0 };
+    std::atomic<std::uint32_t> readIndex { 0 };
+};
