@@ -1,0 +1,140 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/MActiveGroups.h"
+#include "engine/MBiquad.h"
+#include "engine/MEffectsChain.h"
+#include "engine/MGroup.h"
+#include "engine/MInstrumentSettings.h"
+#include "engine/MLFO.h"
+#include "engine/MMidiEvent.h"
+#include "engine/MVoice.h"
+#include "engine/TakDelegate.h"
+#include "engine/TakThreadClient.h"
+#include "platform/Thread.h"
+
+// The instrument engine: one per plug-in instance, held by value in the
+// processor. It owns the settings, texts, picture and player layout, the
+// groups with their zones, the voice pool, the MIDI queue, the LFO, the
+// output filter and the effects chain, and the running values of the MIDI
+// dispatch and the render. The processor and the editor read and write the
+// members directly.
+//
+// Threads: see docs/ARCHITECTURE.md. In short: the group and active-group
+// operations take no lock and may run on the message thread while the audio
+// thread dispatches MIDI; the group list itself (groups) changes only while
+// no audio thread renders (construction, a load with processing suspended).
+class MInstrument final : public TakThreadClient {
+public:
+    // Voices in the pool are limited to this many whatever an instrument
+    // file asks for: each voice is a fixed allocation, and the render visits
+    // every slot on every sample.
+    static constexpr std::int32_t kMaxPolyphony = 1024;
+    static constexpr std::int32_t kEngineVersion = 293;
+
+    MInstrument();
+    ~MInstrument();
+    MInstrument(const MInstrument&) = delete;
+    MInstrument& operator=(const MInstrument&) = delete;
+
+    static std::int32_t engineVersion() { return kEngineVersion; }
+
+    void setDelegate(TakDelegate* newDelegate) { delegate = newDelegate; }
+    // The default instrument values: texts, picture, layout and the settings
+    // fields a new instrument starts with. Leaves groups, voices and the
+    // four active/stored pairs alone.
+    void setDefaults();
+    // Empties the instrument: groups (and their zones), the embedded file,
+    // the picture and the info text. Name, author, layout and settings stay.
+    void clear();
+
+    // Groups. No lock; groups grows only while no audio thread renders.
+    MGroup* addGroup(const std::string& groupName);
+    void activateGroup(MGroup* group);
+    void deactivateGroup(MGroup* group);
+    void clearActiveGroups();
+    bool isGroupActive(const MGroup* group) const;
+    void selectGroup(int index);
+    int currentGroupIndex() const;
+    MGroup* groupAt(int index) const;
+    int groupCount() const { return static_cast<int>(groups.size()); }
+
+    // The active groups in activation order, for the one thread that walks
+    // them (the audio thread's MIDI dispatch). No allocation.
+    const std::vector<MGroup*>& walkActiveGroups() { return activeGroups.walk(groups); }
+    // A copy of the same list for any other thread.
+    std::vector<MGroup*> activeGroupList() const { return activeGroups.snapshot(groups); }
+
+    // Voice pool.
+    void createVoices();
+    void deleteVoices();
+    // Audio thread safe: no allocation, no locks.
+    void stopAllVoices();
+
+    // Derives gains, LFO, output filter and effect parameters from settings.
+    void applySettings();
+
+    // Streaming thread: refills the stream buffers of this engine's voices.
+    void refillStreams() override;
+
+    struct FileCloser {
+        void operator()(std::FILE* file) const
+        {
+            if (file != nullptr)
+                std::fclose(file);
+        }
+    };
+
+    MInstrumentSettings settings;
+    std::string name;
+    std::string author;
+    std::int32_t imageLength = 0;
+    std::unique_ptr<std::uint8_t[]> imageData;
+    std::string infoText;
+    std::string layoutXml;
+    std::unique_ptr<std::FILE, FileCloser> embeddedFile;
+    std::vector<std::unique_ptr<MGroup>> groups;
+    std::vector<std::unique_ptr<MVoice>> voices;
+    std::vector<MMidiEvent> pendingEvents;
+    std::vector<MMidiEvent> dispatchEvents;
+    MActiveGroups activeGroups;
+    // The same voices as `voices`, by slot. Walk voiceSlots.size(), never
+    // settings.polyphony: a restored state may carry a different number.
+    std::vector<MVoice*> voiceSlots;
+    std::uint8_t keyVelocity[128];
+    double keyOnMs[128];
+    std::uint8_t controllerValues[128];
+    std::uint8_t programNumber = 0;
+    std::int32_t dispatchIndex = 0;
+    // Written by the editor, read by the audio thread: null or a group in
+    // `groups`.
+    std::atomic<MGroup*> currentGroup{nullptr};
+    std::atomic<bool> suspended{false};
+    bool sustainPedal = false;
+    double blockStartMs = 0.0;
+    std::int32_t lastNote = 60;
+    platform::Mutex queueMutex;
+    TakDelegate* delegate = nullptr;
+    MLFO lfo;
+    MBiquad filterLeft;
+    MBiquad filterRight;
+    MEffectsChain effects;
+    float tempo = 120.0f;
+    std::int32_t beatsPerBar = 4;
+    float bendRatio = 1.0f;
+    float bendRatioTarget = 1.0f;
+    bool bending = false;
+    float pitchBend = 0.0f;
+    std::int32_t bendRange = 2;
+    float panGainLeft = 1.0f;
+    float panGainRight = 1.0f;
+    float gain = 1.0f;
+    float gainTarget = 1.0f;
+    float sampleRate = 44100.0f;
+};

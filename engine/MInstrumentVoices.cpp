@@ -1,0 +1,35 @@
+#include "engine/MInstrument.h"
+
+#include <algorithm>
+
+void MInstrument::createVoices()
+{
+    deleteVoices();
+    // A file may ask for no voices or for more than memory holds; a note
+    // needs at least one voice to start.
+    const std::int32_t count = std::clamp(settings.polyphony, std::int32_t{1}, kMaxPolyphony);
+    settings.polyphony = count;
+    voices.reserve(static_cast<std::size_t>(count));
+    voiceSlots.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        voices.push_back(std::make_unique<MVoice>());
+        voiceSlots.push_back(voices.back().get());
+    }
+}
+
+void MInstrument::deleteVoices()
+{
+    for (auto& voice : voices)
+        voice->stop();
+    voiceSlots.clear();
+    voiceSlots.shrink_to_fit();
+    voices.clear();
+}
+
+void MInstrument::stopAllVoices()
+{
+    for (MVoice* voice : voiceSlots) {
+        if (voice->isActive())
+            voice->stop();
+    }
+}

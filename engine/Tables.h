@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cmath>
+
+// Conversions the engine makes many times per sample go through tables built
+// once per process; outside a table's range (and for NaN) the library power
+// function gives the value. Every place that converts semitones, decibels or
+// velocities must give the same results as these functions.
+
+// Cent steps over -24 .. +24 semitones: entry k is 2^((k - 2400) / 1200).
+constexpr int kPitchRatioTableSize = 4801;
+constexpr int kPitchRatioTableCentre = 2400;
+// 0.01 dB steps over -60 .. 0 dB: entry k is 10^((k - 6000) / 2000).
+constexpr int kGainTableSize = 6001;
+constexpr int kGainTableTop = 6000;
+
+constexpr int kVelocityCurveCount = 3;
+constexpr int kVelocityCurveLength = 128;
+
+// Filled by buildLookupTables(); read-only afterwards.
+extern const float (&kPitchRatioTable)[kPitchRatioTableSize];
+extern const float (&kGainTable)[kGainTableSize];
+
+// Velocity curves, indexed like MInstrumentSettings::velocityCurve:
+// 0 the fast curve, 1 the slow (quarter-circle) curve, 2 the linear curve.
+extern const float kVelocityCurves[kVelocityCurveCount][kVelocityCurveLength];
+
+// Fills the pitch and gain tables exactly once per process, whichever thread
+// asks first; later calls return at once. Every engine calls it before it
+// derives anything from its settings, so even the first engine's initial
+// master gain reads a built table.
+void buildLookupTables();
+
+// Audio thread safe: no allocation, no locks.
+inline float semitonesToRatio(float semitones)
+{
+    if (semitones >= -24.0f && semitones <= 24.0f) {
+        const int cents = static_cast<int>(100.0f * semitones);
+        return kPitchRatioTable[kPitchRatioTableCentre + cents];
+    }
+    return std::pow(2.0f, semitones / 12.0f);
+}
+
+// Audio thread safe: no allocation, no locks.
+inline float dbToGain(float dB)
+{
+    if (dB >= -60.0f && dB <= 0.0f) {
+        const int hundredths = static_cast<int>(100.0f * dB);
+        return kGainTable[kGainTableTop + hundredths];
+    }
+    return std::pow(10.0f, dB / 20.0f);
+}
+
+// Velocities outside 0 .. 127 (a data byte can reach 255) read the nearest
+// end of the curve.
+inline float velocityCurveValue(int curve, int velocity)
+{
+    const int row = (curve == 0 || curve == 2) ? curve : 1;
+    const int index = velocity < 0 ? 0 : (velocity > kVelocityCurveLength - 1 ? kVelocityCurveLength - 1 : velocity);
+    return kVelocityCurves[row][index];
+}
+
+// The value between x0 (t = 0) and x1 (t = 1) from four consecutive samples.
+// type 0 linear, 1 four-point Hermite, 2 four-point optimal polynomial for
+// twice-oversampled data, anything else 0.
+inline float interpolate4(float t, float xm1, float x0, float x1, float x2, int type)
+{
+    switch (type) {
+    case 0:
+        return x0 + (x1 - x0) * t;
+    case 1: {
+        const float c1 = (x1 - xm1) * 0.5f;
+        const float c2 = (2.0f * x1 + xm1) - (5.0f * x0 + x2) * 0.5f;
+        const float c3 = (3.0f * (x0 - x1) - xm1 + x2) * 0.5f;
+        return ((c3 * t + c2) * t + c1) * t + x0;
+    }
+    case 2: {
+        const float z = t - 0.5f;
+        const float even1 = x0 + x1, odd1 = x1 - x0;
+        const float even2 = xm1 + x2, odd2 = x2 - xm1;
+        const float c0 = even1 * 0.45868972f + even2 * 0.04131402f;
+        const float c1 = odd1 * 0.48068026f + odd2 * 0.17577925f;
+        const float c2 = even1 * -0.246185f + even2 * 0.24614027f;
+        const float c3 = odd1 * -0.36030924f + odd2 * 0.10174986f;
+        return ((c3 * z + c2) * z + c1) * z + c0;
+    }
+    default:
+        return 0.0f;
+    }
+}
