@@ -1,12 +1,10 @@
 #include "engine/EngineRuntime.h"
 
-#include <algorithm>
 #include <ctime>
 #include <mutex>
-#include <vector>
 
 #include "engine/Tables.h"
-#include "engine/TakThreadClient.h"
+#include "engine/StreamingThread.h"
 #include "platform/Random.h"
 #include "platform/Thread.h"
 
@@ -15,9 +13,8 @@ namespace {
 // Function-local statics: engines may be created from static constructors of
 // other modules' objects, before this file's globals would be initialised.
 struct Runtime {
-    platform::Mutex lock;  // guards everything below
+    platform::Mutex lock;  // guards the count and the thread's start and stop
     int instances = 0;
-    std::vector<TakThreadClient*> clients;
 };
 
 Runtime& runtime()
@@ -35,6 +32,7 @@ void startEngineRuntime()
     if (++r.instances == 1) {
         buildLookupTables();
         platform::seedRandomOnce(static_cast<std::uint64_t>(std::time(nullptr)));
+        startStreamingThread();
     }
 }
 
@@ -42,8 +40,8 @@ void stopEngineRuntime()
 {
     Runtime& r = runtime();
     std::lock_guard<platform::Mutex> hold(r.lock);
-    if (r.instances > 0)
-        --r.instances;
+    if (r.instances > 0 && --r.instances == 0)
+        stopStreamingThread();
 }
 
 int engineInstanceCount()
@@ -51,27 +49,4 @@ int engineInstanceCount()
     Runtime& r = runtime();
     std::lock_guard<platform::Mutex> hold(r.lock);
     return r.instances;
-}
-
-void registerThreadClient(TakThreadClient* client)
-{
-    Runtime& r = runtime();
-    std::lock_guard<platform::Mutex> hold(r.lock);
-    r.clients.push_back(client);
-}
-
-void unregisterThreadClient(TakThreadClient* client)
-{
-    Runtime& r = runtime();
-    std::lock_guard<platform::Mutex> hold(r.lock);
-    auto found = std::find(r.clients.begin(), r.clients.end(), client);
-    if (found != r.clients.end())
-        r.clients.erase(found);
-}
-
-int registeredThreadClientCount()
-{
-    Runtime& r = runtime();
-    std::lock_guard<platform::Mutex> hold(r.lock);
-    return static_cast<int>(r.clients.size());
 }

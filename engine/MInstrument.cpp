@@ -5,6 +5,7 @@
 
 #include "data/engine/DefaultPlayerLayout.h"
 #include "engine/EngineRuntime.h"
+#include "engine/StreamingThread.h"
 #include "engine/Tables.h"
 
 namespace {
