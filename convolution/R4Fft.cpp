@@ -1,0 +1,158 @@
+#include "convolution/R4Fft.h"
+
+#include "convolution/RealFftKernels.h"
+
+#include <cmath>
+#include <utility>
+
+namespace audiofft {
+
+namespace {
+
+bool isSupportedLength(std::size_t n)
+{
+    return n >= 2 && (n & (n - 1)) == 0;
+}
+
+// cos and sin of 2*pi*k/n with the symmetries of the circle applied exactly,
+// so quarter and eighth turns give exact 0, 1 and matching magnitudes.
+void unitCirclePoint(std::size_t k, std::size_t n, double& cosine, double& sine)
+{
+    k %= n;
+    // Work in eighths of a turn: reduce to an angle in [0, pi/4].
+    const std::size_t eighth = k * 8 / n;
+    const std::size_t withinEighth = k * 8 - eighth * n; // 8k mod n
+    const bool mirrored = (eighth & 1) != 0;
+    const std::size_t offset = mirrored ? n - withinEighth : withinEighth;
+    const long double pi = 3.141592653589793238462643383279502884L;
+    const long double angle = pi * static_cast<long double>(offset) / (4.0L * static_cast<long double>(n));
+    long double c = std::cos(angle);
+    long double s = std::sin(angle);
+    if (offset == 0) {
+        c = 1.0L;
+        s = 0.0L;
+    } else if (offset == n) { // exactly an eighth of a turn
+        c = s = std::sqrt(0.5L);
+    }
+    if (mirrored)
+        std::swap(c, s);
+    // Rotate by the quarter turns (eighth / 2).
+    long double x = c, y = s;
+    switch ((eighth / 2) & 3) {
+    case 0: break;
+    case 1: x = -s; y = c; break;
+    case 2: x = -c; y = -s; break;
+    default: x = s; y = -c; break;
+    }
+    cosine = static_cast<double>(x);
+    sine = static_cast<double>(y);
+}
+
+} // namespace
+
+void R4Fft::init(std::size_t n)
+{
+    if (n == size)
+        return;
+    if (!isSupportedLength(n)) {
+        size = 0;
+        std::vector<std::uint32_t>().swap(bitReversal);
+        std::vector<double>().swap(tables);
+        std::vector<double>().swap(work);
+        splitTableOffset = 0;
+        return;
+    }
+
+    const std::size_t half = n / 2;
+    std::size_t bits = 0;
+    while ((std::size_t{1} << bits) < half)
+        ++bits;
+    bitReversal.assign(half, 0);
+    for (std::size_t m = 0; m < half; ++m) {
+        std::size_t reversed = 0;
+        for (std::size_t b = 0; b < bits; ++b)
+            if (m & (std::size_t{1} << b))
+                reversed |= std::size_t{1} << (bits - 1 - b);
+        bitReversal[m] = static_cast<std::uint32_t>(reversed);
+    }
+
+    std::size_t stageTotal = 0;
+    for (std::size_t span = half; span >= 4; span /= 4)
+        stageTotal += detail::stageTwiddleCount(span / 4);
+    splitTableOffset = stageTotal;
+    const std::size_t splitEntries = half / 2 + 1;
+    tables.assign(stageTotal + 2 * splitEntries, 0.0);
+
+    double* stage = tables.data();
+    for (std::size_t span = half; span >= 4; span /= 4) {
+        const std::size_t q = span / 4;
+        for (std::size_t j = 0; j < q; ++j) {
+            for (std::size_t power = 1; power <= 3; ++power) {
+                double c = 0.0, s = 0.0;
+                unitCirclePoint(power * j, span, c, s);
+                // e^(-2*pi*i*power*j/span)
+                stage[(2 * power - 2) * q + j] = c;
+                stage[(2 * power - 1) * q + j] = -s;
+            }
+        }
+        stage += detail::stageTwiddleCount(q);
+    }
+    double* splitCos = tables.data() + stageTotal;
+    double* splitSin = splitCos + splitEntries;
+    for (std::size_t k = 0; k < splitEntries; ++k) {
+        double c = 0.0, s = 0.0;
+        unitCirclePoint(k, n, c, s);
+        splitCos[k] = 0.5 * c;
+        splitSin[k] = 0.5 * s;
+    }
+
+    work.assign(n, 0.0);
+    size = n;
+}
+
+namespace {
+detail::RealFftLayout layoutOf(std::size_t size, std::vector<std::uint32_t>& bitReversal,
+                               std::vector<double>& tables, std::size_t splitOffset, std::vector<double>& work)
+{
+    detail::RealFftLayout layout;
+    layout.n = size;
+    layout.half = size / 2;
+    layout.bitReversal = bitReversal.data();
+    layout.stageTwiddles = tables.data();
+    layout.splitCos = tables.data() + splitOffset;
+    layout.splitSin = layout.splitCos + (size / 4 + 1);
+    layout.workRe = work.data();
+    layout.workIm = work.data() + size / 2;
+    return layout;
+}
+} // namespace
+
+void R4Fft::forward(const float* in, float* re, float* im)
+{
+    if (size == 0)
+        return;
+    detail::realForward<detail::FastLane>(layoutOf(size, bitReversal, tables, splitTableOffset, work), in, re, im);
+}
+
+void R4Fft::inverse(float* out, const float* re, const float* im)
+{
+    if (size == 0)
+        return;
+    detail::realInverse<detail::FastLane>(layoutOf(size, bitReversal, tables, splitTableOffset, work), out, re, im);
+}
+
+void R4Fft::forwardPortable(const float* in, float* re, float* im)
+{
+    if (size == 0)
+        return;
+    detail::realForward<double>(layoutOf(size, bitReversal, tables, splitTableOffset, work), in, re, im);
+}
+
+void R4Fft::inversePortable(float* out, const float* re, const float* im)
+{
+    if (size == 0)
+        return;
+    detail::realInverse<double>(layoutOf(size, bitReversal, tables, splitTableOffset, work), out, re, im);
+}
+
+} // namespace audiofft
