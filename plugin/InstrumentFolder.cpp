@@ -1,0 +1,82 @@
+#include "plugin/InstrumentFolder.h"
+
+#include <algorithm>
+
+namespace kovwin {
+
+namespace {
+constexpr const char* kInstrumentFolderSuffix = ".instruments";
+constexpr const char* kInstrumentPattern = "*.tak";
+}
+
+juce::String defaultInstrumentFolder(const juce::String& modulePath)
+{
+    if (modulePath.isEmpty() || !juce::File::isAbsolutePath(modulePath))
+        return {};
+    juce::File module(modulePath);
+    const juce::File archFolder = module.getParentDirectory();
+    const juce::File contents = archFolder.getParentDirectory();
+    const juce::File bundle = contents.getParentDirectory();
+    if (archFolder.getFileName().endsWith("-linux") && contents.getFileName() == "Contents"
+        && bundle.getFileName().endsWithIgnoreCase(".vst3"))
+        module = bundle;
+
+    // A dot that starts the name is not an extension.
+    const juce::String name = module.getFileName();
+    const int dot = name.lastIndexOfChar('.');
+    const juce::String base = dot > 0 ? name.substring(0, dot) : name;
+    if (base.isEmpty())
+        return {};
+    return module.getParentDirectory().getChildFile(base + kInstrumentFolderSuffix).getFullPathName();
+}
+
+juce::Array<juce::File> searchPathFolders(const juce::String& searchPath)
+{
+    juce::StringArray tokens;
+    tokens.addTokens(searchPath, ";", "\"");
+    tokens.trim();
+    tokens.removeEmptyStrings();
+
+    juce::Array<juce::File> folders;
+    for (auto token : tokens) {
+        token = token.unquoted().trim();
+        if (token.isEmpty() || !juce::File::isAbsolutePath(token))
+            continue;
+        const juce::File folder(token);
+        if (folder.getParentDirectory() == folder || !folder.isDirectory())
+            continue;
+        folders.add(folder);
+    }
+    return folders;
+}
+
+juce::Array<juce::File> findInstrumentFiles(const juce::String& searchPath)
+{
+    juce::Array<juce::File> files;
+    for (const auto& folder : searchPathFolders(searchPath))
+        files.addArray(folder.findChildFiles(juce::File::findFiles, true, kInstrumentPattern,
+                                             juce::File::FollowSymlinks::noCycles));
+    return files;
+}
+
+bool instrumentFileLess(const juce::File& a, const juce::File& b)
+{
+    const juce::String pathA = a.getFullPathName();
+    const juce::String pathB = b.getFullPathName();
+    const int order = pathA.toUpperCase().compareNatural(pathB.toUpperCase());
+    if (order != 0)
+        return order < 0;
+    return juce::File::areFileNamesCaseSensitive() && pathA.compare(pathB) < 0;
+}
+
+void sortInstrumentFiles(juce::Array<juce::File>& files)
+{
+    std::sort(files.begin(), files.end(), instrumentFileLess);
+}
+
+bool samePathName(const juce::String& a, const juce::String& b)
+{
+    return juce::File::areFileNamesCaseSensitive() ? a == b : a.equalsIgnoreCase(b);
+}
+
+} // namespace kovwin

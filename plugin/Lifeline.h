@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+namespace kovwin {
+
+// Lets work posted to another thread reach an object only while it lives. A
+// posted call captures a shared pointer to the lifeline, never the object;
+// the object severs the line first thing in its destructor, which waits for
+// a call that is running through it at that moment.
+template <typename Owner>
+class Lifeline {
+public:
+    explicit Lifeline(Owner& owner) : owner(&owner) {}
+
+    static std::shared_ptr<Lifeline> create(Owner& owner) { return std::make_shared<Lifeline>(owner); }
+
+    void sever()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        owner = nullptr;
+    }
+
+    // Runs fn(owner) when the owner is still reachable; returns whether it ran.
+    template <typename Function>
+    bool run(Function&& fn)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (owner == nullptr)
+            return false;
+        fn(*owner);
+        return true;
+    }
+
+private:
+    std::mutex mutex;
+    Owner* owner;
+};
+
+} // namespace kovwin

@@ -1,0 +1,75 @@
+#include "plugin/Lifeline.h"
+#include "plugin/MessageThreadHandOff.h"
+
+#include "MessagePump.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+struct Target {
+    int calls = 0;
+};
+
+class MessageThreadHandOff : public testing::Test {
+protected:
+    juce::ScopedJuceInitialiser_GUI juce;
+};
+
+TEST_F(MessageThreadHandOff, WorkerWaitsUntilTheMessageThreadRanTheCall)
+{
+    std::atomic<bool> abandon { false };
+    std::atomic<int> result { -1 };
+    std::atomic<bool> ran { false };
+    std::thread worker([&] {
+        result = kovwin::runOnMessageThreadAndWait([&] { ran = true; }, abandon) ? 1 : 0;
+    });
+    EXPECT_TRUE(kovwin::test::pumpMessagesUntil([&] { return result.load() != -1; }, 5000));
+    worker.join();
+    EXPECT_EQ(result.load(), 1);
+    EXPECT_TRUE(ran.load());
+}
+
+TEST_F(MessageThreadHandOff, AbandonedWaitReturnsAndTheLateCallFindsItsTargetGone)
+{
+    Target target;
+    auto line = kovwin::Lifeline<Target>::create(target);
+    std::atomic<bool> abandon { false };
+    std::atomic<int> result { -1 };
+    std::thread worker([&, line] {
+        result = kovwin::runOnMessageThreadAndWait([line] { line->run([](Target& t) { ++t.calls; }); }, abandon)
+                     ? 1
+                     : 0;
+    });
+    // The message thread is busy (it does not pump): the owner goes away.
+    juce::Thread::sleep(30);
+    abandon = true;
+    line->sever();
+    worker.join();
+    EXPECT_EQ(result.load(), 0);
+    kovwin::test::pumpPendingMessages();
+    EXPECT_EQ(target.calls, 0);
+}
+
+TEST_F(MessageThreadHandOff, OnTheMessageThreadTheCallRunsAtOnce)
+{
+    std::atomic<bool> abandon { true };
+    bool ran = false;
+    EXPECT_TRUE(kovwin::runOnMessageThreadAndWait([&] { ran = true; }, abandon));
+    EXPECT_TRUE(ran);
+}
+
+TEST(Lifeline, RunsOnlyUntilSevered)
+{
+    Target target;
+    auto line = kovwin::Lifeline<Target>::create(target);
+    EXPECT_TRUE(line->run([](Target& t) { ++t.calls; }));
+    line->sever();
+    EXPECT_FALSE(line->run([](Target& t) { ++t.calls; }));
+    EXPECT_EQ(target.calls, 1);
+}
+
+} // namespace
