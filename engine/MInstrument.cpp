@@ -40,7 +40,8 @@ MInstrument::MInstrument()
     currentGroup = groups.front().get();
 
     setDefaults();
-    applySettings();
+    // No render runs yet: derive in place (no delegate to tell).
+    deriveSettings();
 
     registerThreadClient(this);
     startEngineRuntime();

@@ -77,8 +77,28 @@ public:
     // Audio thread safe: no allocation, no locks.
     void stopAllVoices();
 
-    // Derives gains, LFO, output filter and effect parameters from settings.
+    // Settings application (see docs/ARCHITECTURE.md, "Settings application
+    // and the render"). Any thread: asks the render to derive the gains, LFO,
+    // output filter and effect parameters from the settings at its next
+    // block, then tells the delegate.
     void applySettings();
+    // Derives them at once. Only where no render can run at the same time:
+    // construction, the host's prepare, tests.
+    void deriveSettings();
+    // Audio thread: derives when applySettings was called since the last time.
+    void applyRequestedSettings();
+    // Audio thread, inside the render (controllers): derives at once and
+    // tells the delegate.
+    void applySettingsInRender();
+
+    // Host-facing operations.
+    // Audio thread, once per block: a tempo or numerator change reaches the
+    // effects (and re-times a running delay).
+    void setTempo(float bpm, int beatsPerBar);
+    // The host's prepare, never during a render.
+    void setSampleRate(float rate);
+    // Any thread; position -1 … +1. The render glides the ratio to its target.
+    void setPitchBend(float position);
 
     // Streaming thread: refills the stream buffers of this engine's voices.
     void refillStreams() override;
@@ -137,4 +157,9 @@ public:
     float gain = 1.0f;
     float gainTarget = 1.0f;
     float sampleRate = 44100.0f;
+
+    // Raised by applySettings on any thread; the render derives when it
+    // differs from the count it handled last (audio thread only).
+    std::atomic<std::uint32_t> settingsRequests{0};
+    std::uint32_t settingsRequestsHandled = 0;
 };
