@@ -46,6 +46,17 @@ bool MActiveGroups::contains(const MGroup& group)
     return group.activationStamp.load(std::memory_order_acquire) != 0;
 }
 
+void MActiveGroups::syncActiveFlag(MGroup& group)
+{
+    std::int32_t flag;
+    do {
+        flag = contains(group) ? 1 : 0;
+        // An atomic store on the plain field: other readers take it as the
+        // plain 4-byte value it is in the settings block.
+        __atomic_store_n(&group.settings.active, flag, __ATOMIC_RELEASE);
+    } while ((contains(group) ? 1 : 0) != flag);
+}
+
 void MActiveGroups::invalidate()
 {
     changes.fetch_add(1, std::memory_order_release);

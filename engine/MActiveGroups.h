@@ -37,6 +37,10 @@ public:
     // Any thread. True when the group left (was active).
     bool remove(MGroup& group);
     static bool contains(const MGroup& group);
+    // Brings the group's persisted active flag in line with its membership.
+    // Each writer re-checks after its store, so when changes stop the flag
+    // is right even if two threads changed the group at once.
+    static void syncActiveFlag(MGroup& group);
     // After groups were deleted or replaced: the view must be rebuilt.
     void invalidate();
 

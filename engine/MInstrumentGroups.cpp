@@ -18,7 +18,7 @@ void MInstrument::activateGroup(MGroup* group)
 {
     if (group == nullptr || !activeGroups.add(*group))
         return;
-    group->settings.active = 1;
+    MActiveGroups::syncActiveFlag(*group);
     if (delegate != nullptr)
         delegate->activeGroupsChanged();
 }
@@ -27,7 +27,7 @@ void MInstrument::deactivateGroup(MGroup* group)
 {
     if (group == nullptr || !activeGroups.remove(*group))
         return;
-    group->settings.active = 0;
+    MActiveGroups::syncActiveFlag(*group);
     if (delegate != nullptr)
         delegate->activeGroupsChanged();
 }
@@ -36,7 +36,7 @@ void MInstrument::clearActiveGroups()
 {
     for (auto& group : groups) {
         if (activeGroups.remove(*group))
-            group->settings.active = 0;
+            MActiveGroups::syncActiveFlag(*group);
     }
 }
 
