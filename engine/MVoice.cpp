@@ -1,15 +1,278 @@
 #include "engine/MVoice.h"
 
+#include "engine/MGroup.h"
+#include "engine/MInstrument.h"
+#include "engine/MZone.h"
+#include "engine/Tables.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr std::int32_t kLoopModeLoop = 2;
+constexpr std::int32_t kLfoTargetPitch = 1;
+constexpr float kFallbackSampleRate = 44100.0f;
+// Positions are kept below this so that the integer part always fits.
+constexpr double kLargestPosition = 4.0e18;
+
+float instrumentRate(const MInstrument& instrument)
+{
+    return instrument.sampleRate > 0.0f && std::isfinite(instrument.sampleRate) ? instrument.sampleRate : kFallbackSampleRate;
+}
+
+double approach(double current, double target)
+{
+    if (std::fabs(target - current) <= MVoice::kGainStep)
+        return target;
+    return current < target ? current + MVoice::kGainStep : current - MVoice::kGainStep;
+}
+
+} // namespace
+
+bool MVoice::startNote(MZone* zone, std::uint8_t note, std::uint8_t velocity, std::uint8_t channel)
+{
+    if (zone == nullptr || zone->instrument == nullptr)
+        return false;
+    if (stolen) {
+        pendingZone = zone;
+        pendingNote = note;
+        pendingVelocity = velocity;
+        pendingChannel = channel;
+        return false;
+    }
+    lastFrameLeft = lastFrameRight = 0.0f;
+    const bool retarget = active;
+    const MInstrumentSettings& s = zone->instrument->settings;
+    const float rate = instrumentRate(*zone->instrument);
+
+    if (!retarget) {
+        playingZone = zone;
+        instrument = zone->instrument;
+        mono = zone->mono;
+        streaming = s.diskStreaming != 0;
+        int16Samples = s.sixteenBitSamples != 0;
+        bufferFrames = s.preloadFrames;
+        interpolation = s.interpolation;
+        position = static_cast<double>(zone->settings.start);
+        envelopeLevel = 0.0f;
+        fastReleasing = false;
+        increment = 1.0;
+        releasing = false;
+        attackPhase = true;
+        currentNote = firstNote = note;
+        glideCurrent = 1.0f;
+
+        // The absolute value of the sum, not a difference: floor -48 with
+        // ceiling -10 spans -48 .. +10 dB. Stored instruments rely on it.
+        const std::int64_t range = std::llabs(static_cast<std::int64_t>(s.velocityFloorDb) + s.velocityCeilingDb);
+        const float dB = velocityCurveValue(s.velocityCurve, velocity) * static_cast<float>(range) + static_cast<float>(s.velocityFloorDb);
+        velocityGainValue = zone->settings.ignoreVelocity != 0 ? 1.0f : dbToGain(dB);
+        gainLeft = static_cast<double>(zone->panGainLeft() * zone->volumeGain() * velocityGainValue);
+        gainRight = static_cast<double>(zone->panGainRight() * zone->volumeGain() * velocityGainValue);
+
+        const float tune = zone->group != nullptr ? zone->group->settings.tune : 0.0f;
+        float semitones = (tune * 100.0f + zone->settings.fineTune) / 100.0f;
+        // Root keys come from files: the difference is taken in 64 bits.
+        if (zone->settings.fixedPitch == 0)
+            semitones += static_cast<float>(static_cast<std::int64_t>(note) - static_cast<std::int64_t>(zone->settings.rootKey));
+        const double sampleRate = zone->reader != nullptr ? zone->reader->sampleRate() : rate;
+        baseRatio = static_cast<double>(semitonesToRatio(semitones)) * (sampleRate / static_cast<double>(rate));
+    }
+
+    glideTime = s.voiceMode != 0 ? s.glideTime : 0.0f;
+    if (retarget) {
+        glideTarget = semitonesToRatio(static_cast<float>(static_cast<int>(note) - static_cast<int>(firstNote)));
+        currentNote = note;
+    } else {
+        glideCurrent = semitonesToRatio(static_cast<float>(static_cast<std::int64_t>(zone->instrument->lastNote) - note));
+        glideTarget = 1.0f;
+    }
+    if (glideTime > 0.0f)
+        glideStep = (glideTarget - glideCurrent) / (glideTime * rate / 1000.0f);
+    else
+        glideCurrent = glideTarget;
+    if (s.voiceMode == 0)
+        glideCurrent = glideTarget = 1.0f;
+    updatePitch();
+
+    noteChannel = channel;
+    active = true;
+    releasing = false;
+    sustained = false;
+    return true;
+}
+
+void MVoice::updatePitch()
+{
+    const MInstrumentSettings& s = instrument->settings;
+    float ratio = instrument->bendRatio * glideCurrent;
+    lfoDetuneApplied = s.lfoTarget == kLfoTargetPitch && s.lfoDepth != 0.0f;
+    if (s.lfoTarget == kLfoTargetPitch)
+        ratio *= semitonesToRatio(instrument->lfo.value * s.lfoDepth);
+    increment = static_cast<double>(static_cast<float>(baseRatio) * ratio);
+}
+
+bool MVoice::renderSample(float& left, float& right)
+{
+    if (!active)
+        return false;
+    left = right = 0.0f;
+    readInterpolated(position, left, right);
+    tickEnvelope();
+    left *= envelopeLevel;
+    right *= envelopeLevel;
+
+    MZone* zone = playingZone;
+    const double velocity = velocityGainValue;
+    gainLeft = approach(gainLeft, static_cast<double>(zone->volumeGain() * zone->panGainLeft()) * velocity);
+    gainRight = approach(gainRight, static_cast<double>(zone->volumeGain() * zone->panGainRight()) * velocity);
+    left = static_cast<float>(left * gainLeft);
+    right = static_cast<float>(right * gainRight);
+
+    bool update = instrument->bending || instrument->settings.lfoDepth > 0.0f || lfoDetuneApplied;
+    if (glideTime > 0.0f) {
+        if (std::fabs(glideStep) >= std::fabs(glideTarget - glideCurrent))
+            glideCurrent = glideTarget;
+        else
+            glideCurrent += glideStep;
+        update = true;
+    }
+    if (update)
+        updatePitch();
+
+    const MZoneSettings& zs = zone->settings;
+    const double next = position + increment;
+    const double loopStart = static_cast<double>(zs.loopStart);
+    const double loopEnd = static_cast<double>(zs.loopEnd);
+    if (zs.loopMode == kLoopModeLoop && loopEnd > loopStart && next >= loopEnd)
+        // Wrapped into [loopStart, loopEnd) even when the increment is longer
+        // than the loop (short loops pitched up).
+        position = loopStart + std::fmod(next - loopEnd, loopEnd - loopStart);
+    else
+        position = next;
+    // NaN positions (from broken tuning values) end the voice too.
+    if (!(position < static_cast<double>(zs.end)))
+        stop();
+    return active;
+}
+
+void MVoice::tickEnvelope()
+{
+    MZone* zone = playingZone;
+    if (releasing) {
+        const float releaseCoefficient = zone->releaseCoefficient();
+        if (releaseCoefficient == 0.0f)
+            envelopeLevel = 0.0f;
+        const float c = (stolen || fastReleasing) ? kFastReleaseCoefficient : releaseCoefficient;
+        envelopeLevel -= (envelopeLevel + kReleaseUndershoot) * c;
+        if (envelopeLevel <= 0.0f)
+            stop();
+    } else if (attackPhase) {
+        envelopeLevel += (kAttackAim - envelopeLevel) * zone->attackCoefficient();
+        if (envelopeLevel > 1.0f) {
+            envelopeLevel = 1.0f;
+            attackPhase = false;
+        }
+    } else {
+        const float decayCoefficient = zone->decayCoefficient();
+        if (decayCoefficient != 0.0f)
+            envelopeLevel += (zone->sustainGain() - envelopeLevel) * decayCoefficient;
+    }
+}
+
+void MVoice::release()
+{
+    if (active)
+        releasing = true;
+}
+
+void MVoice::fastRelease()
+{
+    if (active) {
+        fastReleasing = true;
+        releasing = true;
+    }
+}
+
 void MVoice::stop()
 {
     active = false;
-    fastRelease = false;
-    if (stolen)
+    fastReleasing = false;
+    if (stolen) {
         stolen = false;
+        MZone* next = pendingZone;
+        pendingZone = nullptr;
+        if (next != nullptr)
+            startNote(next, pendingNote, pendingVelocity, pendingChannel);
+    }
+}
+
+void MVoice::steal()
+{
+    if (!active)
+        return;
+    if (stolen) {
+        stop();
+        return;
+    }
+    stolen = true;
+    release();
 }
 
 void MVoice::cancelPending()
 {
     stolen = false;
     pendingZone = nullptr;
+}
+
+bool MVoice::hasPendingNote(std::uint8_t note, std::uint8_t channel)
+{
+    return stolen && pendingZone != nullptr && pendingNote == note && (pendingChannel == 0 || pendingChannel == channel);
+}
+
+void MVoice::readInterpolated(double at, float& left, float& right)
+{
+    if (!(at >= 0.0))
+        at = 0.0;
+    if (at > kLargestPosition)
+        at = kLargestPosition;
+    const double whole = std::floor(at);
+    std::int64_t i = static_cast<std::int64_t>(whole);
+    const float f = static_cast<float>(at - whole);
+    const std::int64_t n = bufferFrames;
+    const bool buffered = streaming && n > 0;
+    if (buffered)
+        i %= n;
+    if (f == 0.0f) {
+        readFrame(i, left, right, false);
+        return;
+    }
+
+    float l[4];
+    float r[4];
+    if (i > 0)
+        readFrame(i - 1, l[0], r[0], false);
+    else if (buffered)
+        l[0] = lastFrameLeft, r[0] = lastFrameRight;
+    else
+        l[0] = r[0] = 0.0f;
+    readFrame(i, l[1], r[1], false);
+    if (buffered && i == n - 1) {
+        readFrame(0, l[2], r[2], true);
+        readFrame(1, l[3], r[3], true);
+    } else if (buffered && i == n - 2) {
+        readFrame(i + 1, l[2], r[2], false);
+        readFrame(0, l[3], r[3], true);
+    } else {
+        readFrame(i + 1, l[2], r[2], false);
+        readFrame(i + 2, l[3], r[3], false);
+    }
+    left = interpolate4(f, l[0], l[1], l[2], l[3], interpolation);
+    right = mono ? left : interpolate4(f, r[0], r[1], r[2], r[3], interpolation);
+}
+
+void MVoice::readFrame(std::int64_t frame, float& left, float& right, bool)
+{
+    playingZone->frameAt(frame, left, right);
 }

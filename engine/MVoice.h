@@ -1,25 +1,121 @@
 #pragma once
 
+#include <cstdint>
+
+class MInstrument;
 class MZone;
 
-// One sounding note of a zone. The engine owns a fixed pool of voices; the
-// streaming variant derives from this class.
+// One sounding note of a zone: reads the zone's frames at a fractional
+// position through 4-point interpolation, applies an attack-decay-sustain-
+// release envelope, smoothed level/pan/velocity gains and a pitch made of the
+// note's transposition, the pitch bend, the LFO and a glide from the
+// previous note. The engine owns a fixed pool; MDSVoice derives from this
+// class to play streamed data and overrides the destructor, startNote,
+// readInterpolated and readFrame.
+//
+// Everything here runs on the audio thread (zone deletion and loads stop
+// voices on the loading thread while processing is suspended).
 class MVoice {
 public:
+    // Release coefficient of a stolen or fast-released voice: about 2 ms at
+    // 44.1 kHz, short enough to free the voice quickly without a click.
+    static constexpr float kFastReleaseCoefficient = 0.02242f;
+    // The attack aims above 1 and the release below 0 so that both exponential
+    // segments reach their end in finite time.
+    static constexpr float kAttackAim = 1.5873016f;
+    static constexpr float kReleaseUndershoot = 0.5873016f;
+    // Per-sample step limit of the smoothed gains, so that level and pan
+    // changes do not click.
+    static constexpr double kGainStep = 0.01;
+
     MVoice() = default;
     virtual ~MVoice() = default;
     MVoice(const MVoice&) = delete;
     MVoice& operator=(const MVoice&) = delete;
 
+    // Starts the voice, or retargets an active one (legato glide). While the
+    // voice is being stolen the note is kept as pending and false returned.
+    // No allocation, no locks.
+    virtual bool startNote(MZone* zone, std::uint8_t note, std::uint8_t velocity, std::uint8_t channel);
+    // One output frame; returns whether the voice is still active (nothing is
+    // written when it is idle). No allocation, no locks, no file access.
+    virtual bool renderSample(float& left, float& right);
+    virtual MZone* zone() { return playingZone; }
     virtual bool isActive() { return active; }
-    // Ends the voice at once.
+    virtual bool isReleasing() { return releasing; }
+    // Note-off: the envelope enters release.
+    virtual void release();
+    // Release with the fixed fast coefficient.
+    virtual void fastRelease();
+    // Ends the voice at once; a stolen voice then starts its pending note.
     virtual void stop();
-    // Drops a pending note and the stolen mark.
+    // Releases fast and keeps the next startNote as the pending note; a
+    // second steal stops the voice at once. An idle voice is not stolen.
+    virtual void steal();
+    // Drops the pending note and the stolen mark.
     virtual void cancelPending();
+    virtual std::uint8_t note() { return currentNote; }
+    // MIDI channel + 1 of a channel-bound voice, 0 for any channel.
+    virtual std::uint8_t channel() { return noteChannel; }
+    virtual double startTime() { return startMs; }
+    virtual void setStartTime(double ms) { startMs = ms; }
+    virtual bool isSustained() { return sustained; }
+    virtual void setSustained(bool held) { sustained = held; }
+    // Being stolen with that pending note; a pending channel of 0 matches any channel.
+    virtual bool hasPendingNote(std::uint8_t note, std::uint8_t channel);
+    virtual void tickEnvelope();
+    virtual void readInterpolated(double position, float& left, float& right);
+    // One frame of sample data; this class reads the zone's data and ignores
+    // otherBuffer.
+    virtual void readFrame(std::int64_t frame, float& left, float& right, bool otherBuffer);
+
+    float level() const { return envelopeLevel; }
+    float velocityGain() const { return velocityGainValue; }
+    double currentIncrement() const { return increment; }
+    double currentPosition() const { return position; }
+    float glideRatio() const { return glideCurrent; }
 
 protected:
+    // Recomputes the increment from the base ratio, the bend, the glide and
+    // the LFO.
+    void updatePitch();
+
+    MZone* playingZone = nullptr;
+    MInstrument* instrument = nullptr;
+    bool mono = false;
+    bool streaming = false;
+    bool int16Samples = false;
+    std::int32_t bufferFrames = 0;
+    std::int32_t interpolation = 0;
     bool active = false;
+    bool releasing = false;
+    bool attackPhase = false;
+    bool sustained = false;
+    double startMs = 0.0;
     bool stolen = false;
-    bool fastRelease = false;
+    bool fastReleasing = false;
     MZone* pendingZone = nullptr;
+    std::uint8_t pendingNote = 0;
+    std::uint8_t pendingVelocity = 0;
+    std::uint8_t pendingChannel = 0;
+    double increment = 0.0;
+    double baseRatio = 0.0;
+    double position = 0.0;
+    std::uint8_t currentNote = 0;
+    std::uint8_t firstNote = 0;
+    std::uint8_t noteChannel = 0;
+    double gainLeft = 0.0;
+    double gainRight = 0.0;
+    float envelopeLevel = 0.0f;
+    float velocityGainValue = 0.0f;
+    float glideCurrent = 1.0f;
+    float glideTarget = 1.0f;
+    float glideStep = 0.0f;
+    float glideTime = 0.0f;
+    // The frame before the current stream buffer (streaming voices).
+    float lastFrameLeft = 0.0f;
+    float lastFrameRight = 0.0f;
+    // The last pitch update included an LFO detune: one more update is due
+    // when the LFO stops applying, or the voice would keep that detune.
+    bool lfoDetuneApplied = false;
 };
