@@ -108,8 +108,8 @@ TEST(SettingsApplication, TempoChangesReachTheEffectsOnlyBeyondATenthOfABeat)
     for (const TempoCase& c : cases) {
         engine->setTempo(c.bpm, c.beatsPerBar);
         EXPECT_FLOAT_EQ(engine->tempo, c.expectedBpm) << c.bpm;
-        EXPECT_FLOAT_EQ(engine->effects.bpm, c.expectedBpm) << c.bpm;
-        EXPECT_EQ(engine->effects.beatsPerBar, c.expectedBeats) << c.bpm;
+        EXPECT_FLOAT_EQ(engine->effects.tempo(), c.expectedBpm) << c.bpm;
+        EXPECT_EQ(engine->effects.tempoBeatsPerBar(), c.expectedBeats) << c.bpm;
     }
 }
 
@@ -128,7 +128,7 @@ TEST(SettingsApplication, SampleRateChangeRederivesLfoAndFilterAtOnce)
     reference.setFrequency(3.0f);
     EXPECT_EQ(engine->lfo.rateBase, 96000.0f);
     EXPECT_EQ(engine->lfo.increment, reference.increment);
-    EXPECT_EQ(engine->effects.rate, 96000.0);
+    EXPECT_EQ(engine->effects.sampleRate(), 96000.0);
 
     MBiquad expected;
     expected.design(0, 10010.0, 96000.0, 1.0, 0.0);
