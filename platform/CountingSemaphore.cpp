@@ -1,57 +1,77 @@
 #include "platform/CountingSemaphore.h"
 
-#include <chrono>
+#include <cerrno>
+#include <ctime>
 
 namespace platform {
 
 CountingSemaphore::CountingSemaphore(int initialCount, int maximumCount)
-    : current(initialCount < 0 ? 0 : initialCount), maximum(maximumCount)
+    : current(0), maximum(maximumCount < 0 ? 0 : maximumCount)
 {
-    if (current > maximum)
-        current = maximum;
+    int initial = initialCount < 0 ? 0 : initialCount;
+    if (initial > maximum)
+        initial = maximum;
+    sem_init(&handle, 0, static_cast<unsigned>(initial));
+    current.store(initial);
+}
+
+CountingSemaphore::~CountingSemaphore()
+{
+    sem_destroy(&handle);
 }
 
 bool CountingSemaphore::post()
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (current >= maximum)
+    int seen = current.load(std::memory_order_relaxed);
+    do {
+        if (seen >= maximum)
             return false;
-        ++current;
-    }
-    available.notify_one();
+    } while (!current.compare_exchange_weak(seen, seen + 1, std::memory_order_acq_rel));
+    sem_post(&handle);
     return true;
 }
 
 void CountingSemaphore::wait()
 {
-    std::unique_lock<std::mutex> lock(mutex);
-    available.wait(lock, [this] { return current > 0; });
-    --current;
+    while (sem_wait(&handle) != 0) {
+        if (errno != EINTR)
+            return;
+    }
+    current.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 bool CountingSemaphore::waitFor(int milliseconds)
 {
-    std::unique_lock<std::mutex> lock(mutex);
-    if (!available.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return current > 0; }))
-        return false;
-    --current;
+    timespec deadline {};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    const long ms = milliseconds < 0 ? 0 : milliseconds;
+    deadline.tv_sec += ms / 1000;
+    deadline.tv_nsec += (ms % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000L;
+    }
+    while (sem_clockwait(&handle, CLOCK_MONOTONIC, &deadline) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    current.fetch_sub(1, std::memory_order_acq_rel);
     return true;
 }
 
 bool CountingSemaphore::tryWait()
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (current == 0)
-        return false;
-    --current;
+    while (sem_trywait(&handle) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    current.fetch_sub(1, std::memory_order_acq_rel);
     return true;
 }
 
 int CountingSemaphore::count() const
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    return current;
+    return current.load(std::memory_order_acquire);
 }
 
 } // namespace platform

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <condition_variable>
-#include <mutex>
+#include <atomic>
+
+#include <semaphore.h>
 
 namespace platform {
 
@@ -9,11 +10,18 @@ namespace platform {
 // past the maximum are dropped (the waiter still wakes for the posts that
 // counted), which is what the streaming thread expects: a lost post only
 // delays a request that stays recorded elsewhere.
+//
+// post() takes no lock: streaming voices post from the audio thread, which
+// must never wait for the thread it wakes.
 class CountingSemaphore {
 public:
     explicit CountingSemaphore(int initialCount = 0, int maximumCount = 999);
+    ~CountingSemaphore();
+    CountingSemaphore(const CountingSemaphore&) = delete;
+    CountingSemaphore& operator=(const CountingSemaphore&) = delete;
 
     // Returns false when the post was dropped because the count is at its maximum.
+    // Audio thread safe: no lock, no allocation.
     bool post();
     void wait();
     // Returns true when the count was taken, false on time-out.
@@ -22,9 +30,10 @@ public:
     int count() const;
 
 private:
-    mutable std::mutex mutex;
-    std::condition_variable available;
-    int current;
+    sem_t handle;
+    // The count that post() compares with the maximum: raised before the
+    // semaphore is posted, lowered after a wait took it.
+    std::atomic<int> current;
     const int maximum;
 };
 
