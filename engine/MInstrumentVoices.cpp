@@ -19,8 +19,12 @@ void MInstrument::createVoices()
 
 void MInstrument::deleteVoices()
 {
-    for (auto& voice : voices)
+    // A stolen voice would start its pending note when stopped; these voices
+    // are about to go, so drop the note rather than start it.
+    for (auto& voice : voices) {
+        voice->cancelPending();
         voice->stop();
+    }
     voiceSlots.clear();
     voiceSlots.shrink_to_fit();
     voices.clear();
