@@ -18,8 +18,12 @@ bool byStamp(const std::pair<std::uint64_t, MGroup*>& a, const std::pair<std::ui
 
 void MActiveGroups::reserve(std::size_t groupCount)
 {
-    view.reserve(groupCount);
-    scratch.reserve(groupCount);
+    // Grow geometrically: a load adds its groups one at a time.
+    if (view.capacity() < groupCount) {
+        const std::size_t capacity = std::max(groupCount, 2 * view.capacity());
+        view.reserve(capacity);
+        scratch.reserve(capacity);
+    }
     invalidate();
 }
 
