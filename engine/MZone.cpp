@@ -149,10 +149,12 @@ void MZone::fitToSample()
     if (s.loopStart >= s.loopEnd)
         s.loopStart = s.loopEnd - 1;
 
-    if (streaming)
-        loadPreload();
+    // The pre-loop frames first: the preload's own loop ends are cross-faded
+    // toward them.
     if (s.loopCrossfade != 0)
         fillPreLoopBuffer();
+    if (streaming)
+        loadPreload();
 }
 
 void MZone::freeData()
