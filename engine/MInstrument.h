@@ -14,7 +14,9 @@
 #include "engine/MInstrumentSettings.h"
 #include "engine/MLFO.h"
 #include "engine/MMidiEvent.h"
+#include "engine/MDSVoice.h"
 #include "engine/MVoice.h"
+#include "engine/StreamServiceGate.h"
 #include "engine/TakDelegate.h"
 #include "engine/TakThreadClient.h"
 #include "platform/Thread.h"
@@ -77,6 +79,15 @@ public:
     // Audio thread safe: no allocation, no locks.
     void stopAllVoices();
 
+    // Loading thread, with audio processing suspended: replaces the whole
+    // instrument with the file's. False when the file cannot be opened (the
+    // instrument is unchanged), is not an instrument file of version 200 or
+    // later (the instrument is left empty), or the delegate cancelled.
+    bool loadFromFile(const std::string& utf8Path);
+    // Any thread: the name (or, with wantAuthor, the author) and the
+    // background colour of an instrument file; 0 when it cannot be read.
+    static std::int32_t readHeader(const std::string& utf8Path, std::string& out, bool wantAuthor);
+
     // Settings application (see docs/ARCHITECTURE.md, "Settings application
     // and the render"). Any thread: asks the render to derive the gains, LFO,
     // output filter and effect parameters from the settings at its next
@@ -121,6 +132,11 @@ public:
     std::unique_ptr<std::FILE, FileCloser> embeddedFile;
     std::vector<std::unique_ptr<MGroup>> groups;
     std::vector<std::unique_ptr<MVoice>> voices;
+    // The streaming voices of the pool (empty in memory mode), which the
+    // streaming thread serves.
+    std::vector<MDSVoice*> streamingVoices;
+    // Keeps the streaming thread out of the engine while it loads.
+    StreamServiceGate streamGate;
     std::vector<MMidiEvent> pendingEvents;
     std::vector<MMidiEvent> dispatchEvents;
     MActiveGroups activeGroups;

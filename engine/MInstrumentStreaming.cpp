@@ -1,7 +1,14 @@
 #include "engine/MInstrument.h"
 
+// Streaming thread. Holds the engine's service gate for the whole pass, so a
+// load that starts meanwhile waits only for this pass; while a load runs the
+// pass does nothing.
 void MInstrument::refillStreams()
 {
-    if (settings.diskStreaming == 0 || suspended)
-        return;
+    streamGate.serveUnlessLoading([this] {
+        if (settings.diskStreaming == 0 || suspended)
+            return;
+        for (MDSVoice* voice : streamingVoices)
+            voice->serviceStream();
+    });
 }

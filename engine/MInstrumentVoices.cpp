@@ -12,7 +12,13 @@ void MInstrument::createVoices()
     voices.reserve(static_cast<std::size_t>(count));
     voiceSlots.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
-        voices.push_back(std::make_unique<MVoice>());
+        if (settings.diskStreaming != 0) {
+            auto voice = std::make_unique<MDSVoice>(settings.sixteenBitSamples != 0, settings.preloadFrames);
+            streamingVoices.push_back(voice.get());
+            voices.push_back(std::move(voice));
+        } else {
+            voices.push_back(std::make_unique<MVoice>());
+        }
         voiceSlots.push_back(voices.back().get());
     }
 }
@@ -27,6 +33,7 @@ void MInstrument::deleteVoices()
     }
     voiceSlots.clear();
     voiceSlots.shrink_to_fit();
+    streamingVoices.clear();
     voices.clear();
 }
 

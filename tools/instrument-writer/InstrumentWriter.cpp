@@ -21,6 +21,11 @@ void writeBlock(ByteWriter& out, const SampleData& sample, std::int32_t format)
     out.i32(0); // reserved
     out.i64(sample.frames());
     const std::size_t values = static_cast<std::size_t>(sample.frames() * sample.channels);
+    if (format != 2 && format != 4) {
+        // A format no reader knows: as many zero bytes as its header states.
+        out.bytes.resize(out.bytes.size() + values * static_cast<std::size_t>(std::max(format, 0)));
+        return;
+    }
     for (std::size_t i = 0; i < values; ++i) {
         const float value = sample.values[i];
         if (format == 2) {

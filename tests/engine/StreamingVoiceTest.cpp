@@ -1,0 +1,218 @@
+#include "engine/MDSVoice.h"
+#include "engine/MInstrument.h"
+#include "engine/StreamingThread.h"
+#include "support/InstrumentFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <thread>
+
+using namespace kovwin;
+
+namespace {
+
+constexpr std::int32_t kSmallBuffer = 64;
+
+// Frames whose value repeats every `period` frames, so that a loop of that
+// length is seamless in memory and in the unrolled stream alike.
+writer::SampleData periodicRamp(std::int64_t frames, std::int32_t channels, std::int32_t sampleRate, std::int64_t period)
+{
+    writer::SampleData data;
+    data.sampleRate = sampleRate;
+    data.channels = channels;
+    for (std::int64_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            data.values.push_back(static_cast<float>((i % period) * 3 + c * 7 - 150) / 1024.0f);
+    return data;
+}
+
+struct OneZone {
+    writer::SampleData sample;
+    writer::ZoneMapping mapping;
+    bool int16 = true;
+    std::int32_t polyphony = 2;
+};
+
+writer::InstrumentSpec oneZoneInstrument(const OneZone& z, bool streaming)
+{
+    writer::InstrumentSpec spec;
+    spec.embedded = true;
+    writer::SampleFormat format;
+    format.sixteenBit = z.int16;
+    format.streaming = streaming;
+    format.preloadFrames = kSmallBuffer;
+    format.polyphony = z.polyphony;
+    spec.settings = writer::defaultInstrumentSettings(format);
+    writer::GroupSpec group;
+    group.zones.push_back({ "tone", writer::zoneSettings(z.mapping) });
+    spec.groups.push_back(group);
+    spec.samples["tone"] = z.sample;
+    return spec;
+}
+
+std::unique_ptr<MInstrument> loadInstrument(const test::ScratchFolder& folder, const writer::InstrumentSpec& spec, const std::string& name)
+{
+    auto instrument = std::make_unique<MInstrument>();
+    EXPECT_TRUE(instrument->loadFromFile(test::writeInstrumentFile(folder, name, spec)));
+    return instrument;
+}
+
+MZone* firstZone(MInstrument& instrument)
+{
+    return instrument.groupAt(0)->zones.at(0).get();
+}
+
+// Renders one voice, serving its stream after every sample as a perfectly
+// timely streaming thread would.
+std::vector<float> renderVoice(MInstrument& instrument, int samples)
+{
+    MVoice* voice = instrument.voiceSlots.at(0);
+    EXPECT_TRUE(voice->startNote(firstZone(instrument), 60, 127, 0));
+    std::vector<float> out;
+    for (int i = 0; i < samples; ++i) {
+        instrument.refillStreams();
+        float left = 0, right = 0;
+        if (!voice->renderSample(left, right))
+            break;
+        out.push_back(left);
+        out.push_back(right);
+    }
+    return out;
+}
+
+bool eventually(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 5000 && !condition(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return condition();
+}
+
+} // namespace
+
+TEST(StreamingVoice, PlaysExactlyWhatTheMemoryVoicePlays)
+{
+    test::ScratchFolder folder("equivalence");
+    for (const double increment : { 1.0, 1.5, 0.75 })
+        for (const int interpolation : { 0, 1, 2 })
+            for (const bool looped : { false, true })
+                for (const std::int32_t channels : { 1, 2 }) {
+                    SCOPED_TRACE(testing::Message() << "increment " << increment << " interpolation " << interpolation
+                                                    << (looped ? " looped" : " one pass") << " channels " << channels);
+                    OneZone z;
+                    z.int16 = channels == 1;
+                    z.sample = periodicRamp(1000, channels, static_cast<std::int32_t>(44100 * increment), 100);
+                    z.mapping.fixedPitch = true;
+                    z.mapping.releaseMs = 1000.0f;
+                    // The end keeps every interpolation neighbour inside the sample.
+                    z.mapping.end = 990;
+                    if (looped) {
+                        z.mapping.loopMode = 2;
+                        z.mapping.loopStart = 230;
+                        z.mapping.loopEnd = 530;
+                    }
+                    auto memory = loadInstrument(folder, oneZoneInstrument(z, false), "memory.tak");
+                    auto streamed = loadInstrument(folder, oneZoneInstrument(z, true), "streamed.tak");
+                    memory->settings.interpolation = streamed->settings.interpolation = interpolation;
+                    ASSERT_NE(dynamic_cast<MDSVoice*>(streamed->voiceSlots.at(0)), nullptr);
+                    const int samples = 3000;
+                    const std::vector<float> expected = renderVoice(*memory, samples);
+                    const std::vector<float> actual = renderVoice(*streamed, samples);
+                    ASSERT_EQ(actual.size(), expected.size());
+                    if (looped) {
+                        ASSERT_EQ(actual.size(), 2u * samples);
+                    }
+                    for (std::size_t i = 0; i < expected.size(); ++i)
+                        ASSERT_EQ(actual[i], expected[i]) << "value " << i;
+                    EXPECT_EQ(static_cast<MDSVoice*>(streamed->voiceSlots[0])->lateBufferSwitches(), 0);
+                }
+}
+
+TEST(StreamingVoice, SwitchesBuffersEveryNOverIncrementSamplesWithOneRefillPerSwitch)
+{
+    test::ScratchFolder folder("switches");
+    OneZone z;
+    z.sample = periodicRamp(5000, 2, 88200, 100); // increment 2.0
+    z.mapping.fixedPitch = true;
+    auto instrument = loadInstrument(folder, oneZoneInstrument(z, true), "switch.tak");
+    auto* voice = dynamic_cast<MDSVoice*>(instrument->voiceSlots.at(0));
+    ASSERT_NE(voice, nullptr);
+    // The streaming thread stays out: this test serves and counts by hand.
+    StreamServiceGate::LoadingScope keepThreadOut(instrument->streamGate);
+    ASSERT_TRUE(voice->startNote(firstZone(*instrument), 60, 127, 0));
+    EXPECT_EQ(voice->pendingRequests(), 1); // fill both
+    voice->serviceStream();
+    EXPECT_EQ(voice->pendingRequests(), 0);
+
+    const int samplesPerBuffer = kSmallBuffer / 2;
+    const int playing[] = { -1, 0, 1, 0, 1 };
+    const int expectedPending[] = { 0, 1, 2, 3 }; // the switch out of the preload asks for nothing
+    for (int s = 0; s < 4; ++s) {
+        for (int i = 0; i < samplesPerBuffer; ++i) {
+            ASSERT_EQ(voice->currentStreamBuffer(), playing[s]) << "sample " << i << " of stretch " << s;
+            float left, right;
+            voice->renderSample(left, right);
+        }
+        EXPECT_EQ(voice->currentStreamBuffer(), playing[s + 1]);
+        EXPECT_EQ(voice->pendingRequests(), expectedPending[s]);
+    }
+}
+
+TEST(StreamingVoice, AStartedVoicesFillRequestIsServedByTheStreamingThread)
+{
+    test::ScratchFolder folder("lost-post");
+    OneZone z;
+    z.sample = periodicRamp(2000, 1, 44100, 50);
+    auto instrument = loadInstrument(folder, oneZoneInstrument(z, true), "post.tak");
+    auto* voice = dynamic_cast<MDSVoice*>(instrument->voiceSlots.at(0));
+    ASSERT_NE(voice, nullptr);
+    // Other wakes keep the thread passing over this engine while the voice
+    // starts again and again; no start's request may be lost.
+    std::atomic<bool> running { true };
+    std::thread waker([&] {
+        while (running)
+            postStreamingRequest();
+    });
+    for (int round = 0; round < 200; ++round) {
+        voice->stop();
+        ASSERT_TRUE(voice->startNote(firstZone(*instrument), 60, 127, 0));
+        ASSERT_TRUE(eventually([&] { return voice->pendingRequests() == 0; })) << "round " << round;
+    }
+    running = false;
+    waker.join();
+    float left = 0, right = 0;
+    voice->readFrame(0, left, right, true); // buffer 0: the frames after the preload
+    EXPECT_FLOAT_EQ(left, ((kSmallBuffer % 50) * 3 - 150) / 1024.0f);
+}
+
+TEST(StreamingVoice, AThousandStartsInOneBlockAreAllServedDespiteTheSemaphoreMaximum)
+{
+    test::ScratchFolder folder("thousand");
+    OneZone z;
+    z.sample = periodicRamp(500, 1, 44100, 50);
+    z.polyphony = 1000;
+    auto instrument = loadInstrument(folder, oneZoneInstrument(z, true), "many.tak");
+    ASSERT_EQ(instrument->voiceSlots.size(), 1000u);
+    for (MVoice* voice : instrument->voiceSlots)
+        ASSERT_TRUE(voice->startNote(firstZone(*instrument), 60, 127, 0));
+    for (MVoice* voice : instrument->voiceSlots)
+        ASSERT_TRUE(eventually([&] { return static_cast<MDSVoice*>(voice)->pendingRequests() == 0; }));
+}
+
+TEST(StreamingVoice, EnginesShareOneStreamingThreadThatTheLastOneStops)
+{
+    if (isStreamingThreadRunning())
+        GTEST_SKIP() << "another engine of this process is alive";
+    const int starts = streamingThreadStartCount();
+    auto first = std::make_unique<MInstrument>();
+    auto second = std::make_unique<MInstrument>();
+    EXPECT_EQ(streamingThreadStartCount(), starts + 1);
+    first.reset();
+    EXPECT_TRUE(isStreamingThreadRunning());
+    second.reset();
+    EXPECT_FALSE(isStreamingThreadRunning());
+}
