@@ -124,13 +124,13 @@ namespace
 {
 // Needle angles from the resting position to full scale, in radians from
 // straight up.
-constexpr float kVuSweep = juce::MathConstants<float>::pi * 0.28f;
+constexpr float kVuSweep = juce::MathConstants<float>::pi * 0.25f;
 
 void drawVuFrame(juce::Graphics& g, int frame)
 {
     const float size = float(kVuFrameSize);
-    const juce::Point<float> pivot(size * 0.5f, size * 0.86f);
-    const float radius = size * 0.62f;
+    const juce::Point<float> pivot(size * 0.5f, size * 0.84f);
+    const float radius = size * 0.52f;
 
     g.setColour(juce::Colour(0xff1b1e27));
     g.fillRoundedRectangle(0.0f, 0.0f, size, size, 8.0f);
@@ -153,7 +153,7 @@ void drawVuFrame(juce::Graphics& g, int frame)
     g.strokePath(arc, juce::PathStrokeType(1.0f));
 
     g.setFont(juce::Font(11.0f, juce::Font::bold));
-    g.drawText("VU", juce::Rectangle<int>(0, 50, kVuFrameSize, 14), juce::Justification::centred, false);
+    g.drawText("VU", juce::Rectangle<int>(0, 16, kVuFrameSize, 14), juce::Justification::centred, false);
 
     const float angle = -kVuSweep + 2.0f * kVuSweep * float(frame) / float(kVuFrames - 1);
     g.setColour(juce::Colour(0xff111111));
