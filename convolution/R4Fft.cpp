@@ -59,7 +59,7 @@ void R4Fft::init(std::size_t n)
         std::vector<std::uint32_t>().swap(bitReversal);
         std::vector<double>().swap(tables);
         std::vector<double>().swap(work);
-        splitTableOffset = 0;
+        layout = detail::RealFftLayout{};
         return;
     }
 
@@ -76,16 +76,16 @@ void R4Fft::init(std::size_t n)
         bitReversal[m] = static_cast<std::uint32_t>(reversed);
     }
 
+    const std::size_t firstQuarter = detail::firstTwiddledQuarter(half);
     std::size_t stageTotal = 0;
-    for (std::size_t span = half; span >= 4; span /= 4)
-        stageTotal += detail::stageTwiddleCount(span / 4);
-    splitTableOffset = stageTotal;
+    for (std::size_t q = firstQuarter; q * 4 <= half; q *= 4)
+        stageTotal += detail::stageTwiddleCount(q);
     const std::size_t splitEntries = half / 2 + 1;
     tables.assign(stageTotal + 2 * splitEntries, 0.0);
 
     double* stage = tables.data();
-    for (std::size_t span = half; span >= 4; span /= 4) {
-        const std::size_t q = span / 4;
+    for (std::size_t q = firstQuarter; q * 4 <= half; q *= 4) {
+        const std::size_t span = 4 * q;
         for (std::size_t j = 0; j < q; ++j) {
             for (std::size_t power = 1; power <= 3; ++power) {
                 double c = 0.0, s = 0.0;
@@ -108,51 +108,72 @@ void R4Fft::init(std::size_t n)
 
     work.assign(n, 0.0);
     size = n;
-}
-
-namespace {
-detail::RealFftLayout layoutOf(std::size_t size, std::vector<std::uint32_t>& bitReversal,
-                               std::vector<double>& tables, std::size_t splitOffset, std::vector<double>& work)
-{
-    detail::RealFftLayout layout;
-    layout.n = size;
-    layout.half = size / 2;
+    layout.n = n;
+    layout.half = half;
     layout.bitReversal = bitReversal.data();
     layout.stageTwiddles = tables.data();
-    layout.splitCos = tables.data() + splitOffset;
-    layout.splitSin = layout.splitCos + (size / 4 + 1);
+    layout.splitCos = splitCos;
+    layout.splitSin = splitSin;
     layout.workRe = work.data();
-    layout.workIm = work.data() + size / 2;
-    return layout;
+    layout.workIm = work.data() + half;
 }
-} // namespace
+
+R4Fft::R4Fft() { useKernels(supports(FftKernels::avx) ? FftKernels::avx : FftKernels::sse2) || useKernels(FftKernels::portable); }
+
+bool R4Fft::supports(FftKernels kernels)
+{
+    switch (kernels) {
+    case FftKernels::portable:
+        return true;
+    case FftKernels::sse2:
+        return KOVWIN_HAVE_SSE2 != 0;
+    case FftKernels::avx:
+#if defined(KOVWIN_FFT_AVX) && (defined(__GNUC__) || defined(__clang__))
+        return __builtin_cpu_supports("avx");
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+bool R4Fft::useKernels(FftKernels kernels)
+{
+    if (!supports(kernels))
+        return false;
+    switch (kernels) {
+    case FftKernels::portable:
+        forwardKernel = &detail::realForward<double>;
+        inverseKernel = &detail::realInverse<double>;
+        break;
+    case FftKernels::sse2:
+#if KOVWIN_HAVE_SSE2
+        forwardKernel = &detail::realForward<detail::DoublePair>;
+        inverseKernel = &detail::realInverse<detail::DoublePair>;
+#endif
+        break;
+    case FftKernels::avx:
+#if defined(KOVWIN_FFT_AVX)
+        forwardKernel = &detail::realForwardAvx;
+        inverseKernel = &detail::realInverseAvx;
+#endif
+        break;
+    }
+    return true;
+}
 
 void R4Fft::forward(const float* in, float* re, float* im)
 {
-    if (size == 0)
-        return;
-    detail::realForward<detail::FastLane>(layoutOf(size, bitReversal, tables, splitTableOffset, work), in, re, im);
+    // Audio thread: no allocation, no locks.
+    if (size != 0)
+        forwardKernel(layout, in, re, im);
 }
 
 void R4Fft::inverse(float* out, const float* re, const float* im)
 {
-    if (size == 0)
-        return;
-    detail::realInverse<detail::FastLane>(layoutOf(size, bitReversal, tables, splitTableOffset, work), out, re, im);
-}
-
-void R4Fft::forwardPortable(const float* in, float* re, float* im)
-{
-    if (size == 0)
-        return;
-    detail::realForward<double>(layoutOf(size, bitReversal, tables, splitTableOffset, work), in, re, im);
-}
-
-void R4Fft::inversePortable(float* out, const float* re, const float* im)
-{
-    if (size == 0)
-        return;
-    detail::realInverse<double>(layoutOf(size, bitReversal, tables, splitTableOffset, work), out, re, im);
+    // Audio thread: no allocation, no locks.
+    if (size != 0)
+        inverseKernel(layout, out, re, im);
 }
 
 } // namespace audiofft

@@ -46,21 +46,18 @@ void naiveDft(const std::vector<float>& x, std::vector<long double>& re, std::ve
     }
 }
 
-using TransformPath = std::function<void(R4Fft&, const float*, float*, float*)>;
-using InversePath = std::function<void(R4Fft&, float*, const float*, const float*)>;
+const audiofft::FftKernels kAllKernels[] = {audiofft::FftKernels::portable, audiofft::FftKernels::sse2,
+                                            audiofft::FftKernels::avx};
 
-struct Path {
-    const char* name;
-    TransformPath forward;
-    InversePath inverse;
-};
-
-const Path kPaths[] = {
-    {"vector", [](R4Fft& f, const float* in, float* re, float* im) { f.forward(in, re, im); },
-     [](R4Fft& f, float* out, const float* re, const float* im) { f.inverse(out, re, im); }},
-    {"portable", [](R4Fft& f, const float* in, float* re, float* im) { f.forwardPortable(in, re, im); },
-     [](R4Fft& f, float* out, const float* re, const float* im) { f.inversePortable(out, re, im); }},
-};
+const char* nameOf(audiofft::FftKernels kernels)
+{
+    switch (kernels) {
+    case audiofft::FftKernels::portable: return "portable";
+    case audiofft::FftKernels::sse2: return "sse2";
+    case audiofft::FftKernels::avx: return "avx";
+    }
+    return "?";
+}
 
 } // namespace
 
@@ -80,17 +77,20 @@ TEST(R4Fft, ForwardMatchesTheDefiningSumForEveryPowerOfTwoLength)
         R4Fft fft;
         fft.init(n);
         ASSERT_EQ(fft.length(), n);
-        for (const Path& path : kPaths) {
+        for (audiofft::FftKernels kernels : kAllKernels) {
+            if (!fft.useKernels(kernels))
+                continue;
+            SCOPED_TRACE(nameOf(kernels));
             Spectrum s(n);
-            path.forward(fft, x.data(), s.re.data(), s.im.data());
+            fft.forward(x.data(), s.re.data(), s.im.data());
             double worst = 0.0;
             for (std::size_t k = 0; k <= n / 2; ++k) {
                 worst = std::max(worst, static_cast<double>(std::fabs(s.re[k] - expectedRe[k])));
                 worst = std::max(worst, static_cast<double>(std::fabs(s.im[k] - expectedIm[k])));
             }
-            EXPECT_LE(worst, tolerance) << path.name << " n=" << n;
-            EXPECT_EQ(s.im[0], 0.0f) << path.name << " n=" << n;
-            EXPECT_EQ(s.im[n / 2], 0.0f) << path.name << " n=" << n;
+            EXPECT_LE(worst, tolerance) << " n=" << n;
+            EXPECT_EQ(s.im[0], 0.0f) << " n=" << n;
+            EXPECT_EQ(s.im[n / 2], 0.0f) << " n=" << n;
         }
     }
 }
@@ -101,13 +101,15 @@ TEST(R4Fft, InverseOfForwardReturnsTheInput)
         const std::vector<float> x = kovwin::test::randomSignal(n, static_cast<unsigned>(n) + 7);
         R4Fft fft;
         fft.init(n);
-        for (const Path& path : kPaths) {
+        for (audiofft::FftKernels kernels : kAllKernels) {
+            if (!fft.useKernels(kernels))
+                continue;
             Spectrum s(n);
             std::vector<float> back(n);
-            path.forward(fft, x.data(), s.re.data(), s.im.data());
-            path.inverse(fft, back.data(), s.re.data(), s.im.data());
+            fft.forward(x.data(), s.re.data(), s.im.data());
+            fft.inverse(back.data(), s.re.data(), s.im.data());
             for (std::size_t j = 0; j < n; ++j)
-                ASSERT_NEAR(back[j], x[j], 8 * FLT_EPSILON) << path.name << " n=" << n << " j=" << j;
+                ASSERT_NEAR(back[j], x[j], 8 * FLT_EPSILON) << nameOf(kernels) << " n=" << n << " j=" << j;
         }
     }
 }
@@ -250,11 +252,13 @@ TEST(R4Fft, ForwardAndInverseAllocateNothing)
         const std::vector<float> x = kovwin::test::randomSignal(n, 5);
         Spectrum s(n);
         std::vector<float> out(n);
-        kovwin::test::ScopedAllocationCounter counter;
-        fft.forward(x.data(), s.re.data(), s.im.data());
-        fft.inverse(out.data(), s.re.data(), s.im.data());
-        fft.forwardPortable(x.data(), s.re.data(), s.im.data());
-        fft.inversePortable(out.data(), s.re.data(), s.im.data());
-        EXPECT_EQ(counter.allocations(), 0u) << n;
+        for (audiofft::FftKernels kernels : kAllKernels) {
+            if (!fft.useKernels(kernels))
+                continue;
+            kovwin::test::ScopedAllocationCounter counter;
+            fft.forward(x.data(), s.re.data(), s.im.data());
+            fft.inverse(out.data(), s.re.data(), s.im.data());
+            EXPECT_EQ(counter.allocations(), 0u) << nameOf(kernels) << " n=" << n;
+        }
     }
 }
