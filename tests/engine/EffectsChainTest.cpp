@@ -1,14 +1,15 @@
 #include "engine/MEffectsChain.h"
 #include "engine/MInstrumentSettings.h"
 #include "support/AllocationCounter.h"
+#include "support/EffectSettings.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -17,26 +18,7 @@ constexpr double kRate = 48000.0;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-// The effect fields as a new instrument has them, every stage off.
-MInstrumentSettings effectDefaults()
-{
-    MInstrumentSettings s;
-    std::memset(&s, 0, sizeof s);
-    s.ampDrive = 1.0f;
-    s.ampGain = 0.7f;
-    s.ampMix = 0.5f;
-    s.delayTime = 0.25f;
-    s.delayFeedback = 0.01f;
-    s.delayMix = 0.5f;
-    s.chorusRate = 0.5f;
-    s.chorusDepth = 0.5f;
-    s.chorusMix = 0.5f;
-    s.reverbSize = 0.6f;
-    s.reverbDamping = 1.0f;
-    s.reverbWidth = 0.7f;
-    s.reverbMix = 0.5f;
-    return s;
-}
+MInstrumentSettings effectDefaults() { return kovwin::test::defaultEffectSettings(); }
 
 MInstrumentSettings everyStageOn()
 {
@@ -313,6 +295,47 @@ TEST(EffectsChain, HostileEffectValuesKeepTheAudioFinite)
             }
         }
     }
+}
+
+TEST(EffectsChain, ReverbAtMixZeroDoublesTheDrySignal)
+{
+    // JUCE's reverb scales its dry level by 2; instruments are voiced with it.
+    MInstrumentSettings s = effectDefaults();
+    s.reverbEnabled = 1;
+    s.reverbMix = 0.0f;
+    auto chain = preparedChain(s);
+    for (int n = 0; n < 2000; ++n) {
+        float l = testSignal(n, 0), r = testSignal(n, 1);
+        chain->processSample(l, r);
+        if (n >= 480) {
+            ASSERT_FLOAT_EQ(l, 2.0f * testSignal(n, 0)) << n;
+            ASSERT_FLOAT_EQ(r, 2.0f * testSignal(n, 1)) << n;
+        }
+    }
+}
+
+TEST(EffectsChain, ParametersFromAnotherThreadArriveWhileAudioRuns)
+{
+    auto chain = preparedChain(everyStageOn());
+    std::thread writer([&chain] {
+        MInstrumentSettings s = everyStageOn();
+        for (int i = 0; i <= 2000; ++i) {
+            s.chorusRate = i / 2000.0f;
+            s.delayEnabled = i % 2;
+            s.ampDrive = (i % 10) / 10.0f;
+            chain->setParameters(s);
+        }
+    });
+    for (int n = 0; n < 20000; ++n) {
+        float l = testSignal(n, 0), r = testSignal(n, 1);
+        chain->processSample(l, r);
+        ASSERT_TRUE(std::isfinite(l) && std::isfinite(r)) << n;
+    }
+    writer.join();
+    float l = 0.0f, r = 0.0f;
+    chain->processSample(l, r);
+    EXPECT_EQ(chain->chorusStage().oscillator(0).frequency(), 1.0f) << "the last update wins";
+    EXPECT_FALSE(chain->delayIsOn());
 }
 
 TEST(EffectsChain, ProcessSampleAllocatesNothing)
