@@ -18,6 +18,7 @@ bool MGroup::addZone(MZone* zone)
         return false;
     zones.emplace_back(zone);
     zone->group = this;
+    zone->updateCoefficients();
     addToMap(zone);
     return true;
 }
@@ -42,6 +43,12 @@ void MGroup::clearZones()
         zone.reset();
     zones.clear();
     zoneMap.clear();
+}
+
+void MGroup::updateZones()
+{
+    for (auto& zone : zones)
+        zone->updateCoefficients();
 }
 
 bool MGroup::inRanges(std::uint8_t note, std::uint8_t velocity) const

@@ -28,6 +28,8 @@ public:
     void rebuildZoneMap();
     // Deletes every zone (each stops the voices that may read it).
     void clearZones();
+    // After the group's scale, volume or pan fields or the sample rate changed.
+    void updateZones();
 
     // Audio thread, play modes 1 to 3: one zone of the cell or nullptr.
     // No allocation, no lock.

@@ -34,6 +34,7 @@ MInstrument::MInstrument()
     std::fill(std::begin(keyOnMs), std::end(keyOnMs), 0.0);
     std::fill(std::begin(controllerValues), std::end(controllerValues), std::uint8_t{0});
 
+    reserveMidiQueue();
     createVoices();
     clear();
     activateGroup(addGroup("Default Group"));

@@ -15,6 +15,7 @@
 #include "engine/MLFO.h"
 #include "engine/MMidiEvent.h"
 #include "engine/MDSVoice.h"
+#include "engine/MRenderScratch.h"
 #include "engine/MVoice.h"
 #include "engine/StreamServiceGate.h"
 #include "engine/TakDelegate.h"
@@ -37,7 +38,7 @@ public:
     // Voices in the pool are limited to this many whatever an instrument
     // file asks for: each voice is a fixed allocation, and the render visits
     // every slot on every sample.
-    static constexpr std::int32_t kMaxPolyphony = 1024;
+    static constexpr std::int32_t kMaxPolyphony = 4096;
     static constexpr std::int32_t kEngineVersion = 293;
 
     MInstrument();
@@ -101,6 +102,38 @@ public:
     // Audio thread, inside the render (controllers): derives at once and
     // tells the delegate.
     void applySettingsInRender();
+
+    // MIDI queue and dispatch.
+    // Any thread: appends to the queue under queueMutex. Offset -1 means the
+    // first sample of the next block (still after every earlier event).
+    void enqueueMidi(int type, int channel, int data1, int data2, int sampleOffset);
+    void enqueueRawMidi(const std::uint8_t bytes[3], int sampleOffset);
+    // Audio thread, once per output sample: takes the queue at sample 0 and
+    // dispatches the events that are due. No allocation.
+    void dispatchMidi(int sampleIndex, bool lastSample);
+    void updateGroupTriggers(const MMidiEvent& event);
+    // The controller-range and program rules for one group.
+    void updateGroupTrigger(MGroup& group);
+    // Queues a zero for every controller that carries no setting.
+    void resetControllers();
+
+    // Note start (audio thread, inside the dispatch).
+    void startNoteInGroup(MGroup& group, const MMidiEvent& event);
+    void chokeVoices(int chokeGroup);
+    // Null only for an empty pool, which createVoices never leaves.
+    MVoice* allocateVoice();
+    // channel: the event's MIDI channel + 1.
+    MVoice* findVoiceToRelease(std::uint8_t note, std::uint8_t channel);
+    // Any thread but the render's own: not while the host processes.
+    void releaseAllVoices(bool onlySustained, bool fast);
+
+    // Audio thread. Fills numChannels buffers of numSamples frames; pair p is
+    // channels 2p and 2p + 1. No allocation, no file access, and no lock but
+    // the MIDI queue's, once per block.
+    void render(float** channels, int numChannels, int numSamples);
+    // The output pair a zone's voices play into: its group's pair when the
+    // buffer has it, else pair 0; -1 when the buffer has no pair at all.
+    static int outputPairOf(const MZone* zone, int numChannels);
 
     // Host-facing operations.
     // Audio thread, once per block: a tempo or numerator change reaches the
@@ -174,8 +207,30 @@ public:
     float gainTarget = 1.0f;
     float sampleRate = 44100.0f;
 
+    // Enough for any host block's events plus an editor's burst: the two
+    // queue vectors keep this capacity so the audio thread never grows them.
+    static constexpr std::size_t kMidiQueueCapacity = 8192;
+
     // Raised by applySettings on any thread; the render derives when it
     // differs from the count it handled last (audio thread only).
     std::atomic<std::uint32_t> settingsRequests{0};
     std::uint32_t settingsRequestsHandled = 0;
+
+private:
+    void reserveMidiQueue();
+    void takeMidiQueue();
+    // First sample from fromSample on at which the next queued event is due;
+    // -1 when none is left.
+    int nextDueSample(int fromSample, int lastSample) const;
+    void dispatchEvent(const MMidiEvent& event);
+    void applyController(int controller, int value);
+    std::uint8_t releaseTriggerVelocity(const MGroup& group, std::uint8_t note) const;
+    void startZone(MZone& zone, std::uint8_t note, std::uint8_t velocity, std::uint8_t channel);
+
+    bool beginRender(float** channels, int numChannels, int numSamples);
+    void advanceMasterValues();
+    void renderStretch(float** channels, int numChannels, int start, int end);
+    void processOutputFrame(float** channels, int numChannels, int frame);
+
+    MRenderScratch renderScratch;
 };

@@ -95,6 +95,9 @@ void MInstrument::setSampleRate(float rate)
     effects.prepare(rate);
     effects.setTempo(tempo, beatsPerBar);
     lfo.setSampleRate(rate);
+    if (!suspended)
+        for (auto& group : groups)
+            group->updateZones();
     // The filter, the LFO increment and the effect times depend on the rate:
     // derive them now rather than at some later settings change. The host
     // does not render while it prepares, so this is safe to do in place.

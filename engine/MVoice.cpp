@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <typeinfo>
 
 namespace {
 
@@ -115,11 +116,25 @@ void MVoice::updatePitch()
 
 bool MVoice::renderSample(float& left, float& right)
 {
+    return renderFrame<false>(left, right);
+}
+
+// The body of renderSample. Devirtualised calls this class's own reads and
+// envelope directly (so the compiler can inline them) and is used only for
+// voices that are exactly MVoice.
+template <bool Devirtualised>
+bool MVoice::renderFrame(float& left, float& right)
+{
     if (!active)
         return false;
     left = right = 0.0f;
-    readInterpolated(position, left, right);
-    tickEnvelope();
+    if constexpr (Devirtualised) {
+        readInterpolatedFrame<true>(position, left, right);
+        MVoice::tickEnvelope();
+    } else {
+        readInterpolated(position, left, right);
+        tickEnvelope();
+    }
     left *= envelopeLevel;
     right *= envelopeLevel;
 
@@ -231,8 +246,55 @@ bool MVoice::hasPendingNote(std::uint8_t note, std::uint8_t channel)
     return stolen && pendingZone != nullptr && pendingNote == note && (pendingChannel == 0 || pendingChannel == channel);
 }
 
+void MVoice::renderStretch(const MVoiceStretch& stretch)
+{
+    if (!active)
+        return;
+    // A stretch never starts a voice: only the dispatch does, between stretches.
+    const bool devirtualised = typeid(*this) == typeid(MVoice);
+    MInstrument& engine = *instrument;
+    const MZone* pairZone = nullptr;
+    float* outLeft = nullptr;
+    float* outRight = nullptr;
+    for (int i = 0; i < stretch.count; ++i) {
+        // The pitch update reads the bend and LFO from the engine.
+        engine.bendRatio = stretch.bendRatio[i];
+        engine.bending = stretch.bending[i];
+        engine.lfo.value = stretch.lfoValue[i];
+        float left = 0.0f;
+        float right = 0.0f;
+        const bool sounded = devirtualised ? renderFrame<true>(left, right) : renderSample(left, right);
+        if (!sounded)
+            return;
+        // A stolen voice that ends starts its pending note, maybe in a group
+        // with another output.
+        if (playingZone != pairZone) {
+            pairZone = playingZone;
+            const int pair = MInstrument::outputPairOf(pairZone, stretch.numChannels);
+            outLeft = pair < 0 ? nullptr : stretch.channels[2 * pair] + stretch.firstFrame;
+            outRight = pair < 0 ? nullptr : stretch.channels[2 * pair + 1] + stretch.firstFrame;
+        }
+        if (outLeft != nullptr) {
+            outLeft[i] += left * stretch.gain[i] * stretch.panGainLeft[i];
+            outRight[i] += right * stretch.gain[i] * stretch.panGainRight[i];
+        }
+    }
+}
+
 void MVoice::readInterpolated(double at, float& left, float& right)
 {
+    readInterpolatedFrame<false>(at, left, right);
+}
+
+template <bool Devirtualised>
+void MVoice::readInterpolatedFrame(double at, float& left, float& right)
+{
+    const auto readFrame = [this](std::int64_t frame, float& l, float& r, bool otherBuffer) {
+        if constexpr (Devirtualised)
+            MVoice::readFrame(frame, l, r, otherBuffer);
+        else
+            this->readFrame(frame, l, r, otherBuffer);
+    };
     if (!(at >= 0.0))
         at = 0.0;
     if (at > kLargestPosition)

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "engine/MVoiceStretch.h"
+
 class MInstrument;
 class MZone;
 
@@ -40,6 +42,10 @@ public:
     // One output frame; returns whether the voice is still active (nothing is
     // written when it is idle). No allocation, no locks, no file access.
     virtual bool renderSample(float& left, float& right);
+    // The same frames as renderSample called sample by sample over one
+    // stretch of a block, added into the voice's output pair; a plain MVoice
+    // runs them without virtual calls. No allocation, no locks.
+    virtual void renderStretch(const MVoiceStretch& stretch);
     virtual MZone* zone() { return playingZone; }
     virtual bool isActive() { return active; }
     virtual bool isReleasing() { return releasing; }
@@ -76,6 +82,11 @@ public:
     float glideRatio() const { return glideCurrent; }
 
 protected:
+    template <bool Devirtualised>
+    bool renderFrame(float& left, float& right);
+    template <bool Devirtualised>
+    void readInterpolatedFrame(double position, float& left, float& right);
+
     // Recomputes the increment from the base ratio, the bend, the glide and
     // the LFO.
     void updatePitch();

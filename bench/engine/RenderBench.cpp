@@ -1,0 +1,71 @@
+#include "engine/MInstrument.h"
+#include "support/EngineScene.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+using namespace kovwin::test;
+
+namespace {
+
+constexpr int kBlockFrames = 512;
+constexpr float kHostRate = 48000.0f;
+
+// An engine at 48 kHz with `voices` looping voices sounding, interpolation 2,
+// effects off; the output filter on when asked.
+std::unique_ptr<MInstrument> sceneWithSoundingVoices(int voices, bool filter)
+{
+    auto engine = std::make_unique<MInstrument>();
+    prepareEngine(*engine, voices);
+    engine->setSampleRate(kHostRate);
+    MGroup& group = *engine->groups[0];
+    group.settings.playMode = 1;
+    addTestZone(*engine, group);
+    engine->settings.filterType = filter ? 1 : 0;
+    engine->settings.filterCutoff = 0.4f;
+    engine->deriveSettings();
+    for (int v = 0; v < voices; ++v)
+        sendMidi(*engine, 0x90, 36 + v % 48, 1 + v % 127, 0);
+    renderBlock(*engine, 2, kBlockFrames);
+    return engine;
+}
+
+void renderSoundingVoices(benchmark::State& state, bool filter)
+{
+    const int voices = static_cast<int>(state.range(0));
+    auto engine = sceneWithSoundingVoices(voices, filter);
+    std::vector<float> left(kBlockFrames), right(kBlockFrames);
+    float* channels[2] = {left.data(), right.data()};
+    for (auto _ : state) {
+        engine->render(channels, 2, kBlockFrames);
+        benchmark::DoNotOptimize(left.data());
+    }
+    int sounding = 0;
+    for (MVoice* voice : engine->voiceSlots)
+        sounding += voice->isActive() ? 1 : 0;
+    if (sounding != voices)
+        state.SkipWithError("not every voice kept sounding");
+    const double voiceSamples = static_cast<double>(voices) * kBlockFrames;
+    // Seconds per voice and output sample (shown with an SI prefix: "3.1n" is 3.1 ns).
+    state.counters["time_per_voice_sample"] =
+        benchmark::Counter(voiceSamples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // Voices one core keeps sounding in real time at 48 kHz.
+    state.counters["voices_per_core_48k"] =
+        benchmark::Counter(voiceSamples / kHostRate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_RenderVoicesEffectsOff(benchmark::State& state)
+{
+    renderSoundingVoices(state, false);
+}
+BENCHMARK(BM_RenderVoicesEffectsOff)->Arg(32)->Arg(256)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+void BM_RenderVoicesFilterOn(benchmark::State& state)
+{
+    renderSoundingVoices(state, true);
+}
+BENCHMARK(BM_RenderVoicesFilterOn)->Arg(32)->Arg(256)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
