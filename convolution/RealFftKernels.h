@@ -21,6 +21,10 @@
 namespace audiofft::detail {
 inline namespace KOVWIN_LANE_ISA {
 
+// Complex points whose split arrays (16 KB) and twiddles stay in a
+// first-level data cache: the passes of spans up to this run block by block.
+constexpr std::size_t kCacheBlock = 1024;
+
 // Doubles of twiddle table one radix-4 pass of quarter span q uses.
 constexpr std::size_t stageTwiddleCount(std::size_t q) { return 6 * q; }
 
@@ -159,9 +163,30 @@ void runPass(double* re, double* im, std::size_t count, std::size_t q, const dou
         difPass<V, Inverse>(re, im, count, q, twiddles);
 }
 
+#if KOVWIN_HAVE_SSE2
+// One complex value per SSE2 register (real part low) for the passes that
+// gather and scatter through the bit-reversal table.
+inline __m128d loadComplex(const float* p)
+{
+    return _mm_cvtps_pd(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p)));
+}
+
+inline void storeComplex(float* p, __m128d v) { _mm_storel_pi(reinterpret_cast<__m64*>(p), _mm_cvtpd_ps(v)); }
+
+// v * -i (forward) or v * +i (inverse).
+template <bool Inverse>
+inline __m128d quarterTurnComplex(__m128d v)
+{
+    const __m128d swapped = _mm_shuffle_pd(v, v, 1); // (im, re)
+    const __m128d sign = Inverse ? _mm_set_pd(0.0, -0.0) : _mm_set_pd(-0.0, 0.0);
+    return _mm_xor_pd(swapped, sign);
+}
+#endif
+
 // Forward first pass: gathers z in bit-reversed order from the input and
 // runs the twiddle-free radix-2 (span 2) or radix-4 (span 4) butterflies.
-inline void gatherFirstPass(const RealFftLayout& layout, const float* in)
+template <typename V>
+void gatherFirstPass(const RealFftLayout& layout, const float* in)
 {
     const std::size_t count = layout.half;
     const std::uint32_t* rev = layout.bitReversal;
@@ -172,6 +197,36 @@ inline void gatherFirstPass(const RealFftLayout& layout, const float* in)
         zi[0] = in[1];
         return;
     }
+#if KOVWIN_HAVE_SSE2
+    if constexpr (Lanes<V>::width > 1) {
+        if (firstTwiddledQuarter(count) == 2) {
+            for (std::size_t s = 0; s < count; s += 2) {
+                const __m128d a = loadComplex(in + 2 * rev[s]);
+                const __m128d b = loadComplex(in + 2 * rev[s + 1]);
+                const __m128d sum = _mm_add_pd(a, b), difference = _mm_sub_pd(a, b);
+                _mm_storeu_pd(zr + s, _mm_unpacklo_pd(sum, difference));
+                _mm_storeu_pd(zi + s, _mm_unpackhi_pd(sum, difference));
+            }
+            return;
+        }
+        for (std::size_t s = 0; s < count; s += 4) {
+            const __m128d b0 = loadComplex(in + 2 * rev[s]);
+            const __m128d b1 = loadComplex(in + 2 * rev[s + 1]);
+            const __m128d b2 = loadComplex(in + 2 * rev[s + 2]);
+            const __m128d b3 = loadComplex(in + 2 * rev[s + 3]);
+            const __m128d sum01 = _mm_add_pd(b0, b1), difference01 = _mm_sub_pd(b0, b1);
+            const __m128d sum23 = _mm_add_pd(b2, b3);
+            const __m128d turned = quarterTurnComplex<false>(_mm_sub_pd(b2, b3));
+            const __m128d y0 = _mm_add_pd(sum01, sum23), y2 = _mm_sub_pd(sum01, sum23);
+            const __m128d y1 = _mm_add_pd(difference01, turned), y3 = _mm_sub_pd(difference01, turned);
+            _mm_storeu_pd(zr + s, _mm_unpacklo_pd(y0, y1));
+            _mm_storeu_pd(zi + s, _mm_unpackhi_pd(y0, y1));
+            _mm_storeu_pd(zr + s + 2, _mm_unpacklo_pd(y2, y3));
+            _mm_storeu_pd(zi + s + 2, _mm_unpackhi_pd(y2, y3));
+        }
+        return;
+    }
+#endif
     if (firstTwiddledQuarter(count) == 2) {
         for (std::size_t s = 0; s < count; s += 2) {
             const float* a = in + 2 * rev[s];
@@ -207,21 +262,52 @@ inline void gatherFirstPass(const RealFftLayout& layout, const float* in)
 
 // Inverse last pass: the twiddle-free span-2 or span-4 butterflies, written
 // to the output in bit-reversed order, interleaved and scaled.
-inline void scatterLastPass(const RealFftLayout& layout, float* out, double scale)
+template <typename V>
+void scatterLastPass(const RealFftLayout& layout, float* out, double scale)
 {
     const std::size_t count = layout.half;
     const std::uint32_t* rev = layout.bitReversal;
     const double* zr = layout.workRe;
     const double* zi = layout.workIm;
+    if (count == 1) {
+        out[0] = static_cast<float>(zr[0] * scale);
+        out[1] = static_cast<float>(zi[0] * scale);
+        return;
+    }
+#if KOVWIN_HAVE_SSE2
+    if constexpr (Lanes<V>::width > 1) {
+        const __m128d factor = _mm_set1_pd(scale);
+        auto put = [&](std::size_t position, __m128d v) { storeComplex(out + 2 * rev[position], _mm_mul_pd(v, factor)); };
+        if (firstTwiddledQuarter(count) == 2) {
+            for (std::size_t s = 0; s < count; s += 2) {
+                const __m128d real = _mm_loadu_pd(zr + s), imaginary = _mm_loadu_pd(zi + s);
+                const __m128d a = _mm_unpacklo_pd(real, imaginary), b = _mm_unpackhi_pd(real, imaginary);
+                put(s, _mm_add_pd(a, b));
+                put(s + 1, _mm_sub_pd(a, b));
+            }
+            return;
+        }
+        for (std::size_t s = 0; s < count; s += 4) {
+            const __m128d real01 = _mm_loadu_pd(zr + s), imaginary01 = _mm_loadu_pd(zi + s);
+            const __m128d real23 = _mm_loadu_pd(zr + s + 2), imaginary23 = _mm_loadu_pd(zi + s + 2);
+            const __m128d a0 = _mm_unpacklo_pd(real01, imaginary01), a1 = _mm_unpackhi_pd(real01, imaginary01);
+            const __m128d a2 = _mm_unpacklo_pd(real23, imaginary23), a3 = _mm_unpackhi_pd(real23, imaginary23);
+            const __m128d t0 = _mm_add_pd(a0, a2), t1 = _mm_sub_pd(a0, a2);
+            const __m128d t2 = _mm_add_pd(a1, a3);
+            const __m128d t3 = quarterTurnComplex<true>(_mm_sub_pd(a1, a3));
+            put(s, _mm_add_pd(t0, t2));
+            put(s + 1, _mm_sub_pd(t0, t2));
+            put(s + 2, _mm_add_pd(t1, t3));
+            put(s + 3, _mm_sub_pd(t1, t3));
+        }
+        return;
+    }
+#endif
     auto put = [&](std::size_t position, double r, double i) {
         float* o = out + 2 * rev[position];
         o[0] = static_cast<float>(r * scale);
         o[1] = static_cast<float>(i * scale);
     };
-    if (count == 1) {
-        put(0, zr[0], zi[0]);
-        return;
-    }
     if (firstTwiddledQuarter(count) == 2) {
         for (std::size_t s = 0; s < count; s += 2) {
             put(s, zr[s] + zr[s + 1], zi[s] + zi[s + 1]);
@@ -241,6 +327,108 @@ inline void scatterLastPass(const RealFftLayout& layout, float* out, double scal
         put(s + 3, t1r - t3r, t1i - t3i);
     }
 }
+
+// Whether a path folds the span-2 pass and the radix-4 pass of span 8 into
+// one gather (forward) or scatter (inverse) pass: the vector paths do, when
+// log2 N is odd and N is at least 8.
+template <typename V>
+inline bool foldsSpanEight(std::size_t count)
+{
+    return KOVWIN_HAVE_SSE2 && Lanes<V>::width > 1 && count >= 8 && firstTwiddledQuarter(count) == 2;
+}
+
+#if KOVWIN_HAVE_SSE2
+// Stores eight complex values (one per register) to the split arrays.
+inline void storeEightComplex(double* zr, double* zi, const __m128d (&y)[8])
+{
+    for (int k = 0; k < 8; k += 2) {
+        _mm_storeu_pd(zr + k, _mm_unpacklo_pd(y[k], y[k + 1]));
+        _mm_storeu_pd(zi + k, _mm_unpackhi_pd(y[k], y[k + 1]));
+    }
+}
+
+// Forward pass of span 8 from bit-reversed input: four span-2 butterflies,
+// then the radix-4 butterflies of span 8, whose twiddles are eighth turns:
+// w = (1 - i)/sqrt 2, w^2 = -i, w^3 = (-1 - i)/sqrt 2.
+inline void gatherSpanEight(const RealFftLayout& layout, const float* in)
+{
+    const std::uint32_t* rev = layout.bitReversal;
+    const __m128d rootHalf = _mm_set1_pd(0.70710678118654752440);
+    for (std::size_t s = 0; s < layout.half; s += 8) {
+        __m128d e[4], o[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m128d a = loadComplex(in + 2 * rev[s + 2 * k]);
+            const __m128d b = loadComplex(in + 2 * rev[s + 2 * k + 1]);
+            e[k] = _mm_add_pd(a, b);
+            o[k] = _mm_sub_pd(a, b);
+        }
+        __m128d y[8];
+        // j = 0: no twiddles.
+        {
+            const __m128d sum = _mm_add_pd(e[0], e[1]), difference = _mm_sub_pd(e[0], e[1]);
+            const __m128d pair = _mm_add_pd(e[2], e[3]);
+            const __m128d turned = quarterTurnComplex<false>(_mm_sub_pd(e[2], e[3]));
+            y[0] = _mm_add_pd(sum, pair);
+            y[2] = _mm_add_pd(difference, turned);
+            y[4] = _mm_sub_pd(sum, pair);
+            y[6] = _mm_sub_pd(difference, turned);
+        }
+        // j = 1: o1 * w^2, o2 * w, o3 * w^3.
+        {
+            const __m128d b1 = quarterTurnComplex<false>(o[1]);
+            const __m128d b2 = _mm_mul_pd(_mm_add_pd(o[2], quarterTurnComplex<false>(o[2])), rootHalf);
+            const __m128d b3 = _mm_mul_pd(_mm_sub_pd(quarterTurnComplex<false>(o[3]), o[3]), rootHalf);
+            const __m128d sum = _mm_add_pd(o[0], b1), difference = _mm_sub_pd(o[0], b1);
+            const __m128d pair = _mm_add_pd(b2, b3);
+            const __m128d turned = quarterTurnComplex<false>(_mm_sub_pd(b2, b3));
+            y[1] = _mm_add_pd(sum, pair);
+            y[3] = _mm_add_pd(difference, turned);
+            y[5] = _mm_sub_pd(sum, pair);
+            y[7] = _mm_sub_pd(difference, turned);
+        }
+        storeEightComplex(layout.workRe + s, layout.workIm + s, y);
+    }
+}
+
+// Inverse of gatherSpanEight: the radix-4 butterflies of span 8 with
+// conjugate twiddles, then the span-2 butterflies, written in bit-reversed
+// order, interleaved and scaled.
+inline void scatterSpanEight(const RealFftLayout& layout, float* out, double scale)
+{
+    const std::uint32_t* rev = layout.bitReversal;
+    const __m128d rootHalf = _mm_set1_pd(0.70710678118654752440);
+    const __m128d factor = _mm_set1_pd(scale);
+    for (std::size_t s = 0; s < layout.half; s += 8) {
+        __m128d x[8];
+        for (int k = 0; k < 8; k += 2) {
+            const __m128d real = _mm_loadu_pd(layout.workRe + s + k), imaginary = _mm_loadu_pd(layout.workIm + s + k);
+            x[k] = _mm_unpacklo_pd(real, imaginary);
+            x[k + 1] = _mm_unpackhi_pd(real, imaginary);
+        }
+        __m128d y[8];
+        for (int j = 0; j < 2; ++j) {
+            const __m128d t0 = _mm_add_pd(x[j], x[j + 4]), t1 = _mm_sub_pd(x[j], x[j + 4]);
+            const __m128d t2 = _mm_add_pd(x[j + 2], x[j + 6]);
+            const __m128d t3 = quarterTurnComplex<true>(_mm_sub_pd(x[j + 2], x[j + 6]));
+            __m128d u1 = _mm_sub_pd(t0, t2), u2 = _mm_add_pd(t1, t3), u3 = _mm_sub_pd(t1, t3);
+            if (j == 1) {
+                // * conj(w^2) = +i, * conj(w) = (1 + i)/sqrt 2, * conj(w^3) = (-1 + i)/sqrt 2
+                u1 = quarterTurnComplex<true>(u1);
+                u2 = _mm_mul_pd(_mm_add_pd(u2, quarterTurnComplex<true>(u2)), rootHalf);
+                u3 = _mm_mul_pd(_mm_sub_pd(quarterTurnComplex<true>(u3), u3), rootHalf);
+            }
+            y[j] = _mm_add_pd(t0, t2);
+            y[j + 2] = u1;
+            y[j + 4] = u2;
+            y[j + 6] = u3;
+        }
+        for (int k = 0; k < 8; k += 2) {
+            storeComplex(out + 2 * rev[s + k], _mm_mul_pd(_mm_add_pd(y[k], y[k + 1]), factor));
+            storeComplex(out + 2 * rev[s + k + 1], _mm_mul_pd(_mm_sub_pd(y[k], y[k + 1]), factor));
+        }
+    }
+}
+#endif
 
 // Forward split step for bins k ... k + width - 1 and their mirrors N-k ...:
 // X[k] = E + W^k O and X[N-k] = conj(E - W^k O), with
@@ -290,10 +478,30 @@ template <typename V>
 void realForward(const RealFftLayout& layout, const float* in, float* re, float* im)
 {
     const std::size_t count = layout.half;
-    gatherFirstPass(layout, in);
-    const double* twiddles = layout.stageTwiddles;
-    for (std::size_t q = firstTwiddledQuarter(count); q * 4 <= count; q *= 4) {
-        runPass<V, false, true>(layout.workRe, layout.workIm, count, q, twiddles);
+    std::size_t firstQuarter = firstTwiddledQuarter(count);
+    const double* firstTwiddles = layout.stageTwiddles;
+#if KOVWIN_HAVE_SSE2
+    if (foldsSpanEight<V>(count)) {
+        gatherSpanEight(layout, in);
+        firstTwiddles += stageTwiddleCount(firstQuarter);
+        firstQuarter *= 4;
+    } else
+#endif
+        gatherFirstPass<V>(layout, in);
+    // Passes whose span fits a cache block run block by block, the rest over
+    // the whole array.
+    const std::size_t block = count < kCacheBlock ? count : kCacheBlock;
+    for (std::size_t start = 0; start < count; start += block) {
+        const double* twiddles = firstTwiddles;
+        for (std::size_t q = firstQuarter; q * 4 <= block; q *= 4) {
+            runPass<V, false, true>(layout.workRe + start, layout.workIm + start, block, q, twiddles);
+            twiddles += stageTwiddleCount(q);
+        }
+    }
+    const double* twiddles = firstTwiddles;
+    for (std::size_t q = firstQuarter; q * 4 <= count; q *= 4) {
+        if (q * 4 > block)
+            runPass<V, false, true>(layout.workRe, layout.workIm, count, q, twiddles);
         twiddles += stageTwiddleCount(q);
     }
 
@@ -333,12 +541,31 @@ void realInverse(const RealFftLayout& layout, float* out, const float* re, const
     std::size_t q = firstTwiddledQuarter(count);
     for (; q * 4 <= count; q *= 4)
         offset += stageTwiddleCount(q);
-    for (q /= 4; q >= firstTwiddledQuarter(count) && q * 4 <= count; q /= 4) {
+    // The vector paths leave the pass of span 8 to the scatter pass.
+    const std::size_t lastQuarter = firstTwiddledQuarter(count) * (foldsSpanEight<V>(count) ? 4 : 1);
+    const std::size_t block = count < kCacheBlock ? count : kCacheBlock;
+    for (q /= 4; q >= lastQuarter && q * 4 > block; q /= 4) {
         offset -= stageTwiddleCount(q);
         runPass<V, true, false>(layout.workRe, layout.workIm, count, q, layout.stageTwiddles + offset);
     }
+    // The passes that fit a cache block, block by block (see realForward).
+    for (std::size_t start = 0; start < count; start += block) {
+        std::size_t blockOffset = offset;
+        for (std::size_t p = q; p >= lastQuarter && p * 4 <= block; p /= 4) {
+            blockOffset -= stageTwiddleCount(p);
+            runPass<V, true, false>(layout.workRe + start, layout.workIm + start, block, p,
+                                    layout.stageTwiddles + blockOffset);
+        }
+    }
     // The doubled Z (see above) and the transform's own factor N give 2N = n.
-    scatterLastPass(layout, out, 1.0 / static_cast<double>(layout.n));
+    const double scale = 1.0 / static_cast<double>(layout.n);
+#if KOVWIN_HAVE_SSE2
+    if (foldsSpanEight<V>(count)) {
+        scatterSpanEight(layout, out, scale);
+        return;
+    }
+#endif
+    scatterLastPass<V>(layout, out, scale);
 }
 
 } // namespace KOVWIN_LANE_ISA
