@@ -15,6 +15,13 @@ function(kovwin_exact_float target)
     target_compile_options(${target} PRIVATE -ffp-contract=off -fno-fast-math)
 endfunction()
 
+# The thread checks of the streaming and load tests; known deliberate races
+# are listed with their reasons in tests/tsan-suppressions.txt.
+if(KOVWIN_TSAN)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 if(KOVWIN_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
