@@ -151,6 +151,7 @@ InstrumentFileLoader::Result InstrumentFileLoader::readGroups(bool embedded)
             if (!readZone(*group, embedded, gi, groupCount, zi, zoneCount, result))
                 return result;
         }
+        group->updateZones();
         if (storedActive)
             instrument.activateGroup(group);
     }
@@ -275,6 +276,7 @@ bool MInstrument::loadFromFile(const std::string& utf8Path)
     StreamServiceGate::LoadingScope loading(streamGate);
     try {
         clear();
+        resetControllers();
 
         InstrumentFileLoader loader(*this, file.get(), utf8Path);
         bool embedded = false;

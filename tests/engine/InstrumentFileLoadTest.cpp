@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 using namespace kovwin;
@@ -263,4 +264,47 @@ TEST(InstrumentFileLoad, AFileThatCannotBeOpenedLeavesTheInstrumentAsItWas)
     EXPECT_EQ(zoneFrames(*instrument.groupAt(0)->zones[0], 10), before);
     std::string text;
     EXPECT_EQ(MInstrument::readHeader(folder.file("absent.tak"), text, false), 0);
+}
+
+TEST(InstrumentFileLoad, ALoadedInstrumentPlaysItsSampleAtTheNotesPitchAndLevel)
+{
+    for (const bool streaming : { false, true }) {
+        SCOPED_TRACE(streaming ? "streaming" : "memory");
+        test::ScratchFolder folder("render");
+        writer::InstrumentSpec spec;
+        spec.embedded = true;
+        writer::SampleFormat format;
+        format.sixteenBit = false;
+        format.streaming = streaming;
+        format.preloadFrames = 256;
+        spec.settings = writer::defaultInstrumentSettings(format);
+        const writer::SampleData sample = writer::makeRamp(4000, 1);
+        spec.samples["ramp"] = sample;
+        writer::ZoneMapping mapping;
+        mapping.rootKey = 60;
+        mapping.volumeDb = -6.0f;
+        mapping.releaseMs = 1000.0f;
+        writer::GroupSpec group;
+        group.zones.push_back({ "ramp", writer::zoneSettings(mapping) });
+        spec.groups.push_back(group);
+
+        MInstrument instrument;
+        ASSERT_TRUE(instrument.loadFromFile(test::writeInstrumentFile(folder, "render.tak", spec)));
+        // One octave up: every output sample is every second sample frame.
+        instrument.enqueueMidi(0x90, 0, 72, 127, 0);
+        constexpr int kBlock = 64;
+        std::vector<float> left(kBlock), right(kBlock);
+        float* channels[] = { left.data(), right.data() };
+        const float level = std::pow(10.0f, -6.0f / 20.0f);
+        int frame = 0;
+        for (int block = 0; block < 20; ++block) {
+            instrument.render(channels, 2, kBlock);
+            for (int i = 0; i < kBlock; ++i, frame += 2) {
+                ASSERT_NEAR(left[i], sample.values[frame] * level, 1e-6f) << "output sample " << block * kBlock + i;
+                ASSERT_EQ(right[i], left[i]);
+            }
+            if (streaming) // as a timely streaming thread would
+                instrument.refillStreams();
+        }
+    }
 }
