@@ -9,9 +9,12 @@ namespace audiofft {
 
 namespace {
 
+// The bit-reversal table holds 32-bit indices of the n/2 complex points.
+constexpr std::size_t kMaxLength = std::size_t{1} << 32;
+
 bool isSupportedLength(std::size_t n)
 {
-    return n >= 2 && (n & (n - 1)) == 0;
+    return n >= 2 && n <= kMaxLength && (n & (n - 1)) == 0;
 }
 
 // cos and sin of 2*pi*k/n with the symmetries of the circle applied exactly,
@@ -128,7 +131,7 @@ bool R4Fft::supports(FftKernels kernels)
     case FftKernels::sse2:
         return KOVWIN_HAVE_SSE2 != 0;
     case FftKernels::avx:
-#if defined(KOVWIN_FFT_AVX) && (defined(__GNUC__) || defined(__clang__))
+#if defined(KOVWIN_AVX_KERNELS) && (defined(__GNUC__) || defined(__clang__))
         return __builtin_cpu_supports("avx");
 #else
         return false;
@@ -153,7 +156,7 @@ bool R4Fft::useKernels(FftKernels kernels)
 #endif
         break;
     case FftKernels::avx:
-#if defined(KOVWIN_FFT_AVX)
+#if defined(KOVWIN_AVX_KERNELS)
         forwardKernel = &detail::realForwardAvx;
         inverseKernel = &detail::realInverseAvx;
 #endif

@@ -1,6 +1,7 @@
 #include "convolution/SpectrumKernels.h"
 
 #include "convolution/DoubleLanes.h"
+#include "convolution/SpectrumKernelsAvx.h"
 
 namespace fftconvolver {
 
@@ -19,9 +20,21 @@ inline void multiplyAddBins(float* outRe, float* outIm, const float* accRe, cons
     }
 }
 
+#if defined(KOVWIN_AVX_KERNELS)
+// Decided once when the library loads, so the audio thread only reads it.
+const bool processorHasAvx = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+#endif
+
 std::size_t multiplyAddVector(float* outRe, float* outIm, const float* accRe, const float* accIm,
                               const float* reA, const float* imA, const float* reB, const float* imB, std::size_t n)
 {
+#if defined(KOVWIN_AVX_KERNELS)
+    if (processorHasAvx)
+        return detail::complexMultiplyAddAvx(outRe, outIm, accRe, accIm, reA, imA, reB, imB, n);
+#endif
 #if KOVWIN_HAVE_SSE2
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {

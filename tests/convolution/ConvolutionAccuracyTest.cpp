@@ -101,47 +101,58 @@ Reference makeReference(std::size_t irLen, std::size_t blockSize = kBlockSize)
 }
 
 template <typename Conv>
-void checkAgainstDirectConvolution(const char* name)
+void checkAgainstDirectConvolution(std::size_t irLen)
 {
-    const std::size_t irLengths[] = {1, 127, 128, 129, 178, 4096, 4274, 10000, 40000};
     const char* patterns[] = {"1", "37", "block", "random"};
-    for (std::size_t irLen : irLengths) {
-        const Reference r = makeReference(irLen);
-        Conv conv;
-        for (const char* pattern : patterns) {
-            for (bool inPlace : {false, true}) {
-                SCOPED_TRACE(testing::Message() << name << ", " << irLen << " taps, calls of " << pattern
-                                                << (inPlace ? ", in place" : ", separate output"));
-                ASSERT_TRUE(conv.init(kBlockSize, r.ir.data(), r.ir.size()));
-                const std::vector<std::size_t> calls = callLengths(pattern, r.input.size());
-                const std::vector<float> out = stream(conv, r.input, calls, inPlace);
-                // Calls that end before the first input sample see silence
-                // only, and must give exact zeros (within a call, rounding
-                // of later samples may reach earlier outputs).
-                std::size_t silentEnd = 0;
-                for (std::size_t i = 0; silentEnd + calls[i] <= kFirstInput; ++i)
-                    silentEnd += calls[i];
-                for (std::size_t i = 0; i < silentEnd; ++i)
-                    ASSERT_EQ(out[i], 0.0f) << "output before the first input sample, at " << i;
-                EXPECT_LE(kovwin::test::maxAbsDifference(out, r.expected), r.tolerance);
-            }
+    const Reference r = makeReference(irLen);
+    Conv conv;
+    for (const char* pattern : patterns) {
+        for (bool inPlace : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "calls of " << pattern << (inPlace ? ", in place" : ", separate output"));
+            ASSERT_TRUE(conv.init(kBlockSize, r.ir.data(), r.ir.size()));
+            const std::vector<std::size_t> calls = callLengths(pattern, r.input.size());
+            const std::vector<float> out = stream(conv, r.input, calls, inPlace);
+            // Calls that end before the first input sample see silence only,
+            // and must give exact zeros (within a call, rounding of later
+            // samples may reach earlier outputs).
+            std::size_t silentEnd = 0;
+            for (std::size_t i = 0; silentEnd + calls[i] <= kFirstInput; ++i)
+                silentEnd += calls[i];
+            for (std::size_t i = 0; i < silentEnd; ++i)
+                ASSERT_EQ(out[i], 0.0f) << "output before the first input sample, at " << i;
+            EXPECT_LE(kovwin::test::maxAbsDifference(out, r.expected), r.tolerance);
         }
     }
 }
 
+// Response lengths around the block (128) and long-block (4,096) boundaries,
+// the cabinet's 4,274 taps, and responses that need every stage.
+const std::size_t kResponseLengths[] = {1, 127, 128, 129, 178, 4096, 4274, 10000, 40000};
+
+std::string lengthName(const testing::TestParamInfo<std::size_t>& info)
+{
+    return std::to_string(info.param) + "Taps";
+}
+
 } // namespace
 
-TEST(ConvolverAccuracy, MatchesDirectConvolutionForAnyResponseLengthAndCallLength)
+class ConvolverAccuracy : public testing::TestWithParam<std::size_t> {};
+class ImprovConvAccuracy : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(ConvolverAccuracy, MatchesDirectConvolutionForAnyCallLength)
 {
-    checkAgainstDirectConvolution<fftconvolver::Convolver>("Convolver");
+    checkAgainstDirectConvolution<fftconvolver::Convolver>(GetParam());
 }
 
-TEST(ImprovConvAccuracy, MatchesDirectConvolutionForAnyResponseLengthAndCallLength)
+TEST_P(ImprovConvAccuracy, MatchesDirectConvolutionForAnyCallLength)
 {
-    checkAgainstDirectConvolution<fftconvolver::ImprovConv>("ImprovConv");
+    checkAgainstDirectConvolution<fftconvolver::ImprovConv>(GetParam());
 }
 
-TEST(ImprovConvAccuracy, HeadBlockOfZeroWorksAsOneSampleBlocks)
+INSTANTIATE_TEST_SUITE_P(ResponseLengths, ConvolverAccuracy, testing::ValuesIn(kResponseLengths), lengthName);
+INSTANTIATE_TEST_SUITE_P(ResponseLengths, ImprovConvAccuracy, testing::ValuesIn(kResponseLengths), lengthName);
+
+TEST(ImprovConvStages, HeadBlockOfZeroWorksAsOneSampleBlocks)
 {
     const Reference r = makeReference(300, 1);
     fftconvolver::ImprovConv conv;
@@ -151,7 +162,7 @@ TEST(ImprovConvAccuracy, HeadBlockOfZeroWorksAsOneSampleBlocks)
     EXPECT_LE(kovwin::test::maxAbsDifference(out, r.expected), r.tolerance);
 }
 
-TEST(ImprovConvAccuracy, UnitImpulseReproducesAResponseThatReachesTheTailStage)
+TEST(ImprovConvStages, UnitImpulseReproducesAResponseThatReachesTheTailStage)
 {
     const std::size_t irLen = 2 * fftconvolver::ImprovConv::kTailBlockSize + 500;
     const std::vector<float> ir = kovwin::test::decayingResponse(irLen, 12);

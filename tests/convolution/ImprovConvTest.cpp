@@ -37,6 +37,10 @@ TEST(ImprovConv, StageSizesFollowTheBlockSizeAndResponseLength)
         EXPECT_EQ(conv.firstTail().segments(), c.firstTailSegments);
         EXPECT_EQ(conv.tail().segments(), c.tailSegments);
     }
+    const std::vector<float> ir = kovwin::test::decayingResponse(100, 1);
+    ImprovConv conv;
+    EXPECT_FALSE(conv.init(fftconvolver::Convolver::kMaxBlockSize + 1, ir.data(), ir.size()));
+    EXPECT_EQ(conv.headBlockLength(), 0u);
 }
 
 TEST(ImprovConv, EmptyOrSilentResponsesAndResetOutputZeros)
