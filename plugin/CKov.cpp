@@ -1,6 +1,12 @@
 #include "plugin/CKov.h"
 
+#include "platform/ModulePath.h"
+#include "plugin/InstrumentFolder.h"
 #include "plugin/PluginIdentity.h"
+
+namespace {
+constexpr int kSettingsSaveDelayMs = 3000;
+}
 
 CKov::BusesProperties CKov::defaultBuses()
 {
@@ -10,13 +16,90 @@ CKov::BusesProperties CKov::defaultBuses()
     return buses;
 }
 
-CKov::CKov()
-    : juce::AudioProcessor(defaultBuses())
+juce::PropertiesFile::Options CKov::settingsOptions()
 {
-    productName = kovwin::identity::pluginName;
+    juce::PropertiesFile::Options options;
+    options.applicationName = "pluginsettings";
+    options.filenameSuffix = "dat";
+    options.folderName = "Wendrel";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = true;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = kSettingsSaveDelayMs;
+    options.storageFormat = juce::PropertiesFile::storeAsBinary;
+    options.processLock = nullptr;
+    return options;
 }
 
-CKov::~CKov() = default;
+// JUCE 7 may construct the processor off the message thread without the
+// message-manager lock: nothing here touches the desktop or the editor.
+CKov::CKov()
+    : juce::AudioProcessor(defaultBuses())
+    , lifeline(kovwin::Lifeline<CKov>::create(*this))
+{
+    settings = std::make_unique<juce::PropertiesFile>(settingsOptions());
+    clearMeterPeaks();
+    // The thread that creates the processor keeps flush-to-zero from here on.
+    juce::FloatVectorOperations::disableDenormalisedNumberSupport(true);
+
+    instrumentFolder = kovwin::defaultInstrumentFolder(juce::String::fromUTF8(platform::modulePath().c_str()));
+    productName = kovwin::identity::pluginName;
+    vendorName = kovwin::identity::vendorName;
+
+    const juce::String storedFolder = settings->getValue(kInstrumentFolderKey, {});
+    if (storedFolder.isNotEmpty() && juce::File::isAbsolutePath(storedFolder) && juce::File(storedFolder).isDirectory())
+        instrumentFolder = storedFolder;
+
+    installLookAndFeel();
+    engine.setDelegate(this);
+    isLoading = false;
+    lastLoadSucceeded = true;
+    scanInstrumentFolder(instrumentFolder);
+    // The host parameters are added here, after the scan.
+}
+
+// JUCE 7 destroys the processor off the message thread while holding the
+// message-manager lock, so nothing here may wait for the message thread: the
+// loader is told to stop first, and whatever it posted finds the lifeline cut.
+CKov::~CKov()
+{
+    shuttingDown = true;
+    lifeline->sever();
+    if (settings != nullptr)
+        settings->saveIfNeeded();
+    settings.reset();
+    loaderPool.removeAllJobs(true, kShutdownWaitMs);
+    engine.setDelegate(nullptr);
+    releaseLookAndFeel();
+}
+
+void CKov::installLookAndFeel()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread()) {
+        lookAndFeel = std::make_unique<CSharedLookAndFeel>();
+        return;
+    }
+    postToMessageThread([](CKov& owner) {
+        if (owner.lookAndFeel == nullptr)
+            owner.lookAndFeel = std::make_unique<CSharedLookAndFeel>();
+    });
+}
+
+// The look and feel may only leave service where the message thread is
+// ours; otherwise it is handed to the message thread to release.
+void CKov::releaseLookAndFeel()
+{
+    if (lookAndFeel == nullptr)
+        return;
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || messageManager->currentThreadHasLockedMessageManager()) {
+        lookAndFeel.reset();
+        return;
+    }
+    std::shared_ptr<CSharedLookAndFeel> handedOver(std::move(lookAndFeel));
+    juce::MessageManager::callAsync([handedOver] {});
+}
 
 const juce::String CKov::getName() const
 {
@@ -30,16 +113,69 @@ bool CKov::isBusesLayoutSupported(const BusesLayout& layouts) const
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
 }
 
-void CKov::prepareToPlay(double, int) {}
-
-void CKov::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
-    midi.clear();
-}
-
 juce::AudioProcessorEditor* CKov::createEditor()
 {
+    // The editor window arrives with the editor work; until then the host
+    // gets no view.
     return nullptr;
+}
+
+void CKov::attachEditor(CKovEditorLink* newEditor)
+{
+    std::lock_guard<std::mutex> lock(editorMutex);
+    editor = newEditor;
+}
+
+void CKov::detachEditor(CKovEditorLink* oldEditor)
+{
+    std::lock_guard<std::mutex> lock(editorMutex);
+    if (editor == oldEditor)
+        editor = nullptr;
+}
+
+bool CKov::hasAttachedEditor()
+{
+    std::lock_guard<std::mutex> lock(editorMutex);
+    return editor != nullptr;
+}
+
+void CKov::clearMeterPeaks()
+{
+    for (auto& peak : meterPeaks)
+        peak.store(0.0f, std::memory_order_relaxed);
+}
+
+float CKov::getMeterPeak(int index) const
+{
+    if (index < 0 || index >= kNumMeterPeaks)
+        return 0.0f;
+    return meterPeaks[static_cast<size_t>(index)].load(std::memory_order_relaxed);
+}
+
+juce::String CKov::getLoadedInstrumentPath() const
+{
+    std::lock_guard<std::mutex> lock(pathsMutex);
+    return loadedInstrumentPath;
+}
+
+juce::String CKov::getRequestedInstrumentPath() const
+{
+    std::lock_guard<std::mutex> lock(pathsMutex);
+    return requestedInstrumentPath;
+}
+
+void CKov::getStateInformation(juce::MemoryBlock&)
+{
+    // The saved state arrives with the host-state work.
+}
+
+void CKov::setStateInformation(const void*, int)
+{
+    // The saved state arrives with the host-state work.
+}
+
+void CKov::applyState(const juce::MemoryBlock&)
+{
+    // Laying a saved state over a loaded instrument arrives with the
+    // host-state work; loads already carry the block here.
 }

@@ -1,13 +1,46 @@
 #pragma once
 
+#include "editor/CLookAndFeel.h"
+#include "engine/MInstrument.h"
+#include "engine/TakDelegate.h"
+#include "plugin/CKovEditorLink.h"
+#include "plugin/Lifeline.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
 // The plug-in's audio processor: the object JUCE's VST3 wrapper creates for
-// every plug-in instance.
-class CKov : public juce::AudioProcessor {
+// every plug-in instance. It embeds the engine, keeps the instrument library
+// that the host sees as programs, loads instruments on its own loader thread
+// and keeps the meter peaks the editor shows.
+//
+// Threads: the host's audio thread (processBlock), the message thread (the
+// editor, load requests, completions), the loader thread (loads and state
+// jobs) and whatever host thread calls prepareToPlay, reset or the state
+// functions. The audio thread never waits on a lock of this class; it only
+// try-locks the editor link.
+class CKov : public juce::AudioProcessor, public TakDelegate {
 public:
+    static constexpr int kNumMeterPeaks = 34;
+    // Stored search path of the instrument library.
+    static constexpr const char* kInstrumentFolderKey = "Dovrane:Quallow.instruments";
+    // How long the editor waits before it shows the loading overlay.
+    static constexpr int kLoadingOverlayDelayMs = 1000;
+    // How long destruction waits for a running load job, which the
+    // shutting-down flag asks to stop at its next progress report.
+    static constexpr int kShutdownWaitMs = 5000;
+
     CKov();
     ~CKov() override;
+
+    // The engine. The editor and the host parameters write its settings
+    // directly; everything else goes through the operations below.
+    MInstrument engine;
 
     // Identity and buses.
     const juce::String getName() const override;
@@ -17,34 +50,141 @@ public:
     bool supportsMPE() const override { return false; }
     double getTailLengthSeconds() const override { return 0.0; }
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+    static BusesProperties defaultBuses();
 
     // Audio.
     void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    void reset() override;
 
     // Editor.
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
+    void attachEditor(CKovEditorLink* editor);
+    void detachEditor(CKovEditorLink* editor);
 
-    // Programs.
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
+    // Programs: the instrument library.
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
     void changeProgramName(int, const juce::String&) override {}
 
     // Saved state.
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
+    void getStateInformation(juce::MemoryBlock& destination) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
 
-    // The bus layout the processor is constructed with: sixteen stereo
-    // outputs, all active, no inputs.
-    static BusesProperties defaultBuses();
+    // Library and loading (message thread).
+    void scanInstrumentFolder(const juce::String& searchPath);
+    void loadInstrument(int index, juce::String path, juce::MemoryBlock stateBlock, bool applyToCurrent);
+
+    // TakDelegate.
+    bool loadProgress(float fraction, const std::string& groupName, const std::string& samplePath) override;
+    void activeGroupsChanged() override;
+    void locateMissingSample(const std::string& missingPath, char replacementPath[512]) override;
+    void settingsApplied() override;
+
+    // Meter peaks: raised by the audio thread, read and cleared by the editor.
+    void clearMeterPeaks();
+    float getMeterPeak(int index) const;
+
+    // What the editor and tests read.
+    juce::Array<juce::File> getInstrumentFiles() const { return instrumentFiles; }
+    juce::String getInstrumentFolder() const { return instrumentFolder; }
+    juce::String getVendorName() const { return vendorName; }
+    juce::String getLoadedInstrumentPath() const;
+    juce::String getRequestedInstrumentPath() const;
+    int getCurrentProgramIndex() const { return currentProgramIndex.load(); }
+    bool isLoadingInstrument() const { return isLoading.load(); }
+    bool didLastLoadSucceed() const { return lastLoadSucceeded.load(); }
+    juce::PropertiesFile& getSettings() { return *settings; }
+
+    // The settings file's options: "pluginsettings.dat" in a "Wendrel" folder,
+    // binary, keys compared without case, saved 3000 ms after a change.
+    static juce::PropertiesFile::Options settingsOptions();
 
 private:
+    struct LoadOutcome {
+        juce::String path;
+        bool succeeded = false;
+    };
+
+    void loadInstrumentJob(const juce::String& path, int index, const juce::MemoryBlock& stateBlock,
+                           std::uint32_t request);
+    void applyStateJob(const juce::MemoryBlock& stateBlock);
+    void applyState(const juce::MemoryBlock& stateBlock);
+    void instrumentLoadFinished(const LoadOutcome& outcome);
+    void applyRequestedSampleRate();
+    void endRebuild(std::unique_lock<std::mutex>& lock);
+    juce::String locateSampleFile(const juce::String& missingPath);
+
+    // Runs fn with the attached editor on the message thread, if there is one.
+    template <typename Function>
+    void withEditor(Function&& fn);
+    // Posts fn to run later on the message thread with this processor (and
+    // not at all once it is gone).
+    template <typename Function>
+    void postToMessageThread(Function&& fn);
+    bool hasAttachedEditor();
+    void installLookAndFeel();
+    void releaseLookAndFeel();
+
+    juce::String vendorName;
     juce::String productName;
+    juce::Array<juce::File> instrumentFiles;
+    juce::HashMap<juce::String, juce::String> instrumentNames { 101 };
+    juce::String loadedInstrumentPath;
+    std::atomic<int> currentProgramIndex { -1 };
+    juce::String requestedInstrumentPath;
+    std::atomic<bool> isLoading { false };
+    std::atomic<bool> lastLoadSucceeded { true };
+    std::unique_ptr<juce::PropertiesFile> settings;
+    // Installed as JUCE's default look and feel on the message thread (JUCE 7
+    // may construct the processor elsewhere, and installing asserts there).
+    std::unique_ptr<CSharedLookAndFeel> lookAndFeel;
+    juce::String instrumentFolder;
+    std::array<std::atomic<float>, kNumMeterPeaks> meterPeaks {};
+
+    // The path strings are written by the loader thread and read by the
+    // message thread and host threads; never locked by the audio thread.
+    mutable std::mutex pathsMutex;
+    // Held by the loader thread while it rebuilds or re-lays the engine's
+    // groups, zones and voices. Host threads only try it: prepareToPlay
+    // leaves its rate to the loader, reset has nothing to release in an
+    // engine that is being replaced.
+    std::mutex rebuildMutex;
+    std::atomic<double> requestedSampleRate { 44100.0 };
+    std::atomic<std::uint32_t> sampleRateRequests { 0 };
+    std::atomic<std::uint32_t> sampleRateApplied { 0 };
+    // Each load request gets a number; only the job of the latest request
+    // ends the loading state.
+    std::atomic<std::uint32_t> latestLoadRequest { 0 };
+    std::atomic<bool> shuttingDown { false };
+
+    // The editor link: set and cleared by the editor on the message thread,
+    // try-locked by the audio thread.
+    std::mutex editorMutex;
+    CKovEditorLink* editor = nullptr;
+
+    std::shared_ptr<kovwin::Lifeline<CKov>> lifeline;
+    // Declared last: destroyed first, before anything its jobs touch.
+    juce::ThreadPool loaderPool { 1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CKov)
 };
+
+template <typename Function>
+inline void CKov::withEditor(Function&& fn)
+{
+    std::lock_guard<std::mutex> lock(editorMutex);
+    if (editor != nullptr)
+        fn(*editor);
+}
+
+template <typename Function>
+inline void CKov::postToMessageThread(Function&& fn)
+{
+    juce::MessageManager::callAsync([line = lifeline, fn = std::forward<Function>(fn)] { line->run(fn); });
+}

@@ -10,7 +10,7 @@ const char* const kWriterTool = KOVWIN_WRITE_INSTRUMENT;
 }
 
 BundleSandbox::BundleSandbox()
-    : folder(juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("kovwin-host", ""))
+    : folder(juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("kovwin-host-" + juce::Uuid().toString()))
 {
     const char* home = std::getenv("HOME");
     previousHome = home != nullptr ? juce::String(home) : juce::String();

@@ -47,7 +47,7 @@ class InstrumentFolderOnDisk : public testing::Test {
 protected:
     void SetUp() override
     {
-        root = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("kovwin-folder", "");
+        root = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("kovwin-folder-" + juce::Uuid().toString());
         ASSERT_TRUE(root.createDirectory());
     }
     void TearDown() override { root.deleteRecursively(false); }

@@ -1,0 +1,127 @@
+#include "plugin/CKov.h"
+
+#include "plugin/PluginIdentity.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Host transport values used when the play head does not report them.
+constexpr double kFallbackTempo = 120.0;
+constexpr int kFallbackBeatsPerBar = 4;
+
+bool isMirroredToEditor(int status)
+{
+    const int type = status & 0xF0;
+    return type == 0x80 || type == 0x90 || type == 0xB0 || type == 0xE0;
+}
+
+void raisePeak(std::atomic<float>& peak, float level)
+{
+    if (level > peak.load(std::memory_order_relaxed))
+        peak.store(level, std::memory_order_relaxed);
+}
+
+} // namespace
+
+// Audio thread: no allocation beyond the editor's posted note messages, no
+// file access, no waiting on a lock (the editor link is only try-locked).
+void CKov::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = std::min(buffer.getNumChannels(), kovwin::identity::numOutputChannels);
+    const bool realtime = !isNonRealtime();
+
+    {
+        std::unique_lock<std::mutex> editorLock(editorMutex, std::defer_lock);
+        const bool mirror = realtime && editorLock.try_lock() && editor != nullptr && editor->isShowingHostNotes();
+        for (const auto event : midi) {
+            // System exclusive and other long messages never reach the engine.
+            if (event.numBytes < 1 || event.numBytes > 3)
+                continue;
+            const int status = event.data[0];
+            const int data1 = event.numBytes > 1 ? event.data[1] : 0;
+            const int data2 = event.numBytes > 2 ? event.data[2] : 0;
+            // A host that stamps events outside the block still has them played in it.
+            const int position = std::clamp(event.samplePosition, 0, std::max(numSamples - 1, 0));
+            if (mirror && isMirroredToEditor(status))
+                editor->reflectHostMidi(juce::MidiMessage(event.data, event.numBytes, static_cast<double>(position)));
+            engine.enqueueMidi(status & 0xF0, status & 0x0F, data1, data2, position);
+        }
+    }
+    midi.clear();
+
+    if (auto* playHead = getPlayHead()) {
+        if (const auto position = playHead->getPosition()) {
+            double tempo = position->getBpm().orFallback(kFallbackTempo);
+            int beatsPerBar = kFallbackBeatsPerBar;
+            if (const auto signature = position->getTimeSignature())
+                beatsPerBar = signature->numerator;
+            // Nonsense from the host keeps what the engine had.
+            if (!std::isfinite(tempo) || tempo <= 0.0)
+                tempo = engine.tempo;
+            if (beatsPerBar <= 0)
+                beatsPerBar = engine.beatsPerBar;
+            engine.setTempo(static_cast<float>(tempo), beatsPerBar);
+        }
+    }
+
+    // JUCE 7 hands out the channel array as float* const*; the engine takes
+    // the channels as they are and never reseats the pointers.
+    engine.render(const_cast<float**>(buffer.getArrayOfWritePointers()), numChannels, numSamples);
+    for (int ch = numChannels; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear(ch, 0, numSamples);
+
+    if (!realtime)
+        return;
+    float leftMax = 0.0f;
+    float rightMax = 0.0f;
+    for (int ch = 0; ch < numChannels; ++ch) {
+        const float level = buffer.getMagnitude(ch, 0, numSamples);
+        raisePeak(meterPeaks[static_cast<size_t>(ch)], level);
+        float& sideMax = (ch % 2 == 0) ? leftMax : rightMax;
+        sideMax = std::max(sideMax, level);
+    }
+    raisePeak(meterPeaks[32], leftMax);
+    raisePeak(meterPeaks[33], rightMax);
+}
+
+// Host thread. While the loader rebuilds the engine the new rate waits for
+// it: the loader applies it when it lets go of the engine.
+void CKov::prepareToPlay(double sampleRate, int)
+{
+    requestedSampleRate = sampleRate;
+    ++sampleRateRequests;
+    std::unique_lock<std::mutex> lock(rebuildMutex, std::try_to_lock);
+    if (lock.owns_lock())
+        applyRequestedSampleRate();
+}
+
+// Host thread. An engine being rebuilt gets a new voice pool anyway.
+void CKov::reset()
+{
+    std::unique_lock<std::mutex> lock(rebuildMutex, std::try_to_lock);
+    if (lock.owns_lock())
+        engine.releaseAllVoices(false, false);
+}
+
+// Holding rebuildMutex.
+void CKov::applyRequestedSampleRate()
+{
+    const std::uint32_t request = sampleRateRequests.load();
+    engine.setSampleRate(static_cast<float>(requestedSampleRate.load()));
+    sampleRateApplied = request;
+}
+
+// Loader thread: lets go of the engine, then applies a rate that a host
+// thread requested meanwhile and could not apply itself.
+void CKov::endRebuild(std::unique_lock<std::mutex>& lock)
+{
+    lock.unlock();
+    while (sampleRateApplied.load() != sampleRateRequests.load()) {
+        std::lock_guard<std::mutex> relock(rebuildMutex);
+        applyRequestedSampleRate();
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_graphics/juce_graphics.h>
+
+// What the processor asks of its open editor. The editor implements it,
+// registers itself with CKov::attachEditor in its constructor and calls
+// CKov::detachEditor first thing in its destructor: from then on no thread
+// reaches it through the processor. The processor never keeps the pointer
+// that the framework's getActiveEditor returns, which the host may delete
+// between a check and a use.
+class CKovEditorLink {
+public:
+    // Audio thread, while the processor holds its editor lock: no locks of
+    // the editor's own beyond the keyboard state's, no waiting.
+    virtual bool isShowingHostNotes() const = 0;
+    // Shows a host note, controller or pitch bend (time-stamped with its
+    // sample position) on the on-screen keyboard and posts it to the
+    // message thread for the note buttons and knobs.
+    virtual void reflectHostMidi(const juce::MidiMessage& message) = 0;
+
+    // Any thread: asks for an asynchronous refresh of the controls.
+    virtual void refreshLater() = 0;
+
+    // Message thread only.
+    virtual void setOverlayColour(juce::Colour colour) = 0;
+    virtual void showLoadingOverlay(int delayMs) = 0;
+    virtual void hideLoadingOverlay() = 0;
+    virtual void setLoadProgress(double fraction) = 0;
+    virtual void instrumentLoaded() = 0;
+    // An asynchronous alert with one "OK" button.
+    virtual void showAlert(const juce::String& title, const juce::String& message) = 0;
+
+protected:
+    ~CKovEditorLink() = default;
+};

@@ -1,0 +1,181 @@
+#include "plugin/CKov.h"
+
+#include "plugin/InstrumentFolder.h"
+#include "plugin/MessageThreadHandOff.h"
+
+
+// Message thread.
+void CKov::loadInstrument(int index, juce::String path, juce::MemoryBlock stateBlock, bool applyToCurrent)
+{
+    if (shuttingDown)
+        return;
+    if (index < 0 || index >= instrumentFiles.size() || path.isNotEmpty()) {
+        for (int i = 0; i < instrumentFiles.size(); ++i) {
+            if (kovwin::samePathName(instrumentFiles.getReference(i).getFullPathName(), path)) {
+                index = i;
+                break;
+            }
+        }
+    } else {
+        path = instrumentFiles.getReference(index).getFullPathName();
+    }
+
+    bool needsLoad = false;
+    if (path.isNotEmpty()) {
+        std::lock_guard<std::mutex> lock(pathsMutex);
+        // A path already pending or loaded is not read again; one whose load
+        // failed is retried.
+        const bool pendingOrLoaded = path == requestedInstrumentPath && (isLoading || path == loadedInstrumentPath);
+        needsLoad = !pendingOrLoaded;
+    }
+
+    if (needsLoad) {
+        std::string unused;
+        const auto colour = static_cast<juce::uint32>(engine.readHeader(path.toStdString(), unused, false));
+        std::uint32_t request = 0;
+        {
+            std::lock_guard<std::mutex> lock(pathsMutex);
+            requestedInstrumentPath = path;
+            request = ++latestLoadRequest;
+            isLoading = true;
+        }
+        withEditor([colour](CKovEditorLink& link) {
+            link.setOverlayColour(juce::Colour(colour));
+            link.showLoadingOverlay(kLoadingOverlayDelayMs);
+        });
+        // Jobs not yet started are dropped. A running job is left to finish
+        // without waiting for it: the pool runs one job at a time anyway, and
+        // the running job may itself be waiting for this thread.
+        loaderPool.removeAllJobs(false, 0);
+        loaderPool.addJob([this, path, index, stateBlock, request] {
+            loadInstrumentJob(path, index, stateBlock, request);
+        });
+    } else if (applyToCurrent && !stateBlock.isEmpty()) {
+        loaderPool.addJob([this, stateBlock] { applyStateJob(stateBlock); });
+    }
+}
+
+// Loader thread.
+void CKov::loadInstrumentJob(const juce::String& path, int index, const juce::MemoryBlock& stateBlock,
+                             std::uint32_t request)
+{
+    if (shuttingDown)
+        return;
+    const bool showCursor = hasAttachedEditor();
+    if (showCursor)
+        postToMessageThread([](CKov&) { juce::MouseCursor::showWaitCursor(); });
+
+    suspendProcessing(true);
+    bool succeeded = false;
+    {
+        std::unique_lock<std::mutex> rebuild(rebuildMutex);
+        succeeded = engine.loadFromFile(path.toStdString());
+        endRebuild(rebuild);
+    }
+    suspendProcessing(false);
+
+    if (showCursor)
+        postToMessageThread([](CKov&) { juce::MouseCursor::hideWaitCursor(); });
+
+    lastLoadSucceeded = succeeded;
+    if (succeeded) {
+        {
+            std::lock_guard<std::mutex> lock(pathsMutex);
+            loadedInstrumentPath = path;
+        }
+        currentProgramIndex = index;
+        applyState(stateBlock);
+    }
+    {
+        // Only the latest request ends the loading state: an older job that
+        // ends while a newer one waits behind it leaves it set.
+        std::lock_guard<std::mutex> lock(pathsMutex);
+        if (request == latestLoadRequest.load())
+            isLoading = false;
+    }
+
+    if (!hasAttachedEditor())
+        return;
+    const LoadOutcome outcome { path, succeeded };
+    kovwin::runOnMessageThreadAndWait([line = lifeline, outcome] {
+        line->run([&outcome](CKov& owner) { owner.instrumentLoadFinished(outcome); });
+    }, shuttingDown);
+}
+
+// Loader thread.
+void CKov::applyStateJob(const juce::MemoryBlock& stateBlock)
+{
+    if (!shuttingDown)
+        applyState(stateBlock);
+}
+
+// Message thread.
+void CKov::instrumentLoadFinished(const LoadOutcome& outcome)
+{
+    withEditor([&outcome](CKovEditorLink& link) {
+        link.hideLoadingOverlay();
+        if (outcome.succeeded)
+            link.instrumentLoaded();
+    });
+    if (outcome.succeeded) {
+        updateHostDisplay();
+        return;
+    }
+    lastLoadSucceeded = false;
+    // Names the file this job failed on, not whatever was requested since.
+    withEditor([this, &outcome](CKovEditorLink& link) {
+        link.showAlert(productName, "Unable to load this instrument: " + outcome.path);
+    });
+}
+
+// Loader thread. A processor being destroyed stops the load.
+bool CKov::loadProgress(float fraction, const std::string&, const std::string&)
+{
+    if (shuttingDown)
+        return false;
+    if (hasAttachedEditor())
+        postToMessageThread([fraction](CKov& owner) {
+            owner.withEditor([fraction](CKovEditorLink& link) { link.setLoadProgress(static_cast<double>(fraction)); });
+        });
+    return true;
+}
+
+// Any thread, the audio thread included: only try-locks the editor link and
+// asks for an asynchronous refresh.
+void CKov::activeGroupsChanged()
+{
+    std::unique_lock<std::mutex> lock(editorMutex, std::try_to_lock);
+    if (lock.owns_lock() && editor != nullptr)
+        editor->refreshLater();
+}
+
+void CKov::settingsApplied()
+{
+    activeGroupsChanged();
+}
+
+// Loader thread: the question goes to the message thread and the loader waits
+// for the answer, unless the processor is destroyed meanwhile.
+void CKov::locateMissingSample(const std::string& missingPath, char replacementPath[512])
+{
+    replacementPath[0] = '\0';
+    if (shuttingDown)
+        return;
+    auto answer = std::make_shared<juce::String>();
+    const juce::String missing = juce::String::fromUTF8(missingPath.c_str());
+    const bool answered = kovwin::runOnMessageThreadAndWait([line = lifeline, answer, missing] {
+        line->run([&](CKov& owner) { *answer = owner.locateSampleFile(missing); });
+    }, shuttingDown);
+    if (!answered || shuttingDown)
+        return;
+    // At most 511 bytes, cut at a character boundary, then the NUL.
+    constexpr size_t kAnswerBytes = 512;
+    answer->copyToUTF8(replacementPath, kAnswerBytes);
+}
+
+// Message thread. The search for moved samples arrives with the
+// missing-sample work; until then a missing sample stays missing.
+juce::String CKov::locateSampleFile(const juce::String&)
+{
+    return {};
+}

@@ -1,0 +1,103 @@
+// A host's view of a plug-in with instruments beside its bundle: programs,
+// a note from the host, offline rendering and program changes.
+#include "HostFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kovwin::host::BundleSandbox;
+
+constexpr int kBlock = 512;
+constexpr int kNoteOffset = 100;
+// A load of the small demo instrument takes well under this.
+constexpr int kLoadWaitMs = 20000;
+constexpr int kRetryMs = 20;
+
+class HostWithInstruments : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!kovwin::host::writeDemoInstrument(sandbox.instrumentFolder().getChildFile("Demo A.tak"))
+            || !kovwin::host::writeDemoInstrument(sandbox.instrumentFolder().getChildFile("Demo B.tak")))
+            GTEST_SKIP() << "the instrument writer is not part of this build";
+        plugin = kovwin::host::loadPlugin(sandbox.bundle(), 44100.0, kBlock);
+        ASSERT_NE(plugin, nullptr);
+        plugin->prepareToPlay(44100.0, kBlock);
+    }
+    void TearDown() override
+    {
+        if (plugin != nullptr)
+            plugin->releaseResources();
+        plugin.reset();
+    }
+
+    juce::AudioBuffer<float> render(juce::MidiBuffer& midi)
+    {
+        juce::AudioBuffer<float> buffer(32, kBlock);
+        buffer.clear();
+        plugin->processBlock(buffer, midi);
+        return buffer;
+    }
+
+    // Sends a note-on at kNoteOffset block after block until one sounds: the
+    // first instrument loads in the background after the plug-in is created,
+    // and the host gets silence until it is ready.
+    juce::AudioBuffer<float> renderFirstSoundingNote()
+    {
+        const auto end = juce::Time::getMillisecondCounter() + kLoadWaitMs;
+        while (juce::Time::getMillisecondCounter() < end) {
+            juce::MidiBuffer midi;
+            midi.addEvent(juce::MidiMessage::noteOn(1, 60, juce::uint8(127)), kNoteOffset);
+            auto block = render(midi);
+            if (block.getMagnitude(0, 0, kBlock) > 0.0f)
+                return block;
+            juce::Thread::sleep(kRetryMs);
+        }
+        return {};
+    }
+
+    BundleSandbox sandbox;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+
+TEST_F(HostWithInstruments, HostSeesTheInstrumentsAsPrograms)
+{
+    ASSERT_EQ(plugin->getNumPrograms(), 2);
+    EXPECT_EQ(plugin->getProgramName(0), "Demo Tones");
+    EXPECT_EQ(plugin->getProgramName(1), "Demo Tones");
+}
+
+TEST_F(HostWithInstruments, NoteFromTheHostSoundsFromItsSampleOffsetOnBusOne)
+{
+    const auto block = renderFirstSoundingNote();
+    ASSERT_EQ(block.getNumChannels(), 32) << "no note sounded";
+    EXPECT_EQ(block.getMagnitude(0, 0, kNoteOffset), 0.0f);
+    EXPECT_EQ(block.getMagnitude(1, 0, kNoteOffset), 0.0f);
+    EXPECT_GT(block.getMagnitude(0, kNoteOffset, kBlock - kNoteOffset), 0.0f);
+    EXPECT_GT(block.getMagnitude(1, kNoteOffset, kBlock - kNoteOffset), 0.0f);
+}
+
+TEST_F(HostWithInstruments, SystemExclusiveDoesNoHarmAndOfflineRenderingStillPlays)
+{
+    ASSERT_EQ(renderFirstSoundingNote().getNumChannels(), 32);
+    juce::MidiBuffer midi;
+    const juce::uint8 sysex[] = { 0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7 };
+    midi.addEvent(juce::MidiMessage(sysex, sizeof sysex), 0);
+    midi.addEvent(juce::MidiMessage::allNotesOff(1), 1);
+    render(midi);
+
+    plugin->setNonRealtime(true);
+    juce::MidiBuffer note;
+    note.addEvent(juce::MidiMessage::noteOn(1, 72, juce::uint8(127)), 0);
+    EXPECT_GT(render(note).getMagnitude(0, 0, kBlock), 0.0f);
+}
+
+TEST_F(HostWithInstruments, ProgramChangeFromTheHostBecomesTheCurrentProgram)
+{
+    ASSERT_EQ(renderFirstSoundingNote().getNumChannels(), 32);
+    plugin->setCurrentProgram(1);
+    EXPECT_EQ(plugin->getCurrentProgram(), 1);
+}
+
+} // namespace

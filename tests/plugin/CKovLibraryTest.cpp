@@ -1,0 +1,150 @@
+// The processor's construction, its instrument library and the programs the
+// host sees.
+#include "PluginFixture.h"
+
+#include "platform/ModulePath.h"
+#include "plugin/InstrumentFolder.h"
+
+namespace {
+
+using kovwin::test::PluginTest;
+
+class CKovLibrary : public PluginTest {};
+
+TEST_F(CKovLibrary, FreshProcessorWithoutInstrumentsIsIdle)
+{
+    CKov processor;
+    EXPECT_FALSE(processor.isLoadingInstrument());
+    EXPECT_TRUE(processor.didLastLoadSucceed());
+    EXPECT_TRUE(processor.getLoadedInstrumentPath().isEmpty());
+    EXPECT_EQ(processor.getCurrentProgramIndex(), -1);
+    EXPECT_EQ(processor.getNumPrograms(), 0);
+    EXPECT_EQ(processor.getCurrentProgram(), 0);
+    EXPECT_EQ(processor.getVendorName(), "Dovrane");
+    for (int i : { -1, 0, 33, 34 })
+        EXPECT_EQ(processor.getMeterPeak(i), 0.0f) << i;
+    // Without instruments nothing is remembered.
+    EXPECT_TRUE(storedValue(CKov::kInstrumentFolderKey).isEmpty());
+}
+
+TEST_F(CKovLibrary, StoredFolderIsUsedOnlyWhenItIsAnExistingFolder)
+{
+    const juce::String moduleDefault = kovwin::defaultInstrumentFolder(juce::String(platform::modulePath()));
+    const juce::String chosen = folder("Chosen").getFullPathName();
+    const juce::String aFile = writeInstrument("single.tak", "Single").getFullPathName();
+    struct Case {
+        juce::String stored;
+        juce::String expected;
+    };
+    const Case cases[] = {
+        { chosen, chosen },
+        { home().getChildFile("Deleted").getFullPathName(), moduleDefault },
+        { aFile, moduleDefault },
+        { chosen + ";" + chosen, moduleDefault },
+        { "", moduleDefault },
+    };
+    for (const auto& c : cases) {
+        storeInstrumentFolder(c.stored);
+        CKov processor;
+        EXPECT_EQ(processor.getInstrumentFolder(), c.expected) << c.stored;
+        // The constructor never rewrites what it read.
+        EXPECT_EQ(storedValue(CKov::kInstrumentFolderKey), c.stored);
+    }
+}
+
+TEST_F(CKovLibrary, ScanOffersInstrumentsInNaturalOrderNamedFromTheirHeaders)
+{
+    writeInstrument("Lib/b10.tak", "Ten");
+    writeInstrument("Lib/b2.tak", "Two");
+    writeInstrument("Lib/Sub/a.tak", "Sub A");
+    writeInstrument("Lib/nameless.tak", "");
+    folder("Lib").getChildFile("junk.tak").replaceWithText("not an instrument");
+    storeInstrumentFolder(folder("Lib").getFullPathName());
+
+    CKov processor;
+    // Whole paths in upper case: "SUB/A.TAK" comes after "NAMELESS.TAK".
+    const juce::StringArray expected { "b2.tak", "b10.tak", "nameless.tak", "Sub/a.tak" };
+    ASSERT_EQ(processor.getNumPrograms(), expected.size());
+    const auto files = processor.getInstrumentFiles();
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(files[i], folder("Lib").getChildFile(expected[i])) << i;
+    EXPECT_EQ(processor.getProgramName(0), "Two");
+    EXPECT_EQ(processor.getProgramName(1), "Ten");
+    EXPECT_EQ(processor.getProgramName(2), "");
+    EXPECT_EQ(processor.getProgramName(3), "Sub A");
+    EXPECT_EQ(processor.getProgramName(-1), "");
+    EXPECT_EQ(processor.getProgramName(4), "");
+
+    // The scan asked for the first program.
+    EXPECT_EQ(processor.getRequestedInstrumentPath(), files[0].getFullPathName());
+    ASSERT_TRUE(waitForLoad(processor));
+    EXPECT_EQ(processor.getLoadedInstrumentPath(), files[0].getFullPathName());
+    EXPECT_EQ(processor.getCurrentProgramIndex(), 0);
+    EXPECT_EQ(processor.getCurrentProgram(), 0);
+}
+
+TEST_F(CKovLibrary, ChosenFolderIsRememberedUnderTheBuiltInKeyWhoeverWroteTheInstruments)
+{
+    writeInstrument("Theirs/x.tak", "X", "Someone Else");
+    const juce::String theirs = folder("Theirs").getFullPathName();
+    {
+        CKov processor;
+        processor.scanInstrumentFolder(theirs);
+        EXPECT_EQ(processor.getVendorName(), "Someone Else");
+        waitForLoad(processor);
+    }
+    EXPECT_EQ(storedValue(CKov::kInstrumentFolderKey), theirs);
+    CKov restarted;
+    EXPECT_EQ(restarted.getInstrumentFolder(), theirs);
+    EXPECT_EQ(restarted.getNumPrograms(), 1);
+    waitForLoad(restarted);
+}
+
+TEST_F(CKovLibrary, FileWithoutAuthorIsLeftOutAndEmptiesTheVendorWhenItIsLast)
+{
+    writeInstrument("Mixed/a.tak", "A");
+    writeInstrument("Mixed/z.tak", "Z", "");
+    CKov processor;
+    processor.scanInstrumentFolder(folder("Mixed").getFullPathName());
+    EXPECT_EQ(processor.getNumPrograms(), 1);
+    EXPECT_EQ(processor.getProgramName(0), "A");
+    EXPECT_EQ(processor.getVendorName(), "");
+    waitForLoad(processor);
+}
+
+TEST_F(CKovLibrary, SettingsChangedJustBeforeDestructionAreSaved)
+{
+    {
+        CKov processor;
+        processor.getSettings().setValue("missing folder", "/somewhere");
+    }
+    EXPECT_EQ(storedValue("MISSING FOLDER"), "/somewhere");
+}
+
+TEST_F(CKovLibrary, ProgramChangeLoadsThatInstrumentAndReportsItAsCurrent)
+{
+    writeInstrument("Two/one.tak", "One");
+    writeInstrument("Two/two.tak", "Two");
+    storeInstrumentFolder(folder("Two").getFullPathName());
+    CKov processor;
+    ASSERT_TRUE(waitForLoad(processor));
+    processor.setCurrentProgram(1);
+    ASSERT_TRUE(waitForLoad(processor));
+    EXPECT_EQ(processor.getCurrentProgram(), 1);
+    EXPECT_EQ(processor.getCurrentProgramIndex(), 1);
+
+    // Indices outside the list change nothing.
+    for (int index : { -1, 2 }) {
+        processor.setCurrentProgram(index);
+        EXPECT_FALSE(processor.isLoadingInstrument());
+        EXPECT_EQ(processor.getCurrentProgram(), 1);
+    }
+
+    // A rescan forgets the index until a listed file loads again, but the
+    // loaded file is still found.
+    processor.scanInstrumentFolder(folder("Two").getFullPathName());
+    ASSERT_TRUE(waitForLoad(processor));
+    EXPECT_EQ(processor.getCurrentProgram(), 0);
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+// Background loading: requests, failures and retries, overlapping requests,
+// and destruction while the loader waits for the message thread.
+#include "PluginFixture.h"
+
+#include "MessagePump.h"
+
+#include <chrono>
+
+namespace {
+
+using kovwin::test::AttachedSpy;
+using kovwin::test::PluginTest;
+using kovwin::test::pumpMessagesUntil;
+
+// Requests the load of an instrument whose sample is missing and returns
+// once the load job is under way: its first progress report has arrived. The
+// job then asks the message thread for the sample and waits, since this
+// thread delivers nothing more until the test says so.
+void startLoadThatWillWaitForTheMessageThread(CKov& processor, kovwin::test::SpyEditor& spy, const juce::File& file)
+{
+    const auto reports = spy.progress.size();
+    processor.loadInstrument(-1, file.getFullPathName(), {}, false);
+    ASSERT_TRUE(pumpMessagesUntil([&] { return spy.progress.size() > reports; }, 5000));
+}
+
+class CKovLoading : public PluginTest {
+protected:
+    CKovLoading()
+    {
+        good = writeInstrument("Lib/good.tak", "Good");
+        other = writeInstrument("Lib/other.tak", "Other");
+    }
+    juce::File good;
+    juce::File other;
+};
+
+TEST_F(CKovLoading, SamePathTwiceQueuesOneLoad)
+{
+    CKov processor;
+    AttachedSpy attached(processor);
+    processor.loadInstrument(-1, good.getFullPathName(), {}, false);
+    processor.loadInstrument(-1, good.getFullPathName(), {}, false);
+    ASSERT_TRUE(waitForLoad(processor));
+    processor.loadInstrument(-1, good.getFullPathName(), {}, false);
+    EXPECT_EQ(attached.spy.overlayDelays, std::vector<int> { CKov::kLoadingOverlayDelayMs });
+    EXPECT_TRUE(pumpMessagesUntil([&] { return attached.spy.loadsShown == 1; }, 5000));
+    EXPECT_EQ(attached.spy.overlayHides, 1);
+    EXPECT_EQ(processor.getLoadedInstrumentPath(), good.getFullPathName());
+    EXPECT_FALSE(processor.isLoadingInstrument());
+}
+
+TEST_F(CKovLoading, FailedLoadKeepsTheLoadedInstrumentAndCanBeRetried)
+{
+    const juce::File broken = home().getChildFile("Lib/broken.tak");
+    broken.replaceWithText("not an instrument file");
+    CKov processor;
+    AttachedSpy attached(processor);
+    processor.loadInstrument(-1, good.getFullPathName(), {}, false);
+    ASSERT_TRUE(waitForLoad(processor));
+
+    processor.loadInstrument(-1, broken.getFullPathName(), {}, false);
+    ASSERT_TRUE(waitForLoad(processor));
+    EXPECT_TRUE(pumpMessagesUntil([&] { return attached.spy.alerts.size() == 1; }, 5000));
+    EXPECT_EQ(attached.spy.alerts[0], "Quallow: Unable to load this instrument: " + broken.getFullPathName());
+    EXPECT_FALSE(processor.didLastLoadSucceed());
+    EXPECT_EQ(processor.getLoadedInstrumentPath(), good.getFullPathName());
+    EXPECT_EQ(processor.getCurrentProgramIndex(), -1);
+
+    // The file is mended: asking again reads it again.
+    broken.deleteFile();
+    ASSERT_TRUE(good.copyFileTo(broken));
+    processor.loadInstrument(-1, broken.getFullPathName(), {}, false);
+    EXPECT_EQ(attached.spy.overlayDelays.size(), 3u);
+    ASSERT_TRUE(waitForLoad(processor));
+    EXPECT_TRUE(processor.didLastLoadSucceed());
+    EXPECT_EQ(processor.getLoadedInstrumentPath(), broken.getFullPathName());
+}
+
+TEST_F(CKovLoading, ProgramIndexOutsideTheListWithoutPathDoesNothing)
+{
+    CKov processor;
+    AttachedSpy attached(processor);
+    processor.loadInstrument(5, {}, {}, false);
+    processor.loadInstrument(-1, {}, juce::MemoryBlock(16, true), true);
+    EXPECT_FALSE(processor.isLoadingInstrument());
+    EXPECT_TRUE(attached.spy.overlayDelays.empty());
+}
+
+TEST_F(CKovLoading, OlderJobEndingBehindANewerRequestLeavesItLoading)
+{
+    const juce::File first = writeInstrument("Lib/first-missing.tak", "First", "Author", true);
+    const juce::File second = writeInstrument("Lib/second-missing.tak", "Second", "Author", true);
+    CKov processor;
+    AttachedSpy attached(processor);
+    startLoadThatWillWaitForTheMessageThread(processor, attached.spy, first);
+    // The new request queues behind the waiting job without waiting itself.
+    processor.loadInstrument(-1, second.getFullPathName(), {}, false);
+    EXPECT_EQ(processor.getRequestedInstrumentPath(), second.getFullPathName());
+
+    ASSERT_TRUE(pumpMessagesUntil([&] { return processor.getLoadedInstrumentPath() == first.getFullPathName(); }, 5000));
+    // The first job has ended; the second is still to come.
+    EXPECT_TRUE(processor.isLoadingInstrument());
+    ASSERT_TRUE(waitForLoad(processor));
+    EXPECT_EQ(processor.getLoadedInstrumentPath(), second.getFullPathName());
+}
+
+TEST_F(CKovLoading, DestructionDuringALoadWaitingForTheMessageThreadReturnsPromptly)
+{
+    const juce::File missing = writeInstrument("Lib/missing.tak", "Missing", "Author", true);
+    auto processor = std::make_unique<CKov>();
+    kovwin::test::SpyEditor spy;
+    processor->attachEditor(&spy);
+    startLoadThatWillWaitForTheMessageThread(*processor, spy, missing);
+    processor->detachEditor(&spy);
+
+    const auto start = std::chrono::steady_clock::now();
+    processor.reset();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    // The pool would otherwise wait its full time-out and kill the thread.
+    EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
+    // What the loader posted finds the processor gone.
+    kovwin::test::pumpPendingMessages();
+}
+
+TEST_F(CKovLoading, HostPrepareAndResetDuringARebuildDoNotWaitAndTheRateArrivesAfterIt)
+{
+    const juce::File missing = writeInstrument("Lib/missing.tak", "Missing", "Author", true);
+    CKov processor;
+    AttachedSpy attached(processor);
+    processor.prepareToPlay(44100.0, 512);
+    startLoadThatWillWaitForTheMessageThread(processor, attached.spy, missing);
+    // The loader holds the engine and waits for this thread: neither call
+    // may wait for it.
+    processor.prepareToPlay(48000.0, 512);
+    processor.reset();
+    ASSERT_TRUE(waitForLoad(processor));
+    EXPECT_EQ(processor.engine.sampleRate, 48000.0f);
+}
+
+TEST_F(CKovLoading, ProgressAndRefreshesReachTheEditorOnlyWhileItIsAttached)
+{
+    CKov processor;
+    {
+        AttachedSpy attached(processor);
+        processor.loadInstrument(-1, good.getFullPathName(), {}, false);
+        ASSERT_TRUE(waitForLoad(processor));
+        EXPECT_TRUE(pumpMessagesUntil([&] { return attached.spy.loadsShown == 1; }, 5000));
+        EXPECT_FALSE(attached.spy.progress.empty());
+        EXPECT_EQ(attached.spy.overlayColours.size(), 1u);
+        processor.settingsApplied();
+        processor.activeGroupsChanged();
+        EXPECT_GE(attached.spy.refreshes.load(), 2);
+    }
+    // Detached: nothing reaches the old editor, and a load without an editor
+    // has no completion step.
+    processor.loadInstrument(-1, other.getFullPathName(), {}, false);
+    processor.settingsApplied();
+    ASSERT_TRUE(waitForLoad(processor));
+    kovwin::test::pumpPendingMessages();
+    EXPECT_EQ(processor.getLoadedInstrumentPath(), other.getFullPathName());
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+#include "PluginFixture.h"
+
+#include "MessagePump.h"
+#include "tools/instrument-writer/InstrumentWriter.h"
+
+#include <cstdlib>
+
+namespace kovwin::test {
+
+namespace {
+constexpr std::int64_t kToneFrames = 4410;
+}
+
+PluginTest::PluginTest()
+{
+    const char* home = std::getenv("HOME");
+    previousHome = home != nullptr ? juce::String(home) : juce::String();
+    homeFolder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("kovwin-home-" + juce::Uuid().toString());
+    homeFolder.createDirectory();
+    setenv("HOME", homeFolder.getFullPathName().toRawUTF8(), 1);
+}
+
+PluginTest::~PluginTest()
+{
+    if (previousHome.isNotEmpty())
+        setenv("HOME", previousHome.toRawUTF8(), 1);
+    homeFolder.deleteRecursively(false);
+}
+
+juce::File PluginTest::folder(const juce::String& relative) const
+{
+    const juce::File f = homeFolder.getChildFile(relative);
+    f.createDirectory();
+    return f;
+}
+
+juce::File PluginTest::writeInstrument(const juce::String& relativePath, const juce::String& name,
+                                       const juce::String& author, bool missingSample) const
+{
+    using namespace kovwin::writer;
+    const juce::File file = homeFolder.getChildFile(relativePath);
+    file.getParentDirectory().createDirectory();
+
+    InstrumentSpec spec;
+    spec.embedded = !missingSample;
+    spec.name = name.toStdString();
+    spec.author = author.toStdString();
+    GroupSpec group;
+    group.settings = defaultGroupSettings(true);
+    ToneSpec toneSpec;
+    toneSpec.frames = kToneFrames;
+    toneSpec.loopFrames = kToneFrames / 4;
+    const Tone tone = makeTone(toneSpec);
+    ZoneSpec zone;
+    ZoneMapping mapping;
+    mapping.rootKey = 69;
+    mapping.loopMode = 2;
+    mapping.loopStart = static_cast<std::uint64_t>(tone.loopStart);
+    mapping.loopEnd = static_cast<std::uint64_t>(tone.loopEnd);
+    zone.settings = zoneSettings(mapping);
+    if (missingSample) {
+        zone.samplePath = homeFolder.getChildFile("nowhere/missing-tone.wav").getFullPathName().toStdString();
+    } else {
+        zone.samplePath = "tone.raw";
+        spec.samples[zone.samplePath] = tone.data;
+    }
+    group.zones.push_back(zone);
+    spec.groups.push_back(group);
+    EXPECT_TRUE(kovwin::writer::writeInstrument(file.getFullPathName().toStdString(), spec)) << file.getFullPathName();
+    return file;
+}
+
+void PluginTest::storeInstrumentFolder(const juce::String& searchPath) const
+{
+    juce::PropertiesFile settings(CKov::settingsOptions());
+    settings.setValue(CKov::kInstrumentFolderKey, searchPath);
+    EXPECT_TRUE(settings.saveIfNeeded());
+}
+
+juce::String PluginTest::storedValue(const juce::String& key) const
+{
+    juce::PropertiesFile settings(CKov::settingsOptions());
+    return settings.getValue(key);
+}
+
+bool PluginTest::waitForLoad(CKov& processor, int timeoutMs)
+{
+    return pumpMessagesUntil([&] { return !processor.isLoadingInstrument(); }, timeoutMs);
+}
+
+void PluginTest::processAsHost(CKov& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedLock lock(processor.getCallbackLock());
+    if (processor.isSuspended()) {
+        buffer.clear();
+        midi.clear();
+        return;
+    }
+    processor.processBlock(buffer, midi);
+}
+
+void SpyEditor::reflectHostMidi(const juce::MidiMessage& message)
+{
+    std::lock_guard<std::mutex> lock(reflectedMutex);
+    reflected.push_back(message);
+}
+
+void SpyEditor::showAlert(const juce::String& title, const juce::String& message)
+{
+    alerts.add(title + ": " + message);
+}
+
+std::vector<juce::MidiMessage> SpyEditor::reflectedMessages() const
+{
+    std::lock_guard<std::mutex> lock(reflectedMutex);
+    return reflected;
+}
+
+} // namespace kovwin::test

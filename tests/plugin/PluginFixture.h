@@ -1,0 +1,88 @@
+#pragma once
+
+#include "plugin/CKov.h"
+#include "plugin/CKovEditorLink.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace kovwin::test {
+
+// HOME (and so the settings file) in a temporary folder for the test's life,
+// with JUCE's message thread on the test's thread.
+class PluginTest : public testing::Test {
+protected:
+    PluginTest();
+    ~PluginTest() override;
+
+    juce::File home() const { return homeFolder; }
+    juce::File folder(const juce::String& relative) const;
+
+    // A small playable instrument (one looped tone over the keyboard).
+    // missingSample: its one zone names a WAV file that does not exist, so a
+    // load asks for the sample on the message thread.
+    juce::File writeInstrument(const juce::String& relativePath, const juce::String& name,
+                               const juce::String& author = "Author", bool missingSample = false) const;
+
+    // Stores the instrument folder as a previous session would have.
+    void storeInstrumentFolder(const juce::String& searchPath) const;
+    juce::String storedValue(const juce::String& key) const;
+
+    // Delivers messages until the processor's load has ended.
+    static bool waitForLoad(CKov& processor, int timeoutMs = 10000);
+
+    // The wrapper's way of calling processBlock: under the callback lock,
+    // silence while processing is suspended.
+    static void processAsHost(CKov& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+
+private:
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::File homeFolder;
+    juce::String previousHome;
+};
+
+// An editor link that records what the processor asks of it.
+class SpyEditor : public CKovEditorLink {
+public:
+    bool isShowingHostNotes() const override { return showing; }
+    void reflectHostMidi(const juce::MidiMessage& message) override;
+    void refreshLater() override { ++refreshes; }
+    void setOverlayColour(juce::Colour colour) override { overlayColours.push_back(colour); }
+    void showLoadingOverlay(int delayMs) override { overlayDelays.push_back(delayMs); }
+    void hideLoadingOverlay() override { ++overlayHides; }
+    void setLoadProgress(double fraction) override { progress.push_back(fraction); }
+    void instrumentLoaded() override { ++loadsShown; }
+    void showAlert(const juce::String& title, const juce::String& message) override;
+
+    std::vector<juce::MidiMessage> reflectedMessages() const;
+
+    bool showing = true;
+    std::atomic<int> refreshes { 0 };
+    std::vector<juce::Colour> overlayColours;
+    std::vector<int> overlayDelays;
+    int overlayHides = 0;
+    std::vector<double> progress;
+    int loadsShown = 0;
+    juce::StringArray alerts;
+
+private:
+    mutable std::mutex reflectedMutex;
+    std::vector<juce::MidiMessage> reflected;
+};
+
+// Attaches a spy for the scope, as an editor does in its constructor and
+// destructor.
+class AttachedSpy {
+public:
+    explicit AttachedSpy(CKov& processor) : processor(processor) { processor.attachEditor(&spy); }
+    ~AttachedSpy() { processor.detachEditor(&spy); }
+    SpyEditor spy;
+
+private:
+    CKov& processor;
+};
+
+} // namespace kovwin::test
