@@ -1,6 +1,7 @@
 #include "SampleZoneFixture.h"
 
 #include "engine/MGroup.h"
+#include "engine/MVoice.h"
 #include "engine/Tables.h"
 #include "support/EmbeddedBlockWriter.h"
 
@@ -194,4 +195,23 @@ TEST_F(ZoneTest, FrameAtClampsToTheDataAndScalesInt16)
             EXPECT_EQ(right, channels == 1 ? left : -left) << read.frame;
         }
     }
+}
+
+TEST_F(ZoneTest, DeletingAZoneStopsEveryVoiceAndDropsPendingNotesThatWouldPlayIt)
+{
+    instrument.createVoices();
+    ASSERT_GE(instrument.voiceSlots.size(), 2u);
+    auto doomed = rampZone(1000, 1);
+    auto other = rampZone(1000, 1);
+    MVoice& playing = *instrument.voiceSlots[0];
+    MVoice& stolen = *instrument.voiceSlots[1];
+    ASSERT_TRUE(playing.startNote(doomed.get(), 60, 100, 0));
+    ASSERT_TRUE(stolen.startNote(other.get(), 62, 100, 0));
+    stolen.steal();
+    stolen.startNote(doomed.get(), 64, 100, 0);
+
+    doomed.reset();
+    EXPECT_FALSE(playing.isActive());
+    EXPECT_FALSE(stolen.isActive()) << "the pending note must not start on the zone being deleted";
+    EXPECT_FALSE(stolen.hasPendingNote(64, 0));
 }
