@@ -1,7 +1,7 @@
 #include "convolution/SpectrumKernels.h"
 
 #include "convolution/DoubleLanes.h"
-#include "convolution/SpectrumKernelsAvx.h"
+#include "convolution/SpectrumKernelPaths.h"
 
 namespace fftconvolver {
 
@@ -28,13 +28,23 @@ const bool processorHasAvx = [] {
 }();
 #endif
 
-std::size_t multiplyAddVector(float* outRe, float* outIm, const float* accRe, const float* accIm,
-                              const float* reA, const float* imA, const float* reB, const float* imB, std::size_t n)
+} // namespace
+
+namespace detail {
+
+bool avxSpectrumKernelsAvailable()
 {
 #if defined(KOVWIN_AVX_KERNELS)
-    if (processorHasAvx)
-        return detail::complexMultiplyAddAvx(outRe, outIm, accRe, accIm, reA, imA, reB, imB, n);
+    return processorHasAvx;
+#else
+    return false;
 #endif
+}
+
+std::size_t complexMultiplyAddSse2(float* outRe, float* outIm, const float* accRe, const float* accIm,
+                                   const float* reA, const float* imA, const float* reB, const float* imB,
+                                   std::size_t n)
+{
 #if KOVWIN_HAVE_SSE2
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -52,12 +62,19 @@ std::size_t multiplyAddVector(float* outRe, float* outIm, const float* accRe, co
 #endif
 }
 
-} // namespace
+} // namespace detail
 
 void complexMultiplyAdd(float* outRe, float* outIm, const float* accRe, const float* accIm, const float* reA,
                         const float* imA, const float* reB, const float* imB, std::size_t n)
 {
-    const std::size_t done = multiplyAddVector(outRe, outIm, accRe, accIm, reA, imA, reB, imB, n);
+    // Audio thread: no allocation, no locks.
+#if defined(KOVWIN_AVX_KERNELS)
+    const std::size_t done = processorHasAvx
+        ? detail::complexMultiplyAddAvx(outRe, outIm, accRe, accIm, reA, imA, reB, imB, n)
+        : detail::complexMultiplyAddSse2(outRe, outIm, accRe, accIm, reA, imA, reB, imB, n);
+#else
+    const std::size_t done = detail::complexMultiplyAddSse2(outRe, outIm, accRe, accIm, reA, imA, reB, imB, n);
+#endif
     multiplyAddBins(outRe, outIm, accRe, accIm, reA, imA, reB, imB, done, n);
 }
 

@@ -2,7 +2,7 @@
 // compiled for AVX; SpectrumKernels.cpp calls it only after checking the
 // processor.
 
-#include "convolution/SpectrumKernelsAvx.h"
+#include "convolution/SpectrumKernelPaths.h"
 
 #if defined(__AVX__)
 #include <immintrin.h>

@@ -79,3 +79,47 @@ TEST(ImprovConv, ReinitialisingForgetsPrecomputedTailOutput)
 {
     kovwin::test::expectReinitialisingForgetsHistory<ImprovConv>(10000, 9000, 12000);
 }
+
+namespace {
+
+// Records the order of the tail hooks and still does the work.
+class HookRecorder : public ImprovConv {
+public:
+    std::vector<char> calls;
+
+protected:
+    void startTailProcessing() override
+    {
+        calls.push_back('s');
+        ImprovConv::startTailProcessing();
+    }
+    void waitTailProcessing() override
+    {
+        calls.push_back('w');
+        ImprovConv::waitTailProcessing();
+    }
+};
+
+} // namespace
+
+TEST(ImprovConv, TailHooksWaitForTheLastJobBeforeStartingTheNextOncePerLongBlock)
+{
+    const std::size_t t = ImprovConv::kTailBlockSize;
+    const std::vector<float> ir = kovwin::test::decayingResponse(2 * t + 300, 9);
+    const std::vector<float> in = kovwin::test::randomSignal(3 * t + 50, 10);
+    HookRecorder recorder;
+    ImprovConv plain;
+    ASSERT_TRUE(recorder.init(128, ir.data(), ir.size()));
+    ASSERT_TRUE(plain.init(128, ir.data(), ir.size()));
+    std::vector<float> a(in.size()), b(in.size());
+    recorder.process(in.data(), a.data(), a.size());
+    plain.process(in.data(), b.data(), b.size());
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(recorder.calls, (std::vector<char>{'w', 's', 'w', 's', 'w', 's'}));
+
+    // Without a tail stage the hooks are never called.
+    HookRecorder shortResponse;
+    ASSERT_TRUE(shortResponse.init(128, ir.data(), t + 10));
+    shortResponse.process(in.data(), a.data(), a.size());
+    EXPECT_TRUE(shortResponse.calls.empty());
+}
