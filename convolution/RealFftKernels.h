@@ -338,96 +338,177 @@ inline bool foldsSpanEight(std::size_t count)
 }
 
 #if KOVWIN_HAVE_SSE2
-// Stores eight complex values (one per register) to the split arrays.
-inline void storeEightComplex(double* zr, double* zi, const __m128d (&y)[8])
+// Complex arithmetic on registers that hold one complex value (__m128d, real
+// part low) or two (__m256d, one per 128-bit half), so the span-8 passes are
+// written once for both.
+inline __m128d add(__m128d a, __m128d b) { return _mm_add_pd(a, b); }
+inline __m128d sub(__m128d a, __m128d b) { return _mm_sub_pd(a, b); }
+inline __m128d mul(__m128d a, __m128d b) { return _mm_mul_pd(a, b); }
+template <bool Inverse>
+inline __m128d turn(__m128d v) { return quarterTurnComplex<Inverse>(v); }
+inline void broadcast(double value, __m128d& out) { out = _mm_set1_pd(value); }
+#if defined(__AVX__)
+inline __m256d add(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }
+inline __m256d sub(__m256d a, __m256d b) { return _mm256_sub_pd(a, b); }
+inline __m256d mul(__m256d a, __m256d b) { return _mm256_mul_pd(a, b); }
+template <bool Inverse>
+inline __m256d turn(__m256d v)
 {
-    for (int k = 0; k < 8; k += 2) {
-        _mm_storeu_pd(zr + k, _mm_unpacklo_pd(y[k], y[k + 1]));
-        _mm_storeu_pd(zi + k, _mm_unpackhi_pd(y[k], y[k + 1]));
+    const __m256d swapped = _mm256_permute_pd(v, 5); // (im, re) in each half
+    const __m256d sign = Inverse ? _mm256_set_pd(0.0, -0.0, 0.0, -0.0) : _mm256_set_pd(-0.0, 0.0, -0.0, 0.0);
+    return _mm256_xor_pd(swapped, sign);
+}
+inline void broadcast(double value, __m256d& out) { out = _mm256_set1_pd(value); }
+#endif
+
+constexpr double kRootHalf = 0.70710678118654752440;
+
+// The forward transform of span 8 on bit-reversed input c: four span-2
+// butterflies, then the radix-4 butterflies of span 8, whose twiddles are
+// eighth turns: w = (1 - i)/sqrt 2, w^2 = -i, w^3 = (-1 - i)/sqrt 2.
+template <typename C>
+inline void spanEightForward(const C (&c)[8], C (&y)[8])
+{
+    C rootHalf;
+    broadcast(kRootHalf, rootHalf);
+    C e[4], o[4];
+    for (int k = 0; k < 4; ++k) {
+        e[k] = add(c[2 * k], c[2 * k + 1]);
+        o[k] = sub(c[2 * k], c[2 * k + 1]);
+    }
+    // j = 0: no twiddles; j = 1: o1 * w^2, o2 * w, o3 * w^3.
+    const C b[2][4] = {{e[0], e[1], e[2], e[3]},
+                       {o[0], turn<false>(o[1]), mul(add(o[2], turn<false>(o[2])), rootHalf),
+                        mul(sub(turn<false>(o[3]), o[3]), rootHalf)}};
+    for (int j = 0; j < 2; ++j) {
+        const C sum = add(b[j][0], b[j][1]), difference = sub(b[j][0], b[j][1]);
+        const C pair = add(b[j][2], b[j][3]);
+        const C turned = turn<false>(sub(b[j][2], b[j][3]));
+        y[j] = add(sum, pair);
+        y[j + 2] = add(difference, turned);
+        y[j + 4] = sub(sum, pair);
+        y[j + 6] = sub(difference, turned);
     }
 }
 
-// Forward pass of span 8 from bit-reversed input: four span-2 butterflies,
-// then the radix-4 butterflies of span 8, whose twiddles are eighth turns:
-// w = (1 - i)/sqrt 2, w^2 = -i, w^3 = (-1 - i)/sqrt 2.
+// The inverse of spanEightForward (conjugate twiddles, scaled by 8): the
+// radix-4 butterflies of span 8, then the span-2 butterflies; y is in
+// bit-reversed order.
+template <typename C>
+inline void spanEightInverse(const C (&x)[8], C (&y)[8])
+{
+    C rootHalf;
+    broadcast(kRootHalf, rootHalf);
+    C u[8];
+    for (int j = 0; j < 2; ++j) {
+        const C t0 = add(x[j], x[j + 4]), t1 = sub(x[j], x[j + 4]);
+        const C t2 = add(x[j + 2], x[j + 6]);
+        const C t3 = turn<true>(sub(x[j + 2], x[j + 6]));
+        u[j] = add(t0, t2);
+        u[j + 2] = sub(t0, t2);
+        u[j + 4] = add(t1, t3);
+        u[j + 6] = sub(t1, t3);
+    }
+    // * conj(w^2) = +i, * conj(w) = (1 + i)/sqrt 2, * conj(w^3) = (-1 + i)/sqrt 2
+    u[3] = turn<true>(u[3]);
+    u[5] = mul(add(u[5], turn<true>(u[5])), rootHalf);
+    u[7] = mul(sub(turn<true>(u[7]), u[7]), rootHalf);
+    for (int k = 0; k < 8; k += 2) {
+        y[k] = add(u[k], u[k + 1]);
+        y[k + 1] = sub(u[k], u[k + 1]);
+    }
+}
+
+// Forward pass of span 8 from bit-reversed input, one group of eight at a time.
 inline void gatherSpanEight(const RealFftLayout& layout, const float* in)
 {
     const std::uint32_t* rev = layout.bitReversal;
-    const __m128d rootHalf = _mm_set1_pd(0.70710678118654752440);
     for (std::size_t s = 0; s < layout.half; s += 8) {
-        __m128d e[4], o[4];
-        for (int k = 0; k < 4; ++k) {
-            const __m128d a = loadComplex(in + 2 * rev[s + 2 * k]);
-            const __m128d b = loadComplex(in + 2 * rev[s + 2 * k + 1]);
-            e[k] = _mm_add_pd(a, b);
-            o[k] = _mm_sub_pd(a, b);
+        __m128d c[8], y[8];
+        for (int k = 0; k < 8; ++k)
+            c[k] = loadComplex(in + 2 * rev[s + k]);
+        spanEightForward(c, y);
+        for (int k = 0; k < 8; k += 2) {
+            _mm_storeu_pd(layout.workRe + s + k, _mm_unpacklo_pd(y[k], y[k + 1]));
+            _mm_storeu_pd(layout.workIm + s + k, _mm_unpackhi_pd(y[k], y[k + 1]));
         }
-        __m128d y[8];
-        // j = 0: no twiddles.
-        {
-            const __m128d sum = _mm_add_pd(e[0], e[1]), difference = _mm_sub_pd(e[0], e[1]);
-            const __m128d pair = _mm_add_pd(e[2], e[3]);
-            const __m128d turned = quarterTurnComplex<false>(_mm_sub_pd(e[2], e[3]));
-            y[0] = _mm_add_pd(sum, pair);
-            y[2] = _mm_add_pd(difference, turned);
-            y[4] = _mm_sub_pd(sum, pair);
-            y[6] = _mm_sub_pd(difference, turned);
-        }
-        // j = 1: o1 * w^2, o2 * w, o3 * w^3.
-        {
-            const __m128d b1 = quarterTurnComplex<false>(o[1]);
-            const __m128d b2 = _mm_mul_pd(_mm_add_pd(o[2], quarterTurnComplex<false>(o[2])), rootHalf);
-            const __m128d b3 = _mm_mul_pd(_mm_sub_pd(quarterTurnComplex<false>(o[3]), o[3]), rootHalf);
-            const __m128d sum = _mm_add_pd(o[0], b1), difference = _mm_sub_pd(o[0], b1);
-            const __m128d pair = _mm_add_pd(b2, b3);
-            const __m128d turned = quarterTurnComplex<false>(_mm_sub_pd(b2, b3));
-            y[1] = _mm_add_pd(sum, pair);
-            y[3] = _mm_add_pd(difference, turned);
-            y[5] = _mm_sub_pd(sum, pair);
-            y[7] = _mm_sub_pd(difference, turned);
-        }
-        storeEightComplex(layout.workRe + s, layout.workIm + s, y);
     }
 }
 
-// Inverse of gatherSpanEight: the radix-4 butterflies of span 8 with
-// conjugate twiddles, then the span-2 butterflies, written in bit-reversed
-// order, interleaved and scaled.
+// Inverse of gatherSpanEight, written in bit-reversed order, interleaved and
+// scaled.
 inline void scatterSpanEight(const RealFftLayout& layout, float* out, double scale)
 {
     const std::uint32_t* rev = layout.bitReversal;
-    const __m128d rootHalf = _mm_set1_pd(0.70710678118654752440);
     const __m128d factor = _mm_set1_pd(scale);
     for (std::size_t s = 0; s < layout.half; s += 8) {
-        __m128d x[8];
+        __m128d x[8], y[8];
         for (int k = 0; k < 8; k += 2) {
             const __m128d real = _mm_loadu_pd(layout.workRe + s + k), imaginary = _mm_loadu_pd(layout.workIm + s + k);
             x[k] = _mm_unpacklo_pd(real, imaginary);
             x[k + 1] = _mm_unpackhi_pd(real, imaginary);
         }
-        __m128d y[8];
-        for (int j = 0; j < 2; ++j) {
-            const __m128d t0 = _mm_add_pd(x[j], x[j + 4]), t1 = _mm_sub_pd(x[j], x[j + 4]);
-            const __m128d t2 = _mm_add_pd(x[j + 2], x[j + 6]);
-            const __m128d t3 = quarterTurnComplex<true>(_mm_sub_pd(x[j + 2], x[j + 6]));
-            __m128d u1 = _mm_sub_pd(t0, t2), u2 = _mm_add_pd(t1, t3), u3 = _mm_sub_pd(t1, t3);
-            if (j == 1) {
-                // * conj(w^2) = +i, * conj(w) = (1 + i)/sqrt 2, * conj(w^3) = (-1 + i)/sqrt 2
-                u1 = quarterTurnComplex<true>(u1);
-                u2 = _mm_mul_pd(_mm_add_pd(u2, quarterTurnComplex<true>(u2)), rootHalf);
-                u3 = _mm_mul_pd(_mm_sub_pd(quarterTurnComplex<true>(u3), u3), rootHalf);
-            }
-            y[j] = _mm_add_pd(t0, t2);
-            y[j + 2] = u1;
-            y[j + 4] = u2;
-            y[j + 6] = u3;
-        }
-        for (int k = 0; k < 8; k += 2) {
-            storeComplex(out + 2 * rev[s + k], _mm_mul_pd(_mm_add_pd(y[k], y[k + 1]), factor));
-            storeComplex(out + 2 * rev[s + k + 1], _mm_mul_pd(_mm_sub_pd(y[k], y[k + 1]), factor));
+        spanEightInverse(x, y);
+        for (int k = 0; k < 8; ++k)
+            storeComplex(out + 2 * rev[s + k], _mm_mul_pd(y[k], factor));
+    }
+}
+
+#if defined(__AVX__)
+// The span-8 passes two groups at a time: group s in the low halves, group
+// s + 8 in the high halves of the registers.
+inline void gatherSpanEightPairs(const RealFftLayout& layout, const float* in)
+{
+    const std::uint32_t* rev = layout.bitReversal;
+    double* zr = layout.workRe;
+    double* zi = layout.workIm;
+    for (std::size_t s = 0; s < layout.half; s += 16) {
+        __m256d c[8], y[8];
+        for (int k = 0; k < 8; ++k)
+            c[k] = _mm256_insertf128_pd(_mm256_castpd128_pd256(loadComplex(in + 2 * rev[s + k])),
+                                        loadComplex(in + 2 * rev[s + 8 + k]), 1);
+        spanEightForward(c, y);
+        for (int k = 0; k < 8; k += 4) {
+            const __m256d real01 = _mm256_unpacklo_pd(y[k], y[k + 1]), imaginary01 = _mm256_unpackhi_pd(y[k], y[k + 1]);
+            const __m256d real23 = _mm256_unpacklo_pd(y[k + 2], y[k + 3]);
+            const __m256d imaginary23 = _mm256_unpackhi_pd(y[k + 2], y[k + 3]);
+            _mm256_storeu_pd(zr + s + k, _mm256_permute2f128_pd(real01, real23, 0x20));
+            _mm256_storeu_pd(zr + s + 8 + k, _mm256_permute2f128_pd(real01, real23, 0x31));
+            _mm256_storeu_pd(zi + s + k, _mm256_permute2f128_pd(imaginary01, imaginary23, 0x20));
+            _mm256_storeu_pd(zi + s + 8 + k, _mm256_permute2f128_pd(imaginary01, imaginary23, 0x31));
         }
     }
 }
+
+inline void scatterSpanEightPairs(const RealFftLayout& layout, float* out, double scale)
+{
+    const std::uint32_t* rev = layout.bitReversal;
+    const __m256d factor = _mm256_set1_pd(scale);
+    for (std::size_t s = 0; s < layout.half; s += 16) {
+        __m256d x[8], y[8];
+        for (int k = 0; k < 8; k += 4) {
+            const __m256d realA = _mm256_loadu_pd(layout.workRe + s + k);
+            const __m256d realB = _mm256_loadu_pd(layout.workRe + s + 8 + k);
+            const __m256d imaginaryA = _mm256_loadu_pd(layout.workIm + s + k);
+            const __m256d imaginaryB = _mm256_loadu_pd(layout.workIm + s + 8 + k);
+            const __m256d real01 = _mm256_permute2f128_pd(realA, realB, 0x20);
+            const __m256d real23 = _mm256_permute2f128_pd(realA, realB, 0x31);
+            const __m256d imaginary01 = _mm256_permute2f128_pd(imaginaryA, imaginaryB, 0x20);
+            const __m256d imaginary23 = _mm256_permute2f128_pd(imaginaryA, imaginaryB, 0x31);
+            x[k] = _mm256_unpacklo_pd(real01, imaginary01);
+            x[k + 1] = _mm256_unpackhi_pd(real01, imaginary01);
+            x[k + 2] = _mm256_unpacklo_pd(real23, imaginary23);
+            x[k + 3] = _mm256_unpackhi_pd(real23, imaginary23);
+        }
+        spanEightInverse(x, y);
+        for (int k = 0; k < 8; ++k) {
+            const __m128 values = _mm256_cvtpd_ps(_mm256_mul_pd(y[k], factor)); // (A re, A im, B re, B im)
+            _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * rev[s + k]), values);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(out + 2 * rev[s + 8 + k]), values);
+        }
+    }
+}
+#endif
 #endif
 
 // Forward split step for bins k ... k + width - 1 and their mirrors N-k ...:
@@ -482,7 +563,12 @@ void realForward(const RealFftLayout& layout, const float* in, float* re, float*
     const double* firstTwiddles = layout.stageTwiddles;
 #if KOVWIN_HAVE_SSE2
     if (foldsSpanEight<V>(count)) {
-        gatherSpanEight(layout, in);
+#if defined(__AVX__)
+        if (Lanes<V>::width == 4 && count >= 16)
+            gatherSpanEightPairs(layout, in);
+        else
+#endif
+            gatherSpanEight(layout, in);
         firstTwiddles += stageTwiddleCount(firstQuarter);
         firstQuarter *= 4;
     } else
@@ -561,7 +647,12 @@ void realInverse(const RealFftLayout& layout, float* out, const float* re, const
     const double scale = 1.0 / static_cast<double>(layout.n);
 #if KOVWIN_HAVE_SSE2
     if (foldsSpanEight<V>(count)) {
-        scatterSpanEight(layout, out, scale);
+#if defined(__AVX__)
+        if (Lanes<V>::width == 4 && count >= 16)
+            scatterSpanEightPairs(layout, out, scale);
+        else
+#endif
+            scatterSpanEight(layout, out, scale);
         return;
     }
 #endif
