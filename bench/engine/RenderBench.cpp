@@ -13,12 +13,12 @@ namespace {
 constexpr int kBlockFrames = 512;
 constexpr float kHostRate = 48000.0f;
 
-// An engine at 48 kHz with `voices` looping voices sounding, interpolation 2,
-// effects off; the output filter on when asked.
-std::unique_ptr<MInstrument> sceneWithSoundingVoices(int voices, bool filter)
+// An engine at 48 kHz with `voices` looping voices sounding in a pool of
+// `pool` voices, interpolation 2, effects off; the output filter on when asked.
+std::unique_ptr<MInstrument> sceneWithSoundingVoices(int voices, bool filter, int pool = 0)
 {
     auto engine = std::make_unique<MInstrument>();
-    prepareEngine(*engine, voices);
+    prepareEngine(*engine, pool > 0 ? pool : voices);
     engine->setSampleRate(kHostRate);
     MGroup& group = *engine->groups[0];
     group.settings.playMode = 1;
@@ -32,10 +32,10 @@ std::unique_ptr<MInstrument> sceneWithSoundingVoices(int voices, bool filter)
     return engine;
 }
 
-void renderSoundingVoices(benchmark::State& state, bool filter)
+void renderSoundingVoices(benchmark::State& state, bool filter, int pool = 0)
 {
     const int voices = static_cast<int>(state.range(0));
-    auto engine = sceneWithSoundingVoices(voices, filter);
+    auto engine = sceneWithSoundingVoices(voices, filter, pool);
     std::vector<float> left(kBlockFrames), right(kBlockFrames);
     float* channels[2] = {left.data(), right.data()};
     for (auto _ : state) {
@@ -67,5 +67,13 @@ void BM_RenderVoicesFilterOn(benchmark::State& state)
     renderSoundingVoices(state, true);
 }
 BENCHMARK(BM_RenderVoicesFilterOn)->Arg(32)->Arg(256)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+// Idle slots cost one call per stretch, not one per sample: 32 voices
+// sounding in a pool of 4000.
+void BM_RenderVoicesInLargePool(benchmark::State& state)
+{
+    renderSoundingVoices(state, false, 4000);
+}
+BENCHMARK(BM_RenderVoicesInLargePool)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 } // namespace
