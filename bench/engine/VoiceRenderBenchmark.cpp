@@ -20,19 +20,19 @@ constexpr std::int64_t kSampleFrames = 48000;
 
 std::string writeLoopedStereoSample(const kovwin::test::TempDirectory& folder)
 {
-    kovwin::test::WavSpec spec;
-    spec.format.channels = 2;
-    spec.format.sampleRate = 44100;
+    kovwin::test::WavContent wav;
+    wav.format.channels = 2;
+    wav.format.sampleRate = 44100;
     for (std::int64_t f = 0; f < kSampleFrames; ++f) {
         const double phase = 2.0 * M_PI * 220.0 * static_cast<double>(f) / 44100.0;
-        spec.samples.push_back(static_cast<std::int32_t>(12000.0 * std::sin(phase)));
-        spec.samples.push_back(static_cast<std::int32_t>(12000.0 * std::cos(phase)));
+        wav.samples.push_back(static_cast<std::int32_t>(12000.0 * std::sin(phase)));
+        wav.samples.push_back(static_cast<std::int32_t>(12000.0 * std::cos(phase)));
     }
-    spec.withSampleChunk = true;
-    spec.unityNote = 60;
-    spec.loops = {{1000, 40000}};
+    wav.withSampleChunk = true;
+    wav.unityNote = 60;
+    wav.loops = {{1000, 40000}};
     const std::string path = folder.file("looped.wav");
-    kovwin::test::writeBytes(path, kovwin::test::wavBytes(spec));
+    kovwin::test::writeBytes(path, kovwin::test::wavBytes(wav));
     return path;
 }
 

@@ -25,24 +25,24 @@ public:
         instrument.settings.sixteenBitSamples = 1;
     }
 
-    std::string writeWav(const kovwin::test::WavSpec& spec)
+    std::string writeWav(const kovwin::test::WavContent& wav)
     {
         const std::string path = folder.file("zone" + std::to_string(files++) + ".wav");
-        kovwin::test::writeBytes(path, kovwin::test::wavBytes(spec));
+        kovwin::test::writeBytes(path, kovwin::test::wavBytes(wav));
         return path;
     }
 
     std::string writeRamp(std::int64_t frames, int channels, std::uint32_t rate = 44100)
     {
-        kovwin::test::WavSpec spec;
-        spec.format.channels = static_cast<std::uint16_t>(channels);
-        spec.format.sampleRate = rate;
+        kovwin::test::WavContent wav;
+        wav.format.channels = static_cast<std::uint16_t>(channels);
+        wav.format.sampleRate = rate;
         for (std::int64_t f = 0; f < frames; ++f) {
-            spec.samples.push_back(rampValue(f));
+            wav.samples.push_back(rampValue(f));
             if (channels == 2)
-                spec.samples.push_back(-rampValue(f));
+                wav.samples.push_back(-rampValue(f));
         }
-        return writeWav(spec);
+        return writeWav(wav);
     }
 
     // A zone on a ramp with the settings written over it and fitted, as the

@@ -18,9 +18,9 @@ protected:
     // A mono sample of constant value 0.5 with the given settings, fitted.
     std::unique_ptr<MZone> constantZone(std::int64_t frames, const std::function<void(MZoneSettings&)>& edit = {})
     {
-        kovwin::test::WavSpec spec;
-        spec.samples.assign(static_cast<std::size_t>(frames), 16384);
-        auto zone = std::make_unique<MZone>(&instrument, writeWav(spec), nullptr, 0);
+        kovwin::test::WavContent wav;
+        wav.samples.assign(static_cast<std::size_t>(frames), 16384);
+        auto zone = std::make_unique<MZone>(&instrument, writeWav(wav), nullptr, 0);
         zone->settings.rootKey = 60;
         if (edit)
             edit(zone->settings);
@@ -303,9 +303,9 @@ TEST_F(VoiceTest, PitchReturnsToTheNoteOnTheSampleTheLfoStopsApplying)
 
 TEST_F(VoiceTest, InterpolationReadsSilenceBeforeTheFirstFrameAndMonoFeedsBothSides)
 {
-    kovwin::test::WavSpec spec;
-    spec.samples = {8000, 12000, 4000, -4000, 0, 0, 0, 0};
-    auto zone = std::make_unique<MZone>(&instrument, writeWav(spec), nullptr, 0);
+    kovwin::test::WavContent wav;
+    wav.samples = {8000, 12000, 4000, -4000, 0, 0, 0, 0};
+    auto zone = std::make_unique<MZone>(&instrument, writeWav(wav), nullptr, 0);
     zone->settings.rootKey = 72; // an octave down: increment 0.5
     zone->fitToSample();
     instrument.settings.interpolation = 1;

@@ -14,7 +14,7 @@ using kovwin::test::RiffBuilder;
 using kovwin::test::TempDirectory;
 using kovwin::test::WavFormat;
 using kovwin::test::WavLoop;
-using kovwin::test::WavSpec;
+using kovwin::test::WavContent;
 
 namespace {
 
@@ -84,20 +84,20 @@ TEST_F(WaveFileTest, EdgeValuesOfEveryWidthConvertToInt16AndFloatInMonoAndStereo
     for (const EdgeValue& value : table) {
         for (int channels = 1; channels <= 2; ++channels) {
             SCOPED_TRACE(testing::Message() << value.bits << "-bit " << value.stored << ", " << channels << " channels");
-            WavSpec spec;
-            spec.format = pcm(channels, value.bits);
-            spec.samples.assign(static_cast<std::size_t>(channels) * 3, value.stored);
+            WavContent wav;
+            wav.format = pcm(channels, value.bits);
+            wav.samples.assign(static_cast<std::size_t>(channels) * 3, value.stored);
             MWaveFile reader;
-            ASSERT_TRUE(openBytes(reader, kovwin::test::wavBytes(spec)));
+            ASSERT_TRUE(openBytes(reader, kovwin::test::wavBytes(wav)));
             EXPECT_EQ(reader.channels(), channels);
             EXPECT_EQ(reader.frames(), 3);
 
-            std::vector<std::int16_t> asInt16(spec.samples.size() + 1, 7);
+            std::vector<std::int16_t> asInt16(wav.samples.size() + 1, 7);
             EXPECT_EQ(reader.readInt16(asInt16.data(), 3), 3);
             reader.seek(0);
-            std::vector<float> asFloat(spec.samples.size() + 1, 7.0f);
+            std::vector<float> asFloat(wav.samples.size() + 1, 7.0f);
             EXPECT_EQ(reader.readFloat(asFloat.data(), 3), 3);
-            for (std::size_t i = 0; i < spec.samples.size(); ++i) {
+            for (std::size_t i = 0; i < wav.samples.size(); ++i) {
                 EXPECT_EQ(asInt16[i], value.asInt16);
                 EXPECT_EQ(asFloat[i], value.asFloat);
             }
@@ -116,16 +116,16 @@ TEST_F(WaveFileTest, LongReadsOfEveryWidthMatchDirectConversionAcrossScratchPiec
     for (int bits : {8, 16, 24, 32}) {
         SCOPED_TRACE(testing::Message() << bits << " bits");
         const std::int64_t range = std::int64_t{1} << (bits - 1);
-        WavSpec spec;
-        spec.format = pcm(2, bits);
+        WavContent wav;
+        wav.format = pcm(2, bits);
         std::uint32_t noise = 12345;
         for (std::int64_t i = 0; i < kFrames * 2; ++i) {
             noise = noise * 1664525u + 1013904223u;
             const std::int64_t value = static_cast<std::int64_t>(noise % static_cast<std::uint64_t>(2 * range)) - range;
-            spec.samples.push_back(static_cast<std::int32_t>(value));
+            wav.samples.push_back(static_cast<std::int32_t>(value));
         }
         MWaveFile reader;
-        ASSERT_TRUE(openBytes(reader, kovwin::test::wavBytes(spec)));
+        ASSERT_TRUE(openBytes(reader, kovwin::test::wavBytes(wav)));
         ASSERT_EQ(reader.frames(), kFrames);
 
         std::vector<std::int16_t> asInt16(kFrames * 2);
@@ -139,9 +139,9 @@ TEST_F(WaveFileTest, LongReadsOfEveryWidthMatchDirectConversionAcrossScratchPiec
         EXPECT_EQ(done, kFrames);
 
         int mismatches = 0;
-        for (std::size_t i = 0; i < spec.samples.size() && mismatches < 5; ++i) {
-            if (asInt16[i] != expectedInt16(spec.samples[i], bits) || asFloat[i] != expectedFloat(spec.samples[i], bits)) {
-                ADD_FAILURE() << "value " << i << " stored " << spec.samples[i] << " read " << asInt16[i] << " / " << asFloat[i];
+        for (std::size_t i = 0; i < wav.samples.size() && mismatches < 5; ++i) {
+            if (asInt16[i] != expectedInt16(wav.samples[i], bits) || asFloat[i] != expectedFloat(wav.samples[i], bits)) {
+                ADD_FAILURE() << "value " << i << " stored " << wav.samples[i] << " read " << asInt16[i] << " / " << asFloat[i];
                 ++mismatches;
             }
         }
@@ -164,14 +164,14 @@ TEST_F(WaveFileTest, SampleChunkGivesUnityNoteAndOnlyTheFirstLoop)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WavSpec spec;
-        spec.format = pcm(1, 16);
-        spec.samples.assign(32, 0);
-        spec.withSampleChunk = true;
-        spec.unityNote = 0xFE; // read as a signed byte: -2
-        spec.loops = c.loops;
+        WavContent wav;
+        wav.format = pcm(1, 16);
+        wav.samples.assign(32, 0);
+        wav.withSampleChunk = true;
+        wav.unityNote = 0xFE; // read as a signed byte: -2
+        wav.loops = c.loops;
         MWaveFile reader;
-        ASSERT_TRUE(openBytes(reader, kovwin::test::wavBytes(spec)));
+        ASSERT_TRUE(openBytes(reader, kovwin::test::wavBytes(wav)));
         EXPECT_TRUE(reader.hasUnityNote());
         EXPECT_EQ(reader.unityNote(), -2);
         EXPECT_EQ(reader.hasLoop(), c.hasLoop);
@@ -246,11 +246,11 @@ TEST_F(WaveFileTest, ReadsStopAtTheEndOfTheDataChunkWhateverFollowsIt)
 
 TEST_F(WaveFileTest, ClosedReaderReadsNothingAndReopenWalksTheFileAgain)
 {
-    WavSpec spec;
-    spec.format = pcm(1, 24);
-    spec.samples = {256, 512, 768};
+    WavContent wav;
+    wav.format = pcm(1, 24);
+    wav.samples = {256, 512, 768};
     MWaveFile reader;
-    ASSERT_TRUE(openBytes(reader, kovwin::test::wavBytes(spec)));
+    ASSERT_TRUE(openBytes(reader, kovwin::test::wavBytes(wav)));
     reader.close();
     EXPECT_FALSE(reader.isOpen());
     std::int16_t values[3] = {};

@@ -20,14 +20,14 @@ constexpr std::uint64_t kHuge = std::numeric_limits<std::uint64_t>::max();
 
 TEST_F(ZoneTest, OpenTakesTheSamplesLengthLoopAndUnityNoteAsStartingValues)
 {
-    kovwin::test::WavSpec spec;
-    spec.format.channels = 2;
-    spec.format.sampleRate = 48000;
-    spec.samples.assign(200, 0);
-    spec.withSampleChunk = true;
-    spec.unityNote = 0xC8; // a signed byte: -56
-    spec.loops = {{10, 60}};
-    MZone zone(&instrument, writeWav(spec), nullptr, 0);
+    kovwin::test::WavContent wav;
+    wav.format.channels = 2;
+    wav.format.sampleRate = 48000;
+    wav.samples.assign(200, 0);
+    wav.withSampleChunk = true;
+    wav.unityNote = 0xC8; // a signed byte: -56
+    wav.loops = {{10, 60}};
+    MZone zone(&instrument, writeWav(wav), nullptr, 0);
     ASSERT_TRUE(zone.loaded);
     EXPECT_FALSE(zone.mono);
     EXPECT_EQ(zone.settings.end, 99u);
@@ -46,11 +46,11 @@ TEST_F(ZoneTest, FileLoopsOutsideTheSampleAreNotTakenEvenForTheStreamingPreload)
     const kovwin::test::WavLoop loops[] = {{5, 5}, {40, 20}, {-4, 8}, {10, 101}};
     for (const kovwin::test::WavLoop& loop : loops) {
         SCOPED_TRACE(testing::Message() << "loop " << loop.start << ".." << loop.end);
-        kovwin::test::WavSpec spec;
-        spec.samples.assign(100, 1000);
-        spec.withSampleChunk = true;
-        spec.loops = {loop};
-        MZone zone(&instrument, writeWav(spec), nullptr, 0);
+        kovwin::test::WavContent wav;
+        wav.samples.assign(100, 1000);
+        wav.withSampleChunk = true;
+        wav.loops = {loop};
+        MZone zone(&instrument, writeWav(wav), nullptr, 0);
         ASSERT_TRUE(zone.loaded);
         EXPECT_EQ(zone.settings.loopMode, 0);
         EXPECT_EQ(zone.settings.loopStart, 0u);

@@ -11,7 +11,8 @@ void putLittleEndian(Bytes& out, Value value)
 {
     unsigned char raw[sizeof(Value)];
     std::memcpy(raw, &value, sizeof(Value));
-    out.insert(out.end(), raw, raw + sizeof(Value));
+    for (unsigned char byte : raw)
+        out.push_back(byte);
 }
 
 template <typename Sample>

@@ -20,7 +20,7 @@ const std::string& testSamplePath()
 {
     static TempDirectory folder;
     static const std::string path = [] {
-        WavSpec spec;
+        WavContent spec;
         spec.format.channels = 2;
         for (int f = 0; f < kSampleFrames; ++f) {
             const double t = f / 44100.0;

@@ -120,13 +120,13 @@ Bytes RiffBuilder::buildWithRiffSize(std::uint32_t riffSize) const
     return out;
 }
 
-Bytes wavBytes(const WavSpec& spec)
+Bytes wavBytes(const WavContent& wav)
 {
     RiffBuilder riff;
-    riff.chunk("fmt ", formatChunkBody(spec.format));
-    if (spec.withSampleChunk)
-        riff.chunk("smpl", sampleChunkBody(spec.unityNote, spec.loops));
-    riff.chunk("data", pcmBytes(spec.samples, spec.format.bitsPerSample));
+    riff.chunk("fmt ", formatChunkBody(wav.format));
+    if (wav.withSampleChunk)
+        riff.chunk("smpl", sampleChunkBody(wav.unityNote, wav.loops));
+    riff.chunk("data", pcmBytes(wav.samples, wav.format.bitsPerSample));
     return riff.build();
 }
 

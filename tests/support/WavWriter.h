@@ -51,14 +51,14 @@ private:
 };
 
 // A complete, well-formed WAV file: fmt, optional smpl, data.
-struct WavSpec {
+struct WavContent {
     WavFormat format;
     std::vector<std::int32_t> samples;
     bool withSampleChunk = false;
     std::uint8_t unityNote = 60;
     std::vector<WavLoop> loops;
 };
-Bytes wavBytes(const WavSpec& spec);
+Bytes wavBytes(const WavContent& wav);
 
 void writeBytes(const std::string& path, const Bytes& bytes);
 
