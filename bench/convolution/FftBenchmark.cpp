@@ -5,6 +5,7 @@
 #include "convolution/R4Fft.h"
 
 #include "convolution/TestSignals.h"
+#include "FastestRepetition.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,9 +34,9 @@ void R4FftPair(benchmark::State& state, audiofft::FftKernels kernels)
         benchmark::DoNotOptimize(signal.data());
     }
 }
-BENCHMARK_CAPTURE(R4FftPair, avx, audiofft::FftKernels::avx)->Arg(256)->Arg(8192);
-BENCHMARK_CAPTURE(R4FftPair, sse2, audiofft::FftKernels::sse2)->Arg(256)->Arg(8192);
-BENCHMARK_CAPTURE(R4FftPair, portable, audiofft::FftKernels::portable)->Arg(256)->Arg(8192);
+BENCHMARK_CAPTURE(R4FftPair, avx, audiofft::FftKernels::avx)->Arg(256)->Arg(8192)->ComputeStatistics("min", kovwin::bench::fastestRepetition);
+BENCHMARK_CAPTURE(R4FftPair, sse2, audiofft::FftKernels::sse2)->Arg(256)->Arg(8192)->ComputeStatistics("min", kovwin::bench::fastestRepetition);
+BENCHMARK_CAPTURE(R4FftPair, portable, audiofft::FftKernels::portable)->Arg(256)->Arg(8192)->ComputeStatistics("min", kovwin::bench::fastestRepetition);
 
 #if KOVWIN_BENCH_WITH_FFTW
 // FFTW's double and single precision interfaces differ only in their prefix.
@@ -86,8 +87,8 @@ void FftwPair(benchmark::State& state)
     Api::release(signal);
     Api::release(spectrum);
 }
-BENCHMARK_TEMPLATE(FftwPair, FftwDouble)->Arg(256)->Arg(8192);
-BENCHMARK_TEMPLATE(FftwPair, FftwFloat)->Arg(256)->Arg(8192);
+BENCHMARK_TEMPLATE(FftwPair, FftwDouble)->Arg(256)->Arg(8192)->ComputeStatistics("min", kovwin::bench::fastestRepetition);
+BENCHMARK_TEMPLATE(FftwPair, FftwFloat)->Arg(256)->Arg(8192)->ComputeStatistics("min", kovwin::bench::fastestRepetition);
 #endif
 
 } // namespace

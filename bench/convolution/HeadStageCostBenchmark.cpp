@@ -11,6 +11,7 @@
 #include "convolution/SpectrumKernels.h"
 
 #include "convolution/TestSignals.h"
+#include "FastestRepetition.h"
 
 #include <benchmark/benchmark.h>
 
@@ -115,9 +116,9 @@ void HeadStageSample(benchmark::State& state)
     }
     benchmark::DoNotOptimize(output.data());
 }
-BENCHMARK_TEMPLATE(HeadStageSample, audiofft::R4Fft);
+BENCHMARK_TEMPLATE(HeadStageSample, audiofft::R4Fft)->ComputeStatistics("min", kovwin::bench::fastestRepetition);
 #if KOVWIN_BENCH_WITH_FFTW
-BENCHMARK_TEMPLATE(HeadStageSample, FftwFloatReal);
+BENCHMARK_TEMPLATE(HeadStageSample, FftwFloatReal)->ComputeStatistics("min", kovwin::bench::fastestRepetition);
 #endif
 
 } // namespace

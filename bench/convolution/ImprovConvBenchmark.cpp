@@ -5,6 +5,7 @@
 #include "convolution/ImprovConv.h"
 
 #include "convolution/TestSignals.h"
+#include "FastestRepetition.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +34,6 @@ void ImprovConvCabinet(benchmark::State& state)
         benchmark::Counter(static_cast<double>(callLength), benchmark::Counter::kIsIterationInvariantRate |
                                                                 benchmark::Counter::kInvert);
 }
-BENCHMARK(ImprovConvCabinet)->Arg(1)->Arg(64)->Arg(128)->Arg(256);
+BENCHMARK(ImprovConvCabinet)->Arg(1)->Arg(64)->Arg(128)->Arg(256)->ComputeStatistics("min", kovwin::bench::fastestRepetition);
 
 } // namespace
