@@ -33,26 +33,29 @@ TEST(LatestValueMailbox, ReaderGetsOnlyTheLatestValueOnce)
 
 TEST(LatestValueMailbox, ConcurrentWritersNeverHandOverATornValue)
 {
+    // Each writer publishes a fixed number of values, so the test ends however
+    // the threads are scheduled; every value the reader takes must be whole.
+    constexpr int kValuesPerWriter = 20000;
     MLatestValueMailbox<Snapshot> mailbox;
-    std::atomic<bool> stop{false};
+    std::atomic<int> writersRunning{3};
     std::vector<std::thread> writers;
     for (int w = 0; w < 3; ++w)
         writers.emplace_back([&, w] {
-            for (int i = 0; !stop.load(); ++i)
+            for (int i = 0; i < kValuesPerWriter; ++i)
                 mailbox.publish({i * 3 + w, (i * 3 + w) * 3, double(i)});
+            writersRunning.fetch_sub(1);
         });
-    // Until enough values arrived; the bound only keeps a broken mailbox
-    // from hanging the test.
     int received = 0;
-    for (long n = 0; n < 200000000L && received < 5000; ++n) {
+    bool lastPass = false;
+    while (!lastPass) {
+        lastPass = writersRunning.load() == 0;
         Snapshot out{};
         if (mailbox.take(out)) {
             ++received;
             ASSERT_EQ(out.b, out.a * 3);
         }
     }
-    stop = true;
     for (auto& t : writers)
         t.join();
-    EXPECT_EQ(received, 5000);
+    EXPECT_GT(received, 0);
 }
