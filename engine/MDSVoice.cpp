@@ -34,8 +34,8 @@ bool MDSVoice::startNote(MZone* zone, std::uint8_t note, std::uint8_t velocity, 
     if (fresh) {
         std::lock_guard<platform::Mutex> hold(mutex);
         requests.clear();
-        ready[0].store(false, std::memory_order_relaxed);
-        ready[1].store(false, std::memory_order_relaxed);
+        pendingFills[0].store(0, std::memory_order_relaxed);
+        pendingFills[1].store(0, std::memory_order_relaxed);
         streamPosition = 0.0;
         currentBuffer = -1;
         streamZone = zone;
@@ -76,7 +76,7 @@ void MDSVoice::readInterpolated(double, float& left, float& right)
     if (currentBuffer >= 0)
         requestRefill(currentBuffer);
     currentBuffer = buffer;
-    if (!ready[buffer].load(std::memory_order_acquire))
+    if (!isReady(buffer))
         lateSwitches.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -87,7 +87,7 @@ void MDSVoice::readFrame(std::int64_t frame, float& left, float& right, bool oth
         playingZone->frameAt(frame, left, right);
         return;
     }
-    if (!ready[buffer].load(std::memory_order_acquire)) {
+    if (!isReady(buffer)) {
         left = right = 0.0f;
         return;
     }
@@ -107,14 +107,17 @@ void MDSVoice::readFrame(std::int64_t frame, float& left, float& right, bool oth
 void MDSVoice::requestRefill(int request)
 {
     // The buffer leaves the voice's hands before the thread may see the request.
-    if (request == StreamRequestQueue::kFillBoth) {
-        ready[0].store(false, std::memory_order_relaxed);
-        ready[1].store(false, std::memory_order_relaxed);
-    } else {
-        ready[request].store(false, std::memory_order_relaxed);
-    }
-    if (requests.push(request))
+    const int first = request == StreamRequestQueue::kFillBoth ? 0 : request;
+    const int last = request == StreamRequestQueue::kFillBoth ? 1 : request;
+    for (int b = first; b <= last; ++b)
+        pendingFills[b].fetch_add(1, std::memory_order_relaxed);
+    if (requests.push(request)) {
         postStreamingRequest();
+        return;
+    }
+    // The queue is full: the buffer keeps what it holds.
+    for (int b = first; b <= last; ++b)
+        pendingFills[b].fetch_sub(1, std::memory_order_relaxed);
 }
 
 void MDSVoice::serviceStream()
@@ -138,5 +141,5 @@ void MDSVoice::serviceStream()
 void MDSVoice::refillHalf(int buffer)
 {
     nextFileFrame = streamZone->streamRead(nextFileFrame, buffers[buffer].get());
-    ready[buffer].store(true, std::memory_order_release);
+    pendingFills[buffer].fetch_sub(1, std::memory_order_release);
 }

@@ -17,11 +17,13 @@
 // Threads: the audio thread starts the voice, reads the buffers and makes
 // refill requests; the streaming thread serves the requests (disk reads)
 // under the voice's mutex, which a note start on an idle voice also takes.
-// Each buffer carries a ready flag: the thread fills a buffer only after the
-// voice has left it (the flag is down) and raises the flag when the fill is
-// complete, and the voice reads a buffer only while its flag is up, so the two
-// never touch the same buffer at once. A buffer that is not ready when the
-// voice needs it (the disk was too slow) plays silence and counts as late.
+// Each buffer counts the fills asked for and not yet done: the voice raises
+// the count before it queues a request, the thread writes a buffer only for a
+// request it has taken (so the count is above 0) and lowers the count when the
+// fill is complete, and the voice reads a buffer only while its count is 0, so
+// the two never touch the same buffer at once, even when the thread falls a
+// whole cycle behind. A buffer that is not ready when the voice needs it (the
+// disk was too slow) plays silence and counts as late.
 class MDSVoice final : public MVoice {
 public:
     // Bounds of the buffer length N. Below three frames the interpolation's
@@ -61,19 +63,22 @@ public:
 
 private:
     void refillHalf(int buffer);
+    bool isReady(int buffer) const { return pendingFills[buffer].load(std::memory_order_acquire) == 0; }
 
     struct FreeDeleter {
         void operator()(void* memory) const { std::free(memory); }
     };
 
+    // The mutex comes first after MVoice's fields: the compiler may read
+    // neighbouring fields in one wide load, and MVoice's last fields change
+    // on the audio thread while the streaming thread reads the constants.
+    platform::Mutex mutex;
     const bool int16Buffers;
     const std::int32_t frames;
     // Zeroed by the system (calloc): a large pool costs no time and no memory
     // until its voices play.
     std::unique_ptr<void, FreeDeleter> buffers[2];
-    std::atomic<bool> ready[2] = { false, false };
-
-    platform::Mutex mutex;
+    std::atomic<int> pendingFills[2] = { 0, 0 };
     StreamRequestQueue requests;
     // Guarded by the mutex.
     MZone* streamZone = nullptr;

@@ -77,7 +77,7 @@ bool MVoice::startNote(MZone* zone, std::uint8_t note, std::uint8_t velocity, st
         // Root keys come from files: the difference is taken in 64 bits.
         if (zone->settings.fixedPitch == 0)
             semitones += static_cast<float>(static_cast<std::int64_t>(note) - static_cast<std::int64_t>(zone->settings.rootKey));
-        const double sampleRate = zone->reader != nullptr ? zone->reader->sampleRate() : rate;
+        const double sampleRate = zone->sampleRate;
         baseRatio = static_cast<double>(semitonesToRatio(semitones)) * (sampleRate / static_cast<double>(rate));
     }
 

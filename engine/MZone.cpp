@@ -84,6 +84,7 @@ bool MZone::open(const std::string& samplePath, std::FILE* container, std::int64
         reader = std::make_unique<MWaveFile>();
     const bool opened = reader->open(samplePath, container, offset);
     mono = reader->channels() == 1;
+    sampleRate = reader->sampleRate();
     const std::int64_t frames = reader->frames();
     if (!opened || frames < 1 || (reader->channels() != 1 && reader->channels() != 2)) {
         reader->close();

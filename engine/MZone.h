@@ -109,6 +109,10 @@ public:
     bool loaded = false;
     std::unique_ptr<MSoundFile> reader;
     bool mono = false;
+    // The sample's rate as read at open. Voices read this, never the reader:
+    // the streaming thread reopens a WAV reader (re-reading its header)
+    // while notes start on the audio thread.
+    std::int32_t sampleRate = 44100;
     bool streaming = false;
     bool int16Samples = false;
     std::int32_t preloadFrames = 0;
