@@ -25,16 +25,16 @@ bool Convolver::init(std::size_t requestedBlockSize, const float* ir, std::size_
     segmentSize = 2 * blockSize;
     // Whole-number ceiling: a float quotient would drop or invent segments
     // for responses beyond 2^24 taps.
-    segmentCount = (irLen + blockSize - 1) / blockSize;
+    const std::size_t segments = (irLen + blockSize - 1) / blockSize;
     binCount = blockSize + 1;
     fft.init(segmentSize);
     fftBuffer.resize(segmentSize);
 
-    inputSpectra.reserve(segmentCount);
-    irSpectra.reserve(segmentCount);
-    for (std::size_t k = 0; k < segmentCount; ++k)
+    inputSpectra.reserve(segments);
+    irSpectra.reserve(segments);
+    for (std::size_t k = 0; k < segments; ++k)
         inputSpectra.push_back(std::make_unique<ComplexSegment>(binCount));
-    for (std::size_t k = 0; k < segmentCount; ++k) {
+    for (std::size_t k = 0; k < segments; ++k) {
         const std::size_t taps = std::min(blockSize, irLen - k * blockSize);
         fftBuffer.setZero();
         std::memcpy(fftBuffer.data(), ir + k * blockSize, taps * sizeof(float));
@@ -49,6 +49,9 @@ bool Convolver::init(std::size_t requestedBlockSize, const float* ir, std::size_
     inputBuffer.resize(blockSize);
     inputFill = 0;
     ringPosition = 0;
+    // Set last: should an allocation above throw, the convolver stays empty
+    // (process outputs zeros) rather than half built.
+    segmentCount = segments;
     return true;
 }
 

@@ -57,12 +57,14 @@ void R4Fft::init(std::size_t n)
 {
     if (n == size)
         return;
+    // Empty first: if an allocation below throws, the object stays usable
+    // (its transforms do nothing) instead of pointing at released tables.
+    size = 0;
+    layout = detail::RealFftLayout{};
     if (!isSupportedLength(n)) {
-        size = 0;
         std::vector<std::uint32_t>().swap(bitReversal);
         std::vector<double>().swap(tables);
         std::vector<double>().swap(work);
-        layout = detail::RealFftLayout{};
         return;
     }
 
@@ -121,7 +123,12 @@ void R4Fft::init(std::size_t n)
     layout.workIm = work.data() + half;
 }
 
-R4Fft::R4Fft() { useKernels(supports(FftKernels::avx) ? FftKernels::avx : FftKernels::sse2) || useKernels(FftKernels::portable); }
+R4Fft::R4Fft()
+{
+    const FftKernels fastest = supports(FftKernels::avx) ? FftKernels::avx : FftKernels::sse2;
+    if (!useKernels(fastest))
+        useKernels(FftKernels::portable);
+}
 
 bool R4Fft::supports(FftKernels kernels)
 {
@@ -132,6 +139,8 @@ bool R4Fft::supports(FftKernels kernels)
         return KOVWIN_HAVE_SSE2 != 0;
     case FftKernels::avx:
 #if defined(KOVWIN_AVX_KERNELS) && (defined(__GNUC__) || defined(__clang__))
+        // Safe (and needed) even when called before static construction ends.
+        __builtin_cpu_init();
         return __builtin_cpu_supports("avx");
 #else
         return false;
