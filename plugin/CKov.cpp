@@ -22,6 +22,11 @@ juce::PropertiesFile::Options CKov::settingsOptions()
     options.applicationName = "pluginsettings";
     options.filenameSuffix = "dat";
     options.folderName = "Wendrel";
+#if JUCE_LINUX
+    // JUCE puts a Linux settings folder straight into the home folder; the
+    // user's application-data folder there is ~/.config.
+    options.folderName = ".config/Wendrel";
+#endif
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = true;

@@ -101,8 +101,9 @@ public:
     bool didLastLoadSucceed() const { return lastLoadSucceeded.load(); }
     juce::PropertiesFile& getSettings() { return *settings; }
 
-    // The settings file's options: "pluginsettings.dat" in a "Wendrel" folder,
-    // binary, keys compared without case, saved 3000 ms after a change.
+    // The settings file's options: "pluginsettings.dat" in a "Wendrel" folder
+    // of the user's application data (~/.config on Linux), binary, keys
+    // compared without case, saved 3000 ms after a change.
     static juce::PropertiesFile::Options settingsOptions();
 
 private:

@@ -101,3 +101,18 @@ TEST_F(HostWithInstruments, ProgramChangeFromTheHostBecomesTheCurrentProgram)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HostWithInstruments, ReleasingThePluginWhileItLoadsReturnsPromptly)
+{
+    // The fixture's instance started loading its first program when it was
+    // created; a second one is released at once, mid-load.
+    auto second = kovwin::host::loadPlugin(sandbox.bundle(), 44100.0, kBlock);
+    ASSERT_NE(second, nullptr);
+    const auto start = juce::Time::getMillisecondCounter();
+    second.reset();
+    EXPECT_LT(juce::Time::getMillisecondCounter() - start, 2000u);
+}
+
+} // namespace

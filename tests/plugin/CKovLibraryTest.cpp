@@ -119,6 +119,7 @@ TEST_F(CKovLibrary, SettingsChangedJustBeforeDestructionAreSaved)
         processor.getSettings().setValue("missing folder", "/somewhere");
     }
     EXPECT_EQ(storedValue("MISSING FOLDER"), "/somewhere");
+    EXPECT_TRUE(home().getChildFile(".config/Wendrel/pluginsettings.dat").existsAsFile());
 }
 
 TEST_F(CKovLibrary, ProgramChangeLoadsThatInstrumentAndReportsItAsCurrent)
