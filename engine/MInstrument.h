@@ -124,7 +124,8 @@ public:
     MVoice* allocateVoice();
     // channel: the event's MIDI channel + 1.
     MVoice* findVoiceToRelease(std::uint8_t note, std::uint8_t channel);
-    // Any thread but the render's own: not while the host processes.
+    // The host's reset (never during a render) and, on the audio thread, the
+    // dispatch of controllers 64, 120 and 123.
     void releaseAllVoices(bool onlySustained, bool fast);
 
     // Audio thread. Fills numChannels buffers of numSamples frames; pair p is
