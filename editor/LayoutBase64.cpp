@@ -2,33 +2,40 @@
 
 #include "editor/LayoutValues.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 namespace layout
 {
 
 namespace
 {
-constexpr juce::juce_wchar kFirstSymbol = '+';
-constexpr juce::juce_wchar kLastSymbol = 'z';
-
 // Value of a character in "+".."z"; characters of that range that are not in
 // the alphabet count as 0, exactly as the writer's reader treats them.
-int symbolValue(juce::juce_wchar c)
+// Characters outside the range are skipped (-1). Works on the UTF-8 bytes:
+// every byte of a character beyond ASCII lies outside the range.
+struct SymbolTable
 {
-    if (c == '+')
-        return 63;
-    if (c >= '0' && c <= '9')
-        return 53 + int(c - '0');
-    if (c >= 'A' && c <= 'Z')
-        return 1 + int(c - 'A');
-    if (c >= 'a' && c <= 'z')
-        return 27 + int(c - 'a');
-    return 0;
-}
+    SymbolTable()
+    {
+        values.fill(-1);
+        for (int c = '+'; c <= 'z'; ++c)
+            values[std::size_t(c)] = 0;
+        values['+'] = 63;
+        for (int i = 0; i < 10; ++i)
+            values[std::size_t('0' + i)] = std::int8_t(53 + i);
+        for (int i = 0; i < 26; ++i)
+        {
+            values[std::size_t('A' + i)] = std::int8_t(1 + i);
+            values[std::size_t('a' + i)] = std::int8_t(27 + i);
+        }
+    }
 
-bool isSymbol(juce::juce_wchar c)
-{
-    return c >= kFirstSymbol && c <= kLastSymbol;
-}
+    std::array<std::int8_t, 256> values{};
+};
+
+const SymbolTable kSymbols;
 } // namespace
 
 bool decodeBase64(const juce::String& text, juce::MemoryBlock& out)
@@ -41,26 +48,36 @@ bool decodeBase64(const juce::String& text, juce::MemoryBlock& out)
     if (declared <= 0 || std::size_t(declared) > kMaxEncodedFileBytes)
         return false;
 
-    std::size_t symbols = 0;
-    for (auto p = text.getCharPointer() + dot + 1; !p.isEmpty(); ++p)
-        if (isSymbol(*p))
-            ++symbols;
+    const auto* symbols = reinterpret_cast<const juce::uint8*>((text.getCharPointer() + dot + 1).getAddress());
+    const std::size_t length = std::strlen(reinterpret_cast<const char*>(symbols));
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < length; ++i)
+        count += kSymbols.values[symbols[i]] >= 0 ? 1 : 0;
 
     const std::size_t size = std::size_t(declared);
-    if (symbols * 6 / 8 < size)
+    if (count * 6 / 8 < size)
         return false;
 
+    // Six-bit groups, least significant bit first: gather them in a word and
+    // take whole bytes off its low end.
     juce::MemoryBlock bytes(size, true);
     auto* data = static_cast<juce::uint8*>(bytes.getData());
-    std::size_t bit = 0;
-    for (auto p = text.getCharPointer() + dot + 1; !p.isEmpty() && bit < size * 8; ++p)
+    std::size_t written = 0;
+    juce::uint32 bits = 0;
+    int held = 0;
+    for (std::size_t i = 0; i < length && written < size; ++i)
     {
-        if (!isSymbol(*p))
+        const int value = kSymbols.values[symbols[i]];
+        if (value < 0)
             continue;
-        const int value = symbolValue(*p);
-        for (int i = 0; i < 6 && bit < size * 8; ++i, ++bit)
-            if ((value >> i) & 1)
-                data[bit >> 3] = juce::uint8(data[bit >> 3] | (1u << (bit & 7)));
+        bits |= juce::uint32(value) << held;
+        held += 6;
+        if (held >= 8)
+        {
+            data[written++] = juce::uint8(bits & 0xff);
+            bits >>= 8;
+            held -= 8;
+        }
     }
 
     out = std::move(bytes);

@@ -204,3 +204,19 @@ TEST(CPlayerKeyboard, LabelsOnlyTheCKeysWhenShown)
     EXPECT_EQ(keyboard.getOrientation(), juce::MidiKeyboardComponent::horizontalKeyboard);
 }
 } // namespace
+
+namespace
+{
+TEST(CPlayerKeyboard, DrawsWithTheRangesALayoutCanGive)
+{
+    // A "4" of 40 without a comma gives the keys 40 to 0.
+    juce::MidiKeyboardState state;
+    for (const auto& [low, high] : { std::pair{ 36, 95 }, std::pair{ 40, 0 }, std::pair{ 60, 60 } })
+    {
+        CPlayerKeyboard keyboard(state);
+        keyboard.setSize(574, 60);
+        keyboard.setAvailableRange(low, high);
+        EXPECT_EQ(kovwin::test::render(keyboard).getBounds(), juce::Rectangle<int>(574, 60)) << low << "," << high;
+    }
+}
+} // namespace
