@@ -161,6 +161,28 @@ TEST_F(VoiceTest, GlideRisesInEqualStepsAndLandsExactlyOnTheNewPitch)
     }
 }
 
+TEST_F(VoiceTest, ALegatoNoteOnAPlayingVoiceKeepsItsZoneAndGlidesToTheNewPitch)
+{
+    instrument.sampleRate = 48000.0f;
+    instrument.settings.voiceMode = 2;
+    instrument.settings.glideTime = 10.0f;
+    auto first = constantZone(100000);
+    auto second = constantZone(100000);
+    MVoice voice;
+    ASSERT_TRUE(voice.startNote(first.get(), 60, kVelocityMax, 0));
+    const double startIncrement = voice.currentIncrement();
+    renderUntilIdle(voice, 100);
+    const double position = voice.currentPosition();
+
+    ASSERT_TRUE(voice.startNote(second.get(), 64, kVelocityMax, 0));
+    EXPECT_EQ(voice.zone(), first.get());
+    EXPECT_EQ(voice.note(), 64);
+    EXPECT_EQ(voice.currentPosition(), position);
+    renderUntilIdle(voice, 500); // 10 ms at 48 kHz and a few samples of rounding
+    EXPECT_EQ(voice.glideRatio(), semitonesToRatio(4.0f));
+    EXPECT_NEAR(voice.currentIncrement(), startIncrement * semitonesToRatio(4.0f), 1e-6);
+}
+
 TEST_F(VoiceTest, ReleaseEndsTheVoiceAndAOneShotWithoutReleaseStopsAtOnce)
 {
     auto oneShot = constantZone(1000, [](MZoneSettings& s) {
