@@ -26,11 +26,14 @@
 // disk was too slow) plays silence and counts as late.
 class MDSVoice final : public MVoice {
 public:
-    // Bounds of the buffer length N. Below three frames the interpolation's
-    // neighbours would reach past the following buffer; above about 24 s at
-    // 44.1 kHz a pool of voices no longer fits in memory.
+    // Bounds of the buffer length N (and of every zone's preload). Below
+    // three frames the interpolation's neighbours would reach past the
+    // following buffer. Above about 6 s at 44.1 kHz (six times the usual
+    // length) every zone and every voice would hold megabytes, and a small
+    // file with many zones sharing one sample could ask for more memory than
+    // the machine has.
     static constexpr std::int32_t kMinBufferFrames = 3;
-    static constexpr std::int32_t kMaxBufferFrames = 1 << 20;
+    static constexpr std::int32_t kMaxBufferFrames = 1 << 18;
 
     // Allocates both buffers (N stereo frames each, zeroed) in the sample
     // format; N is bufferFrames limited to the bounds above.

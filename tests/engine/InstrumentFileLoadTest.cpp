@@ -1,10 +1,12 @@
 #include "engine/MInstrument.h"
 #include "support/InstrumentFixtures.h"
 #include "tools/instrument-writer/ByteWriter.h"
+#include "tools/instrument-writer/DemoInstrument.h"
 #include "tools/instrument-writer/WavFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -307,4 +309,24 @@ TEST(InstrumentFileLoad, ALoadedInstrumentPlaysItsSampleAtTheNotesPitchAndLevel)
                 instrument.refillStreams();
         }
     }
+}
+
+TEST(InstrumentFileLoad, TheInstalledDemoInstrumentLoadsAndSounds)
+{
+    test::ScratchFolder folder("demo");
+    const writer::InstrumentSpec demo = writer::makeDemoInstrument();
+    MInstrument instrument;
+    ASSERT_TRUE(instrument.loadFromFile(test::writeInstrumentFile(folder, "Demo Tones.tak", demo)));
+    ASSERT_EQ(instrument.groupCount(), 1);
+    EXPECT_EQ(instrument.groupAt(0)->zones.size(), demo.groups[0].zones.size());
+    EXPECT_TRUE(instrument.isGroupActive(instrument.groupAt(0)));
+    instrument.enqueueMidi(0x90, 0, 57, 100, 0);
+    std::vector<float> left(512), right(512);
+    float* channels[] = { left.data(), right.data() };
+    instrument.render(channels, 2, 512);
+    float peak = 0.0f;
+    for (float value : left)
+        peak = std::max(peak, std::fabs(value));
+    EXPECT_GT(peak, 0.01f);
+    EXPECT_LT(peak, 1.0f);
 }

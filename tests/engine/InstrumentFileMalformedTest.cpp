@@ -85,7 +85,7 @@ TEST(InstrumentFileMalformed, StoredPoolValuesOutsideWhatTheEngineCanUseAreBound
         { 0, 0, 1, 3 },
         { -5, 1, 1, 3 },
         { 1000000000, 2, static_cast<std::size_t>(MInstrument::kMaxPolyphony), 3 },
-        { 3, INT_MAX, 3, 1 << 20 },
+        { 3, INT_MAX, 3, MDSVoice::kMaxBufferFrames },
         { 1000, 44100, 1000, 44100 },
     };
     test::ScratchFolder folder("pool");
