@@ -191,22 +191,20 @@ TEST(LayoutImageDecode, DecodesPngJpegAndGif)
     EXPECT_EQ(layout::decodeImage(gifFile.data(), gifFile.size()).getBounds(), juce::Rectangle<int>(2, 2));
 }
 
-TEST(LayoutImageDecode, GifPixelsMatchJucesReaderOnWellFormedFiles)
+TEST(LayoutImageDecode, GifCodesExpandToTheirPixelStrings)
 {
+    // The codes spell 0, 00, 00, 1, 001: rows 000, 001, 001 once the
+    // interlaced row order (0, 2, 1) is undone.
+    const juce::Colour zero(10, 20, 30), one(200, 40, 40);
+    const juce::Colour expected[3][3] = { { zero, zero, zero }, { zero, zero, one }, { zero, zero, one } };
     for (bool interlaced : { false, true })
     {
         const auto file = gifUsingTheCodeTable(interlaced);
-        const auto ours = layout::decodeImage(file.data(), file.size());
-        juce::MemoryInputStream stream(file.data(), file.size(), false);
-        const auto reference = juce::GIFImageFormat().decodeImage(stream);
-        ASSERT_TRUE(ours.isValid());
-        ASSERT_EQ(ours.getBounds(), reference.getBounds());
-        EXPECT_EQ(ours.getPixelAt(0, 0), juce::Colour(10, 20, 30));
-        EXPECT_EQ(ours.getPixelAt(2, 2), juce::Colour(200, 40, 40));
+        const auto image = layout::decodeImage(file.data(), file.size());
+        ASSERT_EQ(image.getBounds(), juce::Rectangle<int>(3, 3));
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 3; ++x)
-                EXPECT_EQ(ours.getPixelAt(x, y).getARGB(), reference.getPixelAt(x, y).getARGB())
-                    << x << "," << y << (interlaced ? " interlaced" : "");
+                EXPECT_EQ(image.getPixelAt(x, y), expected[y][x]) << x << "," << y << (interlaced ? " interlaced" : "");
     }
 }
 
