@@ -62,6 +62,7 @@ TEST_F(CKovAudio, OnlyNotesControllersAndBendsAreMirroredToAVisibleEditor)
     };
     CKov processor;
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         AttachedSpy attached(processor);
         juce::MidiBuffer midi;
         midi.addEvent(c.message, 100);
@@ -74,6 +75,8 @@ TEST_F(CKovAudio, OnlyNotesControllersAndBendsAreMirroredToAVisibleEditor)
             EXPECT_EQ(reflected[0].getRawDataSize(), c.message.getRawDataSize()) << c.name;
         }
     }
+    // Unmirrored messages still reach the engine: the two-byte program change.
+    EXPECT_EQ(processor.engine.programNumber, 3);
 }
 
 TEST_F(CKovAudio, NothingIsMirroredWhileTheEditorIsHiddenOrTheHostRendersOffline)
@@ -122,6 +125,23 @@ TEST_F(CKovAudio, HostTransportReachesTheEngineAndNonsenseKeepsTheLastValues)
         EXPECT_EQ(processor.engine.beatsPerBar, step.expectedBeats) << step.name;
     }
     processor.setPlayHead(nullptr);
+}
+
+TEST_F(CKovAudio, HostWithOnlyTheFirstBusEnabledStillHearsIt)
+{
+    const juce::File instrument = writeInstrument("Lib/tone.tak", "Tone");
+    CKov processor;
+    processor.loadInstrument(-1, instrument.getFullPathName(), {}, false);
+    ASSERT_TRUE(waitForLoad(processor));
+    juce::AudioBuffer<float> stereo(2, kBlock);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 69, juce::uint8(127)), kBlock + 50);
+    processAsHost(processor, stereo, midi);
+    // An event stamped past the block starts at its last sample.
+    EXPECT_EQ(stereo.getMagnitude(0, 0, kBlock - 1), 0.0f);
+    processAsHost(processor, stereo, midi);
+    EXPECT_GT(stereo.getMagnitude(0, 0, kBlock), 0.0f);
+    EXPECT_EQ(processor.getMeterPeak(2), 0.0f);
 }
 
 TEST_F(CKovAudio, MeterPeaksFollowEachChannelAndBothSidesAndOnlyRise)
