@@ -201,6 +201,19 @@ bool hasDocumentType(const juce::String& text)
 {
     return text.containsIgnoreCase("<!DOCTYPE") || text.containsIgnoreCase("<!ENTITY");
 }
+
+// JUCE's parser loops for ever on a processing instruction followed by text
+// inside an element ("<a><?x?>b</a>"): it passes over the instruction as
+// white space, finds text, steps back to the instruction to read that text
+// and stops at its "<" again. A layout has no use for processing instructions
+// past the prolog, so the text is refused when "<?" stands anywhere after it,
+// even inside a comment, a CDATA section or an attribute value: telling those
+// apart the way the parser does would take its whole tokenizer, and no
+// layout needs those two characters there.
+bool hasInstructionPastProlog(const juce::String& text)
+{
+    return skipSpace(text.getCharPointer()).indexOf(juce::CharPointer_ASCII("<?")) >= 0;
+}
 } // namespace
 
 ParsedXml parseLayoutXml(const juce::String& text)
@@ -220,6 +233,11 @@ ParsedXml parseLayoutXml(const juce::String& text)
     if (hasDocumentType(text))
     {
         result.error = "document type declarations are not supported";
+        return result;
+    }
+    if (hasInstructionPastProlog(text))
+    {
+        result.error = "processing instructions inside elements are not supported";
         return result;
     }
 

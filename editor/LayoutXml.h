@@ -35,7 +35,8 @@ struct ParsedXml
 
 // Parses a layout text with JUCE's XML parser after checking its nesting
 // depth. Document type declarations are refused: a layout has no use for
-// them, and their entities can expand without bound or recursively.
+// them, and their entities can expand without bound or recursively. So are
+// processing instructions after the prolog, which can stall the parser.
 ParsedXml parseLayoutXml(const juce::String& text);
 
 } // namespace layout

@@ -72,6 +72,26 @@ TEST(LayoutXml, DocumentTypeDeclarationsAreRefused)
     EXPECT_FALSE(parsed.error.isEmpty());
 }
 
+TEST(LayoutXml, ProcessingInstructionsPastThePrologAreRefused)
+{
+    // Text after an instruction inside an element would stall the parser;
+    // a value or section that the parser reads as text cannot hide one.
+    for (const char* text : { "<Player><?x?>a</Player>", "<Player> <!-- c --> <?x?> a</Player>",
+                              "<Player><Label/>\n<?x y?>\ntext</Player>", "<Player><?x</Player>",
+                              "<Player><Label 8=\"<![CDATA[\"/><?x?>a</Player>",
+                              "<Player><!-- <?x?> --></Player>" })
+    {
+        const auto parsed = layout::parseLayoutXml(text);
+        EXPECT_EQ(parsed.root, nullptr) << text;
+        EXPECT_TRUE(parsed.error.contains("processing instructions")) << parsed.error;
+    }
+
+    const auto parsed = layout::parseLayoutXml(
+        "<?xml version=\"1.0\"?>\n<!-- <?x?> --><?pi?>\n<Player><![CDATA[?>]]></Player>");
+    ASSERT_NE(parsed.root, nullptr) << parsed.error;
+    EXPECT_EQ(parsed.root->getAllSubText(), "?>");
+}
+
 TEST(LayoutXml, ParserErrorsComeBackAsText)
 {
     for (const char* text : { "", "   ", "<Player>", "<Player x=\"1/>", "not xml" })
