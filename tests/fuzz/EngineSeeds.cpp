@@ -1,0 +1,117 @@
+// Writes small valid inputs for the engine's fuzzers, made by our own
+// writers, one folder per fuzzer below the given folder:
+//   kovwin_fuzz_seeds OUT && kovwin_fuzz_wave_file OUT/wave_file ...
+#include "support/EmbeddedBlockWriter.h"
+#include "support/WavWriter.h"
+#include "data/engine/DefaultPlayerLayout.h"
+#include "tools/instrument-writer/InstrumentWriter.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kovwin::test::Bytes;
+namespace writer = kovwin::writer;
+
+void writeSeed(const std::filesystem::path& folder, const std::string& name, const Bytes& bytes)
+{
+    std::filesystem::create_directories(folder);
+    kovwin::test::writeBytes((folder / name).string(), bytes);
+}
+
+void waveSeeds(const std::filesystem::path& folder)
+{
+    for (const std::uint16_t bits : { 8, 16, 24, 32 })
+        for (const std::uint16_t channels : { 1, 2 }) {
+            kovwin::test::WavContent wav;
+            wav.format.bitsPerSample = bits;
+            wav.format.channels = channels;
+            for (int i = 0; i < 12 * channels; ++i)
+                wav.samples.push_back((i * 37) % 100 - 50);
+            wav.withSampleChunk = bits == 16;
+            wav.loops = { { 2, 9 } };
+            writeSeed(folder, "pcm" + std::to_string(bits) + "x" + std::to_string(channels) + ".wav",
+                kovwin::test::wavBytes(wav));
+        }
+}
+
+void embeddedBlockSeeds(const std::filesystem::path& folder)
+{
+    // The first byte is the block's offset in the container.
+    Bytes int16Block = { 0 };
+    const Bytes shorts = kovwin::test::embeddedInt16Block(44100, 2, { 1, -1, 300, -300, 32767, -32768 });
+    int16Block.insert(int16Block.end(), shorts.begin(), shorts.end());
+    writeSeed(folder, "int16", int16Block);
+
+    Bytes floatBlock = { 3, 'x', 'y', 'z' };
+    const Bytes floats = kovwin::test::embeddedFloatBlock(48000, 1, { 0.5f, -0.25f, 1.0f });
+    floatBlock.insert(floatBlock.end(), floats.begin(), floats.end());
+    writeSeed(folder, "float", floatBlock);
+}
+
+writer::GroupSpec rampGroup(const std::string& name, writer::InstrumentSpec& spec, int zones)
+{
+    writer::GroupSpec group;
+    group.name = name;
+    for (int z = 0; z < zones; ++z) {
+        writer::ZoneSpec zone;
+        zone.samplePath = name + "-" + std::to_string(z);
+        writer::ZoneMapping mapping;
+        mapping.keyLow = mapping.keyHigh = mapping.rootKey = 48 + z;
+        mapping.loopMode = z % 3;
+        mapping.loopStart = 2;
+        mapping.loopEnd = 10;
+        zone.settings = writer::zoneSettings(mapping);
+        spec.samples[zone.samplePath] = writer::makeRamp(16 + z, 1 + z % 2);
+        group.zones.push_back(zone);
+    }
+    return group;
+}
+
+void instrumentSeeds(const std::filesystem::path& folder)
+{
+    writer::InstrumentSpec embedded;
+    embedded.embedded = true;
+    embedded.name = "Seed";
+    embedded.author = "KovWin";
+    embedded.info = "Two groups of ramps";
+    embedded.layout = std::string(kDefaultPlayerLayout, kDefaultPlayerLayoutLength);
+    embedded.image = { 1, 2, 3, 4 };
+    embedded.list = { "first", "second" };
+    embedded.groups = { rampGroup("a", embedded, 2), rampGroup("b", embedded, 1) };
+    writeSeed(folder, "embedded16", writer::encodeInstrument(embedded).bytes);
+
+    writer::InstrumentSpec floats = embedded;
+    floats.settings = writer::defaultInstrumentSettings({ false, false, 4, 8 });
+    floats.layout.clear();
+    writeSeed(folder, "embedded-float", writer::encodeInstrument(floats).bytes);
+
+    writer::InstrumentSpec streamed = embedded;
+    streamed.settings = writer::defaultInstrumentSettings({ true, true, 4, 8 });
+    writeSeed(folder, "embedded-streaming", writer::encodeInstrument(streamed).bytes);
+
+    writer::InstrumentSpec external;
+    external.name = "Paths";
+    writer::GroupSpec group;
+    group.zones = { { "samples\\missing.wav", writer::zoneSettings({}) } };
+    external.groups = { group };
+    writeSeed(folder, "external", writer::encodeInstrument(external).bytes);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path out = argv[1];
+    waveSeeds(out / "wave_file");
+    embeddedBlockSeeds(out / "embedded_block");
+    instrumentSeeds(out / "instrument_file");
+    return 0;
+}

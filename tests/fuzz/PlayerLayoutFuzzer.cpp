@@ -1,0 +1,28 @@
+// Feeds arbitrary bytes to the player layout reader as an instrument's layout
+// text: the document, then every control's properties and every picture of
+// the images element through the base-64 and image decoders, as the panel
+// does when it builds itself.
+#include "editor/LayoutControls.h"
+#include "editor/PlayerLayoutDocument.h"
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const auto document = PlayerLayoutDocument::read(reinterpret_cast<const char*>(data), size);
+    if (document.root == nullptr)
+        return 0;
+    for (const auto* child : document.root->getChildIterator())
+    {
+        if (layout::isImagesElement(child->getTagName()))
+        {
+            for (const auto* imageElement : child->getChildIterator())
+                layout::imageIdOf(layout::readImageElement(*imageElement));
+            continue;
+        }
+        const auto kind = layout::controlKindOf(child->getTagName());
+        if (kind != layout::ControlKind::none)
+            layout::comboItemsFor(int(layout::controlProperties(*child, kind).getWithDefault("2", 0)));
+    }
+    return 0;
+}
