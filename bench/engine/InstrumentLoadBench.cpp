@@ -20,18 +20,22 @@ constexpr std::int64_t kFramesPerZone = 11025;
 
 struct ThousandZones {
     test::ScratchFolder folder { "bench-load" };
-    std::string wavInstrument;
-    std::string embeddedInstrument;
+    // [embedded][streaming]
+    std::string paths[2][2];
 
     ThousandZones()
     {
-        writer::SampleFormat memory;
-        memory.streaming = false;
-        wavInstrument = test::writeInstrumentFile(folder, "wav.tak",
-            test::rampInstrument(folder, false, kGroups, kZonesPerGroup, kFramesPerZone, 2, memory));
-        embeddedInstrument = test::writeInstrumentFile(folder, "embedded.tak",
-            test::rampInstrument(folder, true, kGroups, kZonesPerGroup, kFramesPerZone, 2, memory));
+        for (const bool embedded : { false, true })
+            for (const bool streaming : { false, true }) {
+                writer::SampleFormat format;
+                format.streaming = streaming;
+                paths[embedded][streaming] = test::writeInstrumentFile(folder,
+                    std::string(embedded ? "embedded" : "wav") + (streaming ? "-streaming.tak" : "-memory.tak"),
+                    test::rampInstrument(folder, embedded, kGroups, kZonesPerGroup, kFramesPerZone, 2, format));
+            }
     }
+
+    const std::string& embeddedInstrument() const { return paths[1][0]; }
 };
 
 ThousandZones& files()
@@ -60,22 +64,19 @@ void loadInstrument(benchmark::State& state, const std::string& path)
     state.SetBytesProcessed(state.iterations() * fileBytes(path));
 }
 
-void BM_LoadThousandZonesWav(benchmark::State& state)
+// Arguments: embedded (0 or 1), streaming (0 or 1; the default 44,100-frame
+// preload per zone).
+void BM_LoadThousandZones(benchmark::State& state)
 {
-    loadInstrument(state, files().wavInstrument);
+    loadInstrument(state, files().paths[state.range(0)][state.range(1)]);
 }
-BENCHMARK(BM_LoadThousandZonesWav)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_LoadThousandZonesEmbedded(benchmark::State& state)
-{
-    loadInstrument(state, files().embeddedInstrument);
-}
-BENCHMARK(BM_LoadThousandZonesEmbedded)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadThousandZones)->ArgsProduct({ { 0, 1 }, { 0, 1 } })->ArgNames({ "embedded", "streaming" })
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The yardstick for the embedded load: the same bytes read front to back.
 void BM_SequentialReadOfEmbeddedFile(benchmark::State& state)
 {
-    const std::string& path = files().embeddedInstrument;
+    const std::string& path = files().embeddedInstrument();
     std::vector<char> chunk(1 << 20);
     for (auto _ : state) {
         std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -88,5 +89,21 @@ void BM_SequentialReadOfEmbeddedFile(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * fileBytes(path));
 }
 BENCHMARK(BM_SequentialReadOfEmbeddedFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same read into memory allocated for it, as a loader that keeps the
+// samples must: page faults included.
+void BM_SequentialReadIntoFreshMemory(benchmark::State& state)
+{
+    const std::string& path = files().embeddedInstrument();
+    const std::int64_t size = fileBytes(path);
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        std::unique_ptr<char[]> memory(new char[static_cast<std::size_t>(size)]);
+        benchmark::DoNotOptimize(std::fread(memory.get(), 1, static_cast<std::size_t>(size), file));
+        std::fclose(file);
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+BENCHMARK(BM_SequentialReadIntoFreshMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
