@@ -1,17 +1,16 @@
 #include "engine/MVoice.h"
 
 #include "engine/MGroup.h"
+#include "engine/MVoiceSteps.h"
 #include "engine/MInstrument.h"
 #include "engine/MZone.h"
 #include "engine/Tables.h"
 
 #include <cmath>
 #include <cstdlib>
-#include <typeinfo>
 
 namespace {
 
-constexpr std::int32_t kLoopModeLoop = 2;
 constexpr std::int32_t kLfoTargetPitch = 1;
 constexpr float kFallbackSampleRate = 44100.0f;
 // Positions are kept below this so that the integer part always fits.
@@ -20,13 +19,6 @@ constexpr double kLargestPosition = 4.0e18;
 float instrumentRate(const MInstrument& instrument)
 {
     return instrument.sampleRate > 0.0f && std::isfinite(instrument.sampleRate) ? instrument.sampleRate : kFallbackSampleRate;
-}
-
-double approach(double current, double target)
-{
-    if (std::fabs(target - current) <= MVoice::kGainStep)
-        return target;
-    return current < target ? current + MVoice::kGainStep : current - MVoice::kGainStep;
 }
 
 } // namespace
@@ -106,12 +98,17 @@ bool MVoice::startNote(MZone* zone, std::uint8_t note, std::uint8_t velocity, st
 
 void MVoice::updatePitch()
 {
+    increment = pitchIncrement(instrument->bendRatio, instrument->lfo.value, lfoDetuneApplied);
+}
+
+double MVoice::pitchIncrement(float bendRatio, float lfoValue, bool& lfoDetune) const
+{
     const MInstrumentSettings& s = instrument->settings;
-    float ratio = instrument->bendRatio * glideCurrent;
-    lfoDetuneApplied = s.lfoTarget == kLfoTargetPitch && s.lfoDepth != 0.0f;
+    float ratio = bendRatio * glideCurrent;
+    lfoDetune = s.lfoTarget == kLfoTargetPitch && s.lfoDepth != 0.0f;
     if (s.lfoTarget == kLfoTargetPitch)
-        ratio *= semitonesToRatio(instrument->lfo.value * s.lfoDepth);
-    increment = static_cast<double>(static_cast<float>(baseRatio) * ratio);
+        ratio *= semitonesToRatio(lfoValue * s.lfoDepth);
+    return static_cast<double>(static_cast<float>(baseRatio) * ratio);
 }
 
 bool MVoice::renderSample(float& left, float& right)
@@ -139,33 +136,22 @@ bool MVoice::renderFrame(float& left, float& right)
     right *= envelopeLevel;
 
     MZone* zone = playingZone;
-    const double velocity = velocityGainValue;
-    gainLeft = approach(gainLeft, static_cast<double>(zone->volumeGain() * zone->panGainLeft()) * velocity);
-    gainRight = approach(gainRight, static_cast<double>(zone->volumeGain() * zone->panGainRight()) * velocity);
+    gainLeft = voice_steps::approachGain(gainLeft, gainTargetLeft());
+    gainRight = voice_steps::approachGain(gainRight, gainTargetRight());
     left = static_cast<float>(left * gainLeft);
     right = static_cast<float>(right * gainRight);
 
     bool update = instrument->bending || instrument->settings.lfoDepth > 0.0f || lfoDetuneApplied;
     if (glideTime > 0.0f) {
-        if (std::fabs(glideStep) >= std::fabs(glideTarget - glideCurrent))
-            glideCurrent = glideTarget;
-        else
-            glideCurrent += glideStep;
+        glideCurrent = voice_steps::stepGlide(glideCurrent, glideTarget, glideStep);
         update = true;
     }
     if (update)
         updatePitch();
 
     const MZoneSettings& zs = zone->settings;
-    const double next = position + increment;
-    const double loopStart = static_cast<double>(zs.loopStart);
-    const double loopEnd = static_cast<double>(zs.loopEnd);
-    if (zs.loopMode == kLoopModeLoop && loopEnd > loopStart && next >= loopEnd)
-        // Wrapped into [loopStart, loopEnd) even when the increment is longer
-        // than the loop (short loops pitched up).
-        position = loopStart + std::fmod(next - loopEnd, loopEnd - loopStart);
-    else
-        position = next;
+    position = voice_steps::advancePosition(position, increment, zs.loopMode, static_cast<double>(zs.loopStart),
+                                            static_cast<double>(zs.loopEnd));
     // NaN positions (from broken tuning values) end the voice too.
     if (!(position < static_cast<double>(zs.end)))
         stop();
@@ -174,26 +160,28 @@ bool MVoice::renderFrame(float& left, float& right)
 
 void MVoice::tickEnvelope()
 {
-    MZone* zone = playingZone;
-    if (releasing) {
-        const float releaseCoefficient = zone->releaseCoefficient();
-        if (releaseCoefficient == 0.0f)
-            envelopeLevel = 0.0f;
-        const float c = (stolen || fastReleasing) ? kFastReleaseCoefficient : releaseCoefficient;
-        envelopeLevel -= (envelopeLevel + kReleaseUndershoot) * c;
-        if (envelopeLevel <= 0.0f)
-            stop();
-    } else if (attackPhase) {
-        envelopeLevel += (kAttackAim - envelopeLevel) * zone->attackCoefficient();
-        if (envelopeLevel > 1.0f) {
-            envelopeLevel = 1.0f;
-            attackPhase = false;
-        }
-    } else {
-        const float decayCoefficient = zone->decayCoefficient();
-        if (decayCoefficient != 0.0f)
-            envelopeLevel += (zone->sustainGain() - envelopeLevel) * decayCoefficient;
-    }
+    if (!voice_steps::stepEnvelope(envelopeLevel, attackPhase, releasing, envelopeCoefficients()))
+        stop();
+}
+
+voice_steps::EnvelopeCoefficients MVoice::envelopeCoefficients() const
+{
+    const MZone* zone = playingZone;
+    const float release = zone->releaseCoefficient();
+    return {zone->attackCoefficient(), zone->decayCoefficient(),
+            (stolen || fastReleasing) ? kFastReleaseCoefficient : release, release == 0.0f, zone->sustainGain()};
+}
+
+double MVoice::gainTargetLeft() const
+{
+    const MZone* zone = playingZone;
+    return static_cast<double>(zone->volumeGain() * zone->panGainLeft()) * static_cast<double>(velocityGainValue);
+}
+
+double MVoice::gainTargetRight() const
+{
+    const MZone* zone = playingZone;
+    return static_cast<double>(zone->volumeGain() * zone->panGainRight()) * static_cast<double>(velocityGainValue);
 }
 
 void MVoice::release()
@@ -244,41 +232,6 @@ void MVoice::cancelPending()
 bool MVoice::hasPendingNote(std::uint8_t note, std::uint8_t channel)
 {
     return stolen && pendingZone != nullptr && pendingNote == note && (pendingChannel == 0 || pendingChannel == channel);
-}
-
-void MVoice::renderStretch(const MVoiceStretch& stretch)
-{
-    if (!active)
-        return;
-    // A stretch never starts a voice: only the dispatch does, between stretches.
-    const bool devirtualised = typeid(*this) == typeid(MVoice);
-    MInstrument& engine = *instrument;
-    const MZone* pairZone = nullptr;
-    float* outLeft = nullptr;
-    float* outRight = nullptr;
-    for (int i = 0; i < stretch.count; ++i) {
-        // The pitch update reads the bend and LFO from the engine.
-        engine.bendRatio = stretch.bendRatio[i];
-        engine.bending = stretch.bending[i];
-        engine.lfo.value = stretch.lfoValue[i];
-        float left = 0.0f;
-        float right = 0.0f;
-        const bool sounded = devirtualised ? renderFrame<true>(left, right) : renderSample(left, right);
-        if (!sounded)
-            return;
-        // A stolen voice that ends starts its pending note, maybe in a group
-        // with another output.
-        if (playingZone != pairZone) {
-            pairZone = playingZone;
-            const int pair = MInstrument::outputPairOf(pairZone, stretch.numChannels);
-            outLeft = pair < 0 ? nullptr : stretch.channels[2 * pair] + stretch.firstFrame;
-            outRight = pair < 0 ? nullptr : stretch.channels[2 * pair + 1] + stretch.firstFrame;
-        }
-        if (outLeft != nullptr) {
-            outLeft[i] += left * stretch.gain[i] * stretch.panGainLeft[i];
-            outRight[i] += right * stretch.gain[i] * stretch.panGainRight[i];
-        }
-    }
 }
 
 void MVoice::readInterpolated(double at, float& left, float& right)
@@ -338,3 +291,6 @@ void MVoice::readFrame(std::int64_t frame, float& left, float& right, bool)
 {
     playingZone->frameAt(frame, left, right);
 }
+
+template bool MVoice::renderFrame<true>(float& left, float& right);
+template void MVoice::readInterpolatedFrame<true>(double position, float& left, float& right);

@@ -6,6 +6,10 @@
 
 class MInstrument;
 class MZone;
+struct MVoiceRunValues;
+namespace voice_steps {
+struct EnvelopeCoefficients;
+}
 
 // One sounding note of a zone: reads the zone's frames at a fractional
 // position through 4-point interpolation, applies an attack-decay-sustain-
@@ -90,6 +94,31 @@ protected:
     // Recomputes the increment from the base ratio, the bend, the glide and
     // the LFO.
     void updatePitch();
+    // The increment updatePitch gives for these bend and LFO values; also
+    // whether it includes an LFO detune.
+    double pitchIncrement(float bendRatio, float lfoValue, bool& lfoDetune) const;
+    // The zone's envelope coefficients as this voice uses them now.
+    voice_steps::EnvelopeCoefficients envelopeCoefficients() const;
+    // Where the smoothed gains head: the zone's volume and pan with the
+    // velocity gain.
+    double gainTargetLeft() const;
+    double gainTargetRight() const;
+
+private:
+    // Renders frames of a stretch from `first` on for as long as the voice
+    // neither stops nor starts a pending note, without virtual calls, adding
+    // into outLeft/outRight (null: the voice is not heard). Returns the first
+    // frame it did not render. Only for plain in-memory voices.
+    int renderRun(const MVoiceStretch& stretch, int first, float* outLeft, float* outRight);
+    // The per-sample sums of renderRun's frames [first, end), from the
+    // positions, envelope levels and gains its control pass recorded.
+    using MixFunction = void (MVoice::*)(const MVoiceRunValues&, int, int, const MVoiceStretch&, float*, float*);
+    static MixFunction mixFunction(bool int16, bool monoData, int interpolationType);
+    template <typename Sample, bool Mono, int Interpolation>
+    void mixRun(const MVoiceRunValues& run, int first, int end, const MVoiceStretch& stretch,
+                float* outLeft, float* outRight);
+
+protected:
 
     MZone* playingZone = nullptr;
     MInstrument* instrument = nullptr;

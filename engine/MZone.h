@@ -102,6 +102,10 @@ public:
     // Frames held in memory: the whole sample, or the preload when streaming.
     std::int64_t dataFrames() const { return lastDataFrame + 1; }
     const float* preLoopFrames() const { return preLoop.data(); }
+    // The data as frameAt reads it (interleaved; only the array of the zone's
+    // format holds frames), for voices that read runs of frames directly.
+    const std::int16_t* int16Frames() const { return int16Data.data(); }
+    const float* floatFrames() const { return floatData.data(); }
 
     MZoneSettings settings{};
     MInstrument* instrument = nullptr;
