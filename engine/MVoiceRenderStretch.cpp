@@ -15,6 +15,11 @@
 #include <cstdint>
 #include <typeinfo>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define KOVWIN_VOICE_SSE2 1
+#endif
+
 namespace {
 
 // Frames the control pass records before the mixing pass runs: small enough
@@ -39,14 +44,85 @@ inline float interpolate(float t, float xm1, float x0, float x1, float x2)
     return interpolate4(t, xm1, x0, x1, x2, Interpolation);
 }
 
+#if KOVWIN_VOICE_SSE2
+
+// interpolate4 on four lanes, with the same operations in the same order.
+template <int Interpolation>
+inline __m128 interpolateLanes(__m128 t, __m128 xm1, __m128 x0, __m128 x1, __m128 x2)
+{
+    if constexpr (Interpolation == 0) {
+        return _mm_add_ps(x0, _mm_mul_ps(_mm_sub_ps(x1, x0), t));
+    } else if constexpr (Interpolation == 1) {
+        const __m128 half = _mm_set1_ps(0.5f);
+        const __m128 c1 = _mm_mul_ps(_mm_sub_ps(x1, xm1), half);
+        const __m128 c2 = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(2.0f), x1), xm1),
+                                     _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(5.0f), x0), x2), half));
+        const __m128 c3 =
+            _mm_mul_ps(_mm_add_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(3.0f), _mm_sub_ps(x0, x1)), xm1), x2), half);
+        return _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c3, t), c2), t), c1), t), x0);
+    } else {
+        const __m128 z = _mm_sub_ps(t, _mm_set1_ps(0.5f));
+        const __m128 even1 = _mm_add_ps(x0, x1);
+        const __m128 odd1 = _mm_sub_ps(x1, x0);
+        const __m128 even2 = _mm_add_ps(xm1, x2);
+        const __m128 odd2 = _mm_sub_ps(x2, xm1);
+        const __m128 c0 = _mm_add_ps(_mm_mul_ps(even1, _mm_set1_ps(0.45868972f)), _mm_mul_ps(even2, _mm_set1_ps(0.04131402f)));
+        const __m128 c1 = _mm_add_ps(_mm_mul_ps(odd1, _mm_set1_ps(0.48068026f)), _mm_mul_ps(odd2, _mm_set1_ps(0.17577925f)));
+        const __m128 c2 = _mm_add_ps(_mm_mul_ps(even1, _mm_set1_ps(-0.246185f)), _mm_mul_ps(even2, _mm_set1_ps(0.24614027f)));
+        const __m128 c3 = _mm_add_ps(_mm_mul_ps(odd1, _mm_set1_ps(-0.36030924f)), _mm_mul_ps(odd2, _mm_set1_ps(0.10174986f)));
+        return _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c3, z), c2), z), c1), z), c0);
+    }
+}
+
+// Stereo frames i - 1, i (into `early`) and i + 1, i + 2 (into `late`), left
+// and right interleaved, from the frame i - 1 on.
+inline void loadFourFrames(const std::int16_t* x, __m128& early, __m128& late)
+{
+    const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x));
+    const __m128 scale = _mm_set1_ps(kInt16Scale);
+    early = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(values, values), 16)), scale);
+    late = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(values, values), 16)), scale);
+}
+
+inline void loadFourFrames(const float* x, __m128& early, __m128& late)
+{
+    early = _mm_loadu_ps(x);
+    late = _mm_loadu_ps(x + 4);
+}
+
+// Two stereo frames [left a, right a, left b, right b] through the
+// interpolation (a frame at t = 0 is its frame i itself), the envelope level
+// and the smoothed gains (in double precision, as renderSample does).
+template <typename Sample, int Interpolation>
+inline __m128 twoFrames(const Sample* xa, const Sample* xb, float ta, float tb, float levelA, float levelB,
+                        const double* gains)
+{
+    __m128 a0, a1, b0, b1;
+    loadFourFrames(xa, a0, a1);
+    loadFourFrames(xb, b0, b1);
+    const __m128 xm1 = _mm_movelh_ps(a0, b0);
+    const __m128 x0 = _mm_movehl_ps(b0, a0);
+    const __m128 x1 = _mm_movelh_ps(a1, b1);
+    const __m128 x2 = _mm_movehl_ps(b1, a1);
+    const __m128 t = _mm_set_ps(tb, tb, ta, ta);
+    const __m128 onFrame = _mm_cmpeq_ps(t, _mm_setzero_ps());
+    __m128 value = interpolateLanes<Interpolation>(t, xm1, x0, x1, x2);
+    value = _mm_or_ps(_mm_and_ps(onFrame, x0), _mm_andnot_ps(onFrame, value));
+    value = _mm_mul_ps(value, _mm_set_ps(levelB, levelB, levelA, levelA));
+    const __m128d first = _mm_mul_pd(_mm_cvtps_pd(value), _mm_loadu_pd(gains));
+    const __m128d second = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(value, value)), _mm_loadu_pd(gains + 2));
+    return _mm_movelh_ps(_mm_cvtpd_ps(first), _mm_cvtpd_ps(second));
+}
+
+#endif
+
 } // namespace
 
 // Per-frame values of a run recorded by the control pass.
 struct MVoiceRunValues {
     double position[kRunChunk];
     float level[kRunChunk];
-    double gainLeft[kRunChunk];
-    double gainRight[kRunChunk];
+    double gains[2 * kRunChunk]; // left and right of each frame
 };
 
 // The mixing pass for a sample format, channel count and interpolation; a
@@ -175,8 +251,8 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
             const int k = frame - chunkFirst;
             run.position[k] = at;
             run.level[k] = nextLevel;
-            run.gainLeft[k] = nextGainL;
-            run.gainRight[k] = nextGainR;
+            run.gains[2 * k] = nextGainL;
+            run.gains[2 * k + 1] = nextGainR;
             level = nextLevel;
             attack = nextAttack;
             gainL = nextGainL;
@@ -213,7 +289,39 @@ void MVoice::mixRun(const MVoiceRunValues& run, int first, int end, const MVoice
     // gives them.
     const std::int64_t dataFrames = zone.dataFrames();
     const double directLimit = static_cast<double>(dataFrames - 2);
-    for (int frame = first; frame < end; ++frame) {
+    int frame = first;
+#if KOVWIN_VOICE_SSE2
+    if constexpr (!Mono && Interpolation >= 0) {
+        // Four frames at a time while all four read inside the data.
+        for (; frame + 4 <= end; frame += 4) {
+            const int k = frame - first;
+            const double* at = run.position + k;
+            if (!(at[0] >= 1.0 && at[0] < directLimit && at[1] >= 1.0 && at[1] < directLimit && at[2] >= 1.0 &&
+                  at[2] < directLimit && at[3] >= 1.0 && at[3] < directLimit))
+                break;
+            std::int64_t i[4];
+            float t[4];
+            for (int j = 0; j < 4; ++j) {
+                i[j] = static_cast<std::int64_t>(at[j]);
+                t[j] = static_cast<float>(at[j] - static_cast<double>(i[j]));
+            }
+            const __m128 ab = twoFrames<Sample, Interpolation>(data + (i[0] - 1) * 2, data + (i[1] - 1) * 2, t[0], t[1],
+                                                               run.level[k], run.level[k + 1], run.gains + 2 * k);
+            const __m128 cd = twoFrames<Sample, Interpolation>(data + (i[2] - 1) * 2, data + (i[3] - 1) * 2, t[2], t[3],
+                                                               run.level[k + 2], run.level[k + 3], run.gains + 2 * k + 4);
+            if (outLeft == nullptr)
+                continue;
+            const __m128 gain = _mm_loadu_ps(stretch.gain + frame);
+            const __m128 left = _mm_mul_ps(_mm_mul_ps(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)), gain),
+                                           _mm_loadu_ps(stretch.panGainLeft + frame));
+            const __m128 right = _mm_mul_ps(_mm_mul_ps(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1)), gain),
+                                            _mm_loadu_ps(stretch.panGainRight + frame));
+            _mm_storeu_ps(outLeft + frame, _mm_add_ps(_mm_loadu_ps(outLeft + frame), left));
+            _mm_storeu_ps(outRight + frame, _mm_add_ps(_mm_loadu_ps(outRight + frame), right));
+        }
+    }
+#endif
+    for (; frame < end; ++frame) {
         const int k = frame - first;
         const double at = run.position[k];
         float left = 0.0f;
@@ -238,8 +346,8 @@ void MVoice::mixRun(const MVoiceRunValues& run, int first, int end, const MVoice
         const float level = run.level[k];
         left *= level;
         right *= level;
-        left = static_cast<float>(left * run.gainLeft[k]);
-        right = static_cast<float>(right * run.gainRight[k]);
+        left = static_cast<float>(left * run.gains[2 * k]);
+        right = static_cast<float>(right * run.gains[2 * k + 1]);
         if (outLeft != nullptr) {
             outLeft[frame] += left * stretch.gain[frame] * stretch.panGainLeft[frame];
             outRight[frame] += right * stretch.gain[frame] * stretch.panGainRight[frame];

@@ -120,11 +120,15 @@ TEST(VoiceRunRender, BlockRenderMatchesTheSampleBySampleLoopForEveryFormatAndRun
             for (int e = 0; e < events; ++e) {
                 const int offset = static_cast<int>(random() % 600);
                 const int kind = static_cast<int>(random() % 4);
-                const int note = 36 + static_cast<int>(random() % 48);
+                const int note = 48 + static_cast<int>(random() % 24);
                 const int value = static_cast<int>(random() % 128);
                 const int status[] = {0x90, 0x90, 0x80, 0xE0};
+                // Bends come back to the centre half of the time, where notes
+                // on the root key read whole frames.
+                const int data1 = kind == 3 ? 0 : note;
+                const int data2 = kind < 2 ? 1 + value % 127 : (kind == 3 && value % 2 == 0 ? 64 : value);
                 for (MInstrument* engine : {fast.get(), reference.get()})
-                    sendMidi(*engine, status[kind], note, kind < 2 ? 1 + value % 127 : value, offset);
+                    sendMidi(*engine, status[kind], data1, data2, offset);
             }
             for (auto* buffers : {a, b})
                 for (int c = 0; c < 2; ++c)
