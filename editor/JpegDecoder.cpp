@@ -2,7 +2,7 @@
 
 #include <csetjmp>
 #include <cstdio>
-#include <vector>
+#include <memory>
 
 #include <jpeglib.h>
 
@@ -31,7 +31,8 @@ struct JpegReadState
 {
     jpeg_decompress_struct info{};
     JpegErrorManager errors{};
-    std::vector<juce::uint8> pixels; // RGB rows
+    // RGB rows, left uninitialised (see the PNG decoder).
+    std::unique_ptr<juce::uint8[]> pixels;
     JDIMENSION width = 0;
     JDIMENSION height = 0;
 };
@@ -55,10 +56,10 @@ bool readJpeg(JpegReadState& state, const void* data, std::size_t size, int maxS
     jpeg_start_decompress(&state.info);
     state.width = state.info.output_width;
     state.height = state.info.output_height;
-    state.pixels.resize(std::size_t(state.width) * state.height * 3);
+    state.pixels.reset(new juce::uint8[std::size_t(state.width) * state.height * 3]);
     while (state.info.output_scanline < state.height)
     {
-        JSAMPROW row = state.pixels.data() + std::size_t(state.info.output_scanline) * state.width * 3;
+        JSAMPROW row = state.pixels.get() + std::size_t(state.info.output_scanline) * state.width * 3;
         jpeg_read_scanlines(&state.info, &row, 1);
     }
     jpeg_finish_decompress(&state.info);
@@ -69,7 +70,7 @@ juce::Image toJuceImage(const JpegReadState& state)
 {
     juce::Image image(juce::Image::RGB, int(state.width), int(state.height), false);
     const juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::writeOnly);
-    const juce::uint8* source = state.pixels.data();
+    const juce::uint8* source = state.pixels.get();
     for (JDIMENSION y = 0; y < state.height; ++y)
         for (JDIMENSION x = 0; x < state.width; ++x, source += 3)
             reinterpret_cast<juce::PixelRGB*>(bitmap.getPixelPointer(int(x), int(y)))

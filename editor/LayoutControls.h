@@ -36,8 +36,4 @@ extern const std::array<int, 15> kLayoutColourIds;
 // attribute name, for a control of the given kind made from element.
 juce::NamedValueSet controlProperties(const juce::XmlElement& element, ControlKind kind);
 
-// The item texts a combo box with this control ID lists, item IDs 1, 2, ...
-// in order; empty for an ID without a list.
-juce::StringArray comboItemsFor(int controlId);
-
 } // namespace layout

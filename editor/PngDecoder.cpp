@@ -4,6 +4,7 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace layout
@@ -18,7 +19,9 @@ struct PngReadState
     const juce::uint8* bytes = nullptr;
     std::size_t size = 0;
     std::size_t position = 0;
-    std::vector<juce::uint8> pixels; // RGBA rows
+    // RGBA rows. Left uninitialised: a damaged file fails before libpng
+    // writes most rows, and untouched pages of a large buffer cost nothing.
+    std::unique_ptr<juce::uint8[]> pixels;
     std::vector<png_bytep> rows;
     png_uint_32 width = 0;
     png_uint_32 height = 0;
@@ -83,10 +86,10 @@ bool readPng(png_structp png, png_infop info, PngReadState& state, int maxSide)
     if (png_get_rowbytes(png, info) != std::size_t(state.width) * 4)
         return false;
 
-    state.pixels.resize(std::size_t(state.width) * state.height * 4);
+    state.pixels.reset(new juce::uint8[std::size_t(state.width) * state.height * 4]);
     state.rows.resize(state.height);
     for (png_uint_32 y = 0; y < state.height; ++y)
-        state.rows[y] = state.pixels.data() + std::size_t(y) * state.width * 4;
+        state.rows[y] = state.pixels.get() + std::size_t(y) * state.width * 4;
     png_read_image(png, state.rows.data());
     png_read_end(png, nullptr);
     return true;

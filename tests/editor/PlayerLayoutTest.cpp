@@ -1,4 +1,5 @@
 #include "data/engine/DefaultPlayerLayout.h"
+#include "editor/LayoutComboItems.h"
 #include "editor/LayoutControls.h"
 #include "editor/PlayerLayoutDocument.h"
 

@@ -2,6 +2,7 @@
 // text: the document, then every control's properties and every picture of
 // the images element through the base-64 and image decoders, as the panel
 // does when it builds itself.
+#include "editor/LayoutComboItems.h"
 #include "editor/LayoutControls.h"
 #include "editor/PlayerLayoutDocument.h"
 
