@@ -112,6 +112,10 @@ private:
     int renderRun(const MVoiceStretch& stretch, int first, float* outLeft, float* outRight);
     // The per-sample sums of renderRun's frames [first, end), from the
     // positions, envelope levels and gains its control pass recorded.
+    // Over frames [first, end) the envelope sits at a fixed point, the gains
+    // at their targets and no pitch update is due: only the position moves.
+    bool steadyOver(const MVoiceStretch& stretch, int first, int end, const voice_steps::EnvelopeCoefficients& envelope,
+                    double targetLeft, double targetRight) const;
     using MixFunction = void (MVoice::*)(const MVoiceRunValues&, int, int, const MVoiceStretch&, float*, float*);
     static MixFunction mixFunction(bool int16, bool monoData, int interpolationType);
     template <typename Sample, bool Mono, int Interpolation>

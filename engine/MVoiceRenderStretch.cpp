@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <typeinfo>
 
 #if defined(__SSE2__)
@@ -36,6 +37,13 @@ inline float toFloat(std::int16_t value)
 inline float toFloat(float value)
 {
     return value;
+}
+
+// Bit for bit: a step that turns -0 into +0 is not "unchanged".
+template <typename T>
+inline bool sameBits(T a, T b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 template <int Interpolation>
@@ -218,7 +226,24 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
         double gainR = gainRight;
         double at = position;
         bool stops = false;
-        for (; frame < chunkEnd; ++frame) {
+        if (steadyOver(stretch, frame, chunkEnd, envelope, targetLeft, targetRight)) {
+            // Envelope, gains and pitch stay as they are: only the position moves.
+            for (; frame < chunkEnd; ++frame) {
+                const double nextAt = voice_steps::advancePosition(at, increment, loopMode, loopStart, loopEnd);
+                if (!(nextAt < end)) {
+                    stops = true;
+                    break;
+                }
+                run.position[frame - chunkFirst] = at;
+                at = nextAt;
+            }
+            for (int k = 0; k < frame - chunkFirst; ++k) {
+                run.level[k] = level;
+                run.gains[2 * k] = gainL;
+                run.gains[2 * k + 1] = gainR;
+            }
+        }
+        for (; !stops && frame < chunkEnd; ++frame) {
             // Everything is stepped in locals and kept only when the frame
             // completes without stopping the voice: the frame that stops it
             // is rendered by renderFrame, which also starts a pending note.
@@ -271,6 +296,20 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
             break;
     }
     return frame;
+}
+
+bool MVoice::steadyOver(const MVoiceStretch& stretch, int first, int end,
+                        const voice_steps::EnvelopeCoefficients& envelope, double targetLeft, double targetRight) const
+{
+    if (glideTime > 0.0f || lfoDetuneApplied || instrument->settings.lfoDepth > 0.0f)
+        return false;
+    for (int frame = first; frame < end; ++frame)
+        if (stretch.bending[frame])
+            return false;
+    float level = envelopeLevel;
+    bool attack = attackPhase;
+    return voice_steps::stepEnvelope(level, attack, releasing, envelope) && attack == attackPhase &&
+           sameBits(level, envelopeLevel) && sameBits(gainLeft, targetLeft) && sameBits(gainRight, targetRight);
 }
 
 template <typename Sample, bool Mono, int Interpolation>
