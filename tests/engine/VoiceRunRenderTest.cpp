@@ -49,22 +49,24 @@ struct RunScene {
     int loopStart;
     int loopEnd;
     bool envelope;      // attack, decay to a sustain level, release
+    float decayMs;
     int voiceMode;      // 1 mono with glide
     int lfoTarget;      // 1 pitch
     int polyphony;      // small pools steal, and stolen voices start pending notes
 };
 
 const RunScene kScenes[] = {
-    {"optimal stereo int16 loop", 2, true, 2, 2, 1000, 2990, true, 0, 0, 6},
-    {"optimal mono float loop", 2, false, 1, 2, 1000, 2990, true, 0, 0, 6},
-    {"linear stereo float one-shot", 0, false, 2, 0, 0, 0, false, 0, 0, 6},
-    {"hermite mono int16 one-shot", 1, true, 1, 0, 0, 0, true, 0, 0, 3},
-    {"three-frame loop pitched up", 2, true, 2, 2, 1500, 1503, false, 0, 0, 6},
-    {"loop on the last frames", 1, false, 2, 2, 2990, 2999, true, 0, 0, 6},
-    {"unknown interpolation", 7, true, 2, 2, 1000, 2990, false, 0, 0, 6},
-    {"glide and pitch LFO", 2, true, 2, 2, 1000, 2990, true, 1, 1, 4},
-    {"glide to the end of a one-shot", 2, true, 2, 0, 0, 0, false, 1, 0, 4},
-    {"stealing in a pool of two", 2, false, 2, 2, 1000, 2990, true, 0, 0, 2},
+    {"optimal stereo int16 loop", 2, true, 2, 2, 1000, 2990, true, 15.0f, 0, 0, 6},
+    {"optimal mono float loop", 2, false, 1, 2, 1000, 2990, true, 15.0f, 0, 0, 6},
+    {"linear stereo float one-shot", 0, false, 2, 0, 0, 0, false, 15.0f, 0, 0, 6},
+    {"hermite mono int16 one-shot", 1, true, 1, 0, 0, 0, true, 15.0f, 0, 0, 3},
+    {"three-frame loop pitched up", 2, true, 2, 2, 1500, 1503, false, 15.0f, 0, 0, 6},
+    {"loop on the last frames", 1, false, 2, 2, 2990, 2999, true, 15.0f, 0, 0, 6},
+    {"unknown interpolation", 7, true, 2, 2, 1000, 2990, false, 15.0f, 0, 0, 6},
+    {"glide and pitch LFO", 2, true, 2, 2, 1000, 2990, true, 15.0f, 1, 1, 4},
+    {"glide to the end of a one-shot", 2, true, 2, 0, 0, 0, false, 15.0f, 1, 0, 4},
+    {"held notes settle on their sustain level", 2, true, 2, 2, 1000, 2990, true, 0.5f, 0, 0, 8},
+    {"stealing in a pool of two", 2, false, 2, 2, 1000, 2990, true, 15.0f, 0, 0, 2},
 };
 
 std::unique_ptr<MInstrument> buildEngine(const RunScene& scene, const std::string& sample)
@@ -75,7 +77,7 @@ std::unique_ptr<MInstrument> buildEngine(const RunScene& scene, const std::strin
     engine->settings.voiceMode = scene.voiceMode;
     engine->settings.glideTime = 30.0f;
     engine->settings.lfoTarget = scene.lfoTarget;
-    engine->settings.lfoDepth = 0.5f;
+    engine->settings.lfoDepth = scene.lfoTarget != 0 ? 0.5f : 0.0f;
     engine->settings.lfoRate = 6.0f;
     prepareEngine(*engine, scene.polyphony);
     MGroup& group = *engine->groups[0];
@@ -92,7 +94,7 @@ std::unique_ptr<MInstrument> buildEngine(const RunScene& scene, const std::strin
     s.loopEnd = static_cast<std::uint64_t>(scene.loopEnd);
     if (scene.envelope) {
         s.attack = 4.0f;
-        s.decay = 15.0f;
+        s.decay = scene.decayMs;
         s.sustain = -9.0f;
     }
     s.release = scene.envelope ? 12.0f : 0.0f;
