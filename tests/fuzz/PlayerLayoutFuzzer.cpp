@@ -4,6 +4,7 @@
 // does when it builds itself.
 #include "editor/LayoutComboItems.h"
 #include "editor/LayoutControls.h"
+#include "editor/LayoutValues.h"
 #include "editor/PlayerLayoutDocument.h"
 
 #include <cstdint>
@@ -22,8 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         const auto kind = layout::controlKindOf(child->getTagName());
-        if (kind != layout::ControlKind::none)
-            layout::comboItemsFor(int(layout::controlProperties(*child, kind).getWithDefault("2", 0)));
+        if (kind == layout::ControlKind::none)
+            continue;
+        const auto properties = layout::controlProperties(*child, kind);
+        layout::comboItemsFor(int(properties.getWithDefault("2", 0)));
+        layout::readPair(properties.getWithDefault("4", {}).toString()); // a keyboard's key range
     }
     return 0;
 }
