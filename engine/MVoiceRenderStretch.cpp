@@ -7,6 +7,8 @@
 // output is the same to the bit.
 #include "engine/MInstrument.h"
 #include "engine/MVoice.h"
+#include "engine/MVoiceMixAvx2.h"
+#include "engine/MVoiceRunValues.h"
 #include "engine/MVoiceSteps.h"
 #include "engine/MZone.h"
 #include "engine/Tables.h"
@@ -19,13 +21,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define KOVWIN_VOICE_SSE2 1
+#include "engine/MVoiceLanes.h"
+#include "engine/MVoiceMixOutput.h"
 #endif
 
 namespace {
-
-// Frames the control pass records before the mixing pass runs: small enough
-// for the recorded values to stay in the first-level cache.
-constexpr int kRunChunk = 64;
 
 constexpr float kInt16Scale = 1.0f / 32768.0f;
 
@@ -54,33 +54,13 @@ inline float interpolate(float t, float xm1, float x0, float x1, float x2)
 
 #if KOVWIN_VOICE_SSE2
 
-// interpolate4 on four lanes, with the same operations in the same order.
-template <int Interpolation>
-inline __m128 interpolateLanes(__m128 t, __m128 xm1, __m128 x0, __m128 x1, __m128 x2)
-{
-    if constexpr (Interpolation == 0) {
-        return _mm_add_ps(x0, _mm_mul_ps(_mm_sub_ps(x1, x0), t));
-    } else if constexpr (Interpolation == 1) {
-        const __m128 half = _mm_set1_ps(0.5f);
-        const __m128 c1 = _mm_mul_ps(_mm_sub_ps(x1, xm1), half);
-        const __m128 c2 = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(2.0f), x1), xm1),
-                                     _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(5.0f), x0), x2), half));
-        const __m128 c3 =
-            _mm_mul_ps(_mm_add_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(3.0f), _mm_sub_ps(x0, x1)), xm1), x2), half);
-        return _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c3, t), c2), t), c1), t), x0);
-    } else {
-        const __m128 z = _mm_sub_ps(t, _mm_set1_ps(0.5f));
-        const __m128 even1 = _mm_add_ps(x0, x1);
-        const __m128 odd1 = _mm_sub_ps(x1, x0);
-        const __m128 even2 = _mm_add_ps(xm1, x2);
-        const __m128 odd2 = _mm_sub_ps(x2, xm1);
-        const __m128 c0 = _mm_add_ps(_mm_mul_ps(even1, _mm_set1_ps(0.45868972f)), _mm_mul_ps(even2, _mm_set1_ps(0.04131402f)));
-        const __m128 c1 = _mm_add_ps(_mm_mul_ps(odd1, _mm_set1_ps(0.48068026f)), _mm_mul_ps(odd2, _mm_set1_ps(0.17577925f)));
-        const __m128 c2 = _mm_add_ps(_mm_mul_ps(even1, _mm_set1_ps(-0.246185f)), _mm_mul_ps(even2, _mm_set1_ps(0.24614027f)));
-        const __m128 c3 = _mm_add_ps(_mm_mul_ps(odd1, _mm_set1_ps(-0.36030924f)), _mm_mul_ps(odd2, _mm_set1_ps(0.10174986f)));
-        return _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c3, z), c2), z), c1), z), c0);
-    }
-}
+struct SseLanes {
+    using V = __m128;
+    static V add(V a, V b) { return _mm_add_ps(a, b); }
+    static V sub(V a, V b) { return _mm_sub_ps(a, b); }
+    static V mul(V a, V b) { return _mm_mul_ps(a, b); }
+    static V splat(float value) { return _mm_set1_ps(value); }
+};
 
 // Stereo frames i - 1, i (into `early`) and i + 1, i + 2 (into `late`), left
 // and right interleaved, from the frame i - 1 on.
@@ -114,7 +94,7 @@ inline __m128 twoFrames(const Sample* xa, const Sample* xb, float ta, float tb, 
     const __m128 x2 = _mm_movehl_ps(b1, a1);
     const __m128 t = _mm_set_ps(tb, tb, ta, ta);
     const __m128 onFrame = _mm_cmpeq_ps(t, _mm_setzero_ps());
-    __m128 value = interpolateLanes<Interpolation>(t, xm1, x0, x1, x2);
+    __m128 value = interpolateLanes<Interpolation, SseLanes>(t, xm1, x0, x1, x2);
     value = _mm_or_ps(_mm_and_ps(onFrame, x0), _mm_andnot_ps(onFrame, value));
     value = _mm_mul_ps(value, _mm_set_ps(levelB, levelB, levelA, levelA));
     const __m128d first = _mm_mul_pd(_mm_cvtps_pd(value), _mm_loadu_pd(gains));
@@ -126,12 +106,6 @@ inline __m128 twoFrames(const Sample* xa, const Sample* xb, float ta, float tb, 
 
 } // namespace
 
-// Per-frame values of a run recorded by the control pass.
-struct MVoiceRunValues {
-    double position[kRunChunk];
-    float level[kRunChunk];
-    double gains[2 * kRunChunk]; // left and right of each frame
-};
 
 // The mixing pass for a sample format, channel count and interpolation; a
 // zone whose layout differs from the voice's channel count (it reopened as
@@ -218,7 +192,7 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
     MVoiceRunValues run;
     int frame = first;
     while (frame < stretch.count) {
-        const int chunkEnd = std::min(stretch.count, frame + kRunChunk);
+        const int chunkEnd = std::min(stretch.count, frame + MVoiceRunValues::kFrames);
         const int chunkFirst = frame;
         float level = envelopeLevel;
         bool attack = attackPhase;
@@ -331,6 +305,11 @@ void MVoice::mixRun(const MVoiceRunValues& run, int first, int end, const MVoice
     int frame = first;
 #if KOVWIN_VOICE_SSE2
     if constexpr (!Mono && Interpolation >= 0) {
+#if KOVWIN_VOICE_AVX2
+        if (voiceMixAvx2Available())
+            frame = mixStereoFramesAvx2<Sample, Interpolation>(run, first, frame, end, data, directLimit, stretch,
+                                                               outLeft, outRight);
+#endif
         // Four frames at a time while all four read inside the data.
         for (; frame + 4 <= end; frame += 4) {
             const int k = frame - first;
@@ -350,13 +329,7 @@ void MVoice::mixRun(const MVoiceRunValues& run, int first, int end, const MVoice
                                                                run.level[k + 2], run.level[k + 3], run.gains + 2 * k + 4);
             if (outLeft == nullptr)
                 continue;
-            const __m128 gain = _mm_loadu_ps(stretch.gain + frame);
-            const __m128 left = _mm_mul_ps(_mm_mul_ps(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)), gain),
-                                           _mm_loadu_ps(stretch.panGainLeft + frame));
-            const __m128 right = _mm_mul_ps(_mm_mul_ps(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1)), gain),
-                                            _mm_loadu_ps(stretch.panGainRight + frame));
-            _mm_storeu_ps(outLeft + frame, _mm_add_ps(_mm_loadu_ps(outLeft + frame), left));
-            _mm_storeu_ps(outRight + frame, _mm_add_ps(_mm_loadu_ps(outRight + frame), right));
+            addFourFrames(ab, cd, stretch, frame, outLeft, outRight);
         }
     }
 #endif

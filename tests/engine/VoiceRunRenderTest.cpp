@@ -3,6 +3,7 @@
 // edges of the sample data and every envelope stage inside blocks, for each
 // sample format and interpolation, and compare with the sample-by-sample loop.
 #include "engine/MInstrument.h"
+#include "engine/MVoiceMixAvx2.h"
 #include "engine/MZone.h"
 #include "platform/Random.h"
 #include "support/EngineScene.h"
@@ -105,46 +106,58 @@ std::unique_ptr<MInstrument> buildEngine(const RunScene& scene, const std::strin
     return engine;
 }
 
+// Every scene through the widest lanes the processor has, and through the
+// baseline lanes.
 TEST(VoiceRunRender, BlockRenderMatchesTheSampleBySampleLoopForEveryFormatAndRunEdge)
 {
     TempDirectory folder;
     const std::string samples[3] = {"", writeTone(folder, 1), writeTone(folder, 2)};
     ManualClock clock;
-    for (const RunScene& scene : kScenes) {
-        SCOPED_TRACE(scene.name);
-        auto fast = buildEngine(scene, samples[scene.channels]);
-        auto reference = buildEngine(scene, samples[scene.channels]);
-        std::mt19937 random(7);
-        std::vector<float> a[2], b[2];
-        for (int block = 0; block < 40; ++block) {
-            const int frames = 1 + static_cast<int>(random() % 600);
-            const int events = static_cast<int>(random() % 5);
-            for (int e = 0; e < events; ++e) {
-                const int offset = static_cast<int>(random() % 600);
-                const int kind = static_cast<int>(random() % 4);
-                const int note = 48 + static_cast<int>(random() % 24);
-                const int value = static_cast<int>(random() % 128);
-                const int status[] = {0x90, 0x90, 0x80, 0xE0};
-                // Bends come back to the centre half of the time, where notes
-                // on the root key read whole frames.
-                const int data1 = kind == 3 ? 0 : note;
-                const int data2 = kind < 2 ? 1 + value % 127 : (kind == 3 && value % 2 == 0 ? 64 : value);
-                for (MInstrument* engine : {fast.get(), reference.get()})
-                    sendMidi(*engine, status[kind], data1, data2, offset);
-            }
-            for (auto* buffers : {a, b})
+#if KOVWIN_VOICE_AVX2
+    struct AllowAvx2Again {
+        ~AllowAvx2Again() { allowVoiceMixAvx2ForTesting(true); }
+    } allowAgain;
+#endif
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const RunScene& scene : kScenes) {
+#if KOVWIN_VOICE_AVX2
+            allowVoiceMixAvx2ForTesting(pass == 0);
+#endif
+            SCOPED_TRACE(std::string(scene.name) + (pass == 0 ? "" : ", baseline lanes"));
+            auto fast = buildEngine(scene, samples[scene.channels]);
+            auto reference = buildEngine(scene, samples[scene.channels]);
+            std::mt19937 random(7);
+            std::vector<float> a[2], b[2];
+            for (int block = 0; block < 40; ++block) {
+                const int frames = 1 + static_cast<int>(random() % 600);
+                const int events = static_cast<int>(random() % 5);
+                for (int e = 0; e < events; ++e) {
+                    const int offset = static_cast<int>(random() % 600);
+                    const int kind = static_cast<int>(random() % 4);
+                    const int note = 48 + static_cast<int>(random() % 24);
+                    const int value = static_cast<int>(random() % 128);
+                    const int status[] = {0x90, 0x90, 0x80, 0xE0};
+                    // Bends come back to the centre half of the time, where notes
+                    // on the root key read whole frames.
+                    const int data1 = kind == 3 ? 0 : note;
+                    const int data2 = kind < 2 ? 1 + value % 127 : (kind == 3 && value % 2 == 0 ? 64 : value);
+                    for (MInstrument* engine : {fast.get(), reference.get()})
+                        sendMidi(*engine, status[kind], data1, data2, offset);
+                }
+                for (auto* buffers : {a, b})
+                    for (int c = 0; c < 2; ++c)
+                        buffers[c].assign(static_cast<std::size_t>(frames), 0.0f);
+                float* pa[2] = {a[0].data(), a[1].data()};
+                float* pb[2] = {b[0].data(), b[1].data()};
+                clock.advance(5.0);
+                platform::seedRandomForTesting(static_cast<unsigned>(block));
+                fast->render(pa, 2, frames);
+                platform::seedRandomForTesting(static_cast<unsigned>(block));
+                referenceRender(*reference, pb, 2, frames);
                 for (int c = 0; c < 2; ++c)
-                    buffers[c].assign(static_cast<std::size_t>(frames), 0.0f);
-            float* pa[2] = {a[0].data(), a[1].data()};
-            float* pb[2] = {b[0].data(), b[1].data()};
-            clock.advance(5.0);
-            platform::seedRandomForTesting(static_cast<unsigned>(block));
-            fast->render(pa, 2, frames);
-            platform::seedRandomForTesting(static_cast<unsigned>(block));
-            referenceRender(*reference, pb, 2, frames);
-            for (int c = 0; c < 2; ++c)
-                ASSERT_EQ(std::memcmp(pa[c], pb[c], sizeof(float) * static_cast<std::size_t>(frames)), 0)
-                    << "block " << block << " channel " << c;
+                    ASSERT_EQ(std::memcmp(pa[c], pb[c], sizeof(float) * static_cast<std::size_t>(frames)), 0)
+                        << "block " << block << " channel " << c;
+            }
         }
     }
 }

@@ -1,0 +1,13 @@
+#pragma once
+
+// Per-frame values of a voice's run recorded by its control pass for the
+// mixing pass.
+struct MVoiceRunValues {
+    // Frames recorded before the mixing pass runs: small enough for the
+    // values to stay in the first-level cache.
+    static constexpr int kFrames = 64;
+
+    double position[kFrames];
+    float level[kFrames];
+    double gains[2 * kFrames]; // left and right of each frame
+};
