@@ -27,8 +27,12 @@ void allowVoiceMixAvx2ForTesting(bool allowed)
     avx2Allowed.store(allowed, std::memory_order_relaxed);
 }
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 #include "engine/MVoiceLanes.h"
 
@@ -119,6 +123,10 @@ KOVWIN_MIX_AVX2_FOR(std::int16_t)
 KOVWIN_MIX_AVX2_FOR(float)
 #undef KOVWIN_MIX_AVX2_FOR
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #endif
