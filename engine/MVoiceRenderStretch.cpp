@@ -277,9 +277,8 @@ bool MVoice::steadyOver(const MVoiceStretch& stretch, int first, int end,
 {
     if (glideTime > 0.0f || lfoDetuneApplied || instrument->settings.lfoDepth > 0.0f)
         return false;
-    for (int frame = first; frame < end; ++frame)
-        if (stretch.bending[frame])
-            return false;
+    if (std::memchr(stretch.bending + first, true, static_cast<std::size_t>(end - first)) != nullptr)
+        return false;
     float level = envelopeLevel;
     bool attack = attackPhase;
     return voice_steps::stepEnvelope(level, attack, releasing, envelope) && attack == attackPhase &&
