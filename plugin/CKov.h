@@ -1,8 +1,8 @@
 #pragma once
 
 #include "editor/CLookAndFeel.h"
-#include "engine/MInstrument.h"
-#include "engine/TakDelegate.h"
+#include "engine/instrument/MInstrument.h"
+#include "engine/instrument/TakDelegate.h"
 #include "plugin/CKovEditorLink.h"
 #include "plugin/Lifeline.h"
 

@@ -1,5 +1,5 @@
-#include "engine/MEffectsChain.h"
-#include "engine/MInstrumentSettings.h"
+#include "engine/effects/MEffectsChain.h"
+#include "engine/settings/MInstrumentSettings.h"
 #include "support/EffectSettings.h"
 
 #include <benchmark/benchmark.h>

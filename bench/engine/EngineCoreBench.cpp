@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/MBiquad.h"
-#include "engine/MLFO.h"
-#include "engine/Tables.h"
+#include "engine/dsp/MBiquad.h"
+#include "engine/dsp/MLFO.h"
+#include "engine/dsp/Tables.h"
 
 // The per-sample conversions against the library power functions they
 // replace, and the per-sample cost of the LFO and one filter section.

@@ -1,6 +1,6 @@
 // Loading a 1,000-zone instrument from the page cache, WAV-referencing and
 // embedded, against a plain sequential read of the same embedded file.
-#include "engine/MInstrument.h"
+#include "engine/instrument/MInstrument.h"
 #include "support/InstrumentFixtures.h"
 
 #include <benchmark/benchmark.h>

@@ -1,4 +1,4 @@
-#include "engine/MInstrument.h"
+#include "engine/instrument/MInstrument.h"
 #include "support/EngineScene.h"
 
 #include <benchmark/benchmark.h>

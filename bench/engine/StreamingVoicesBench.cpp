@@ -2,8 +2,8 @@
 // real audio thread, while the shared streaming thread refills them from
 // WAV files in the page cache. Counts the buffer switches that found their
 // buffer not yet refilled (the goal is none).
-#include "engine/MDSVoice.h"
-#include "engine/MInstrument.h"
+#include "engine/voice/MDSVoice.h"
+#include "engine/instrument/MInstrument.h"
 #include "support/InstrumentFixtures.h"
 #include "tools/instrument-writer/WavFile.h"
 

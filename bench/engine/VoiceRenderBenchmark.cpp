@@ -3,9 +3,9 @@
 // time per voice-sample. Once through renderSample (one virtual call per
 // voice and sample) and once through renderStretch, the block path the
 // engine's render uses.
-#include "engine/MInstrument.h"
-#include "engine/MVoice.h"
-#include "engine/MZone.h"
+#include "engine/instrument/MInstrument.h"
+#include "engine/voice/MVoice.h"
+#include "engine/model/MZone.h"
 #include "support/TempDirectory.h"
 #include "support/WavWriter.h"
 

@@ -1,4 +1,4 @@
-#include "engine/MZoneMap.h"
+#include "engine/model/MZoneMap.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "engine/Tables.h"
+#include "engine/dsp/Tables.h"
 
 // The fast curve climbs in whole steps of 1/300 from 0.01; it stays level
 // between 109 and 110, 119 and 120, and 125 and 126.

@@ -1,7 +1,7 @@
 #include "data/engine/CabinetImpulseResponse.h"
-#include "engine/MAmpCabinet.h"
-#include "engine/MFirstOrderLowPass.h"
-#include "engine/MOpAmpStage.h"
+#include "engine/effects/MAmpCabinet.h"
+#include "engine/dsp/MFirstOrderLowPass.h"
+#include "engine/effects/MOpAmpStage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "engine/MChorus.h"
-#include "engine/MDelayLine.h"
-#include "engine/MSineOscillator.h"
+#include "engine/effects/MChorus.h"
+#include "engine/dsp/MDelayLine.h"
+#include "engine/dsp/MSineOscillator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/MEffectsParameters.h"
-#include "engine/MInstrumentSettings.h"
+#include "engine/effects/MEffectsParameters.h"
+#include "engine/settings/MInstrumentSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/MEmbeddedSoundFile.h"
+#include "engine/files/MEmbeddedSoundFile.h"
 
 #include "support/EmbeddedBlockWriter.h"
 #include "support/TempDirectory.h"

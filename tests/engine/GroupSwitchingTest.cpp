@@ -1,4 +1,4 @@
-#include "engine/MInstrument.h"
+#include "engine/instrument/MInstrument.h"
 
 #include <gtest/gtest.h>
 

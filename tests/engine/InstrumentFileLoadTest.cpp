@@ -1,4 +1,4 @@
-#include "engine/MInstrument.h"
+#include "engine/instrument/MInstrument.h"
 #include "support/InstrumentFixtures.h"
 #include "tools/instrument-writer/ByteWriter.h"
 #include "tools/instrument-writer/DemoInstrument.h"

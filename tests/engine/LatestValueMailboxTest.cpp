@@ -1,4 +1,4 @@
-#include "engine/MLatestValueMailbox.h"
+#include "engine/dsp/MLatestValueMailbox.h"
 
 #include <gtest/gtest.h>
 

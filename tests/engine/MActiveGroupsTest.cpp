@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/MInstrument.h"
+#include "engine/instrument/MInstrument.h"
 #include "support/AllocationCounter.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/MBiquad.h"
+#include "engine/dsp/MBiquad.h"
 
 namespace {
 

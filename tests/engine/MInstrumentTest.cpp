@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "data/engine/DefaultPlayerLayout.h"
-#include "engine/EngineRuntime.h"
-#include "engine/MInstrument.h"
-#include "engine/StreamingThread.h"
-#include "engine/Tables.h"
+#include "engine/instrument/EngineRuntime.h"
+#include "engine/instrument/MInstrument.h"
+#include "engine/streaming/StreamingThread.h"
+#include "engine/dsp/Tables.h"
 #include "support/SpyDelegate.h"
 
 using kovwin::test::SpyDelegate;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/MLFO.h"
+#include "engine/dsp/MLFO.h"
 
 TEST(MLFO, NewOscillatorRunsATriangleAtThreeHertzFromZero)
 {

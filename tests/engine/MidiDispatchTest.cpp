@@ -1,5 +1,5 @@
-#include "engine/MInstrument.h"
-#include "engine/Tables.h"
+#include "engine/instrument/MInstrument.h"
+#include "engine/dsp/Tables.h"
 
 #include <gtest/gtest.h>
 

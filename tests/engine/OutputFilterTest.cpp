@@ -5,7 +5,7 @@
 #include <limits>
 #include <memory>
 
-#include "engine/MInstrument.h"
+#include "engine/instrument/MInstrument.h"
 
 namespace {
 

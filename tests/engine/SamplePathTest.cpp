@@ -1,4 +1,4 @@
-#include "engine/SamplePath.h"
+#include "engine/files/SamplePath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/MInstrument.h"
-#include "engine/MZone.h"
+#include "engine/instrument/MInstrument.h"
+#include "engine/model/MZone.h"
 #include "support/TempDirectory.h"
 #include "support/WavWriter.h"
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/MGroup.h"
-#include "engine/MInstrument.h"
+#include "engine/model/MGroup.h"
+#include "engine/instrument/MInstrument.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "engine/MDelayBiquad.h"
-#include "engine/MStereoDelay.h"
+#include "engine/dsp/MDelayBiquad.h"
+#include "engine/effects/MStereoDelay.h"
 
 #include <gtest/gtest.h>
 

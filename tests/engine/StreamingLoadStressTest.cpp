@@ -1,5 +1,5 @@
-#include "engine/MDSVoice.h"
-#include "engine/MInstrument.h"
+#include "engine/voice/MDSVoice.h"
+#include "engine/instrument/MInstrument.h"
 #include "support/InstrumentFixtures.h"
 
 #include <gtest/gtest.h>

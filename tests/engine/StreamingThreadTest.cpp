@@ -1,7 +1,7 @@
-#include "engine/StreamRequestQueue.h"
-#include "engine/StreamServiceGate.h"
-#include "engine/StreamingThread.h"
-#include "engine/TakThreadClient.h"
+#include "engine/streaming/StreamRequestQueue.h"
+#include "engine/streaming/StreamServiceGate.h"
+#include "engine/streaming/StreamingThread.h"
+#include "engine/streaming/TakThreadClient.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "engine/MDSVoice.h"
-#include "engine/MInstrument.h"
-#include "engine/StreamingThread.h"
+#include "engine/voice/MDSVoice.h"
+#include "engine/instrument/MInstrument.h"
+#include "engine/streaming/StreamingThread.h"
 #include "support/InstrumentFixtures.h"
 
 #include <gtest/gtest.h>

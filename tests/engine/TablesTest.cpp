@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/Tables.h"
+#include "engine/dsp/Tables.h"
 
 namespace {
 

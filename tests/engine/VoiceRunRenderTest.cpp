@@ -2,9 +2,9 @@
 // or starts a pending note; these scenes put those frames, loop wraps, the
 // edges of the sample data and every envelope stage inside blocks, for each
 // sample format and interpolation, and compare with the sample-by-sample loop.
-#include "engine/MInstrument.h"
-#include "engine/MVoiceMixAvx2.h"
-#include "engine/MZone.h"
+#include "engine/instrument/MInstrument.h"
+#include "engine/voice/MVoiceMixAvx2.h"
+#include "engine/model/MZone.h"
 #include "platform/Random.h"
 #include "support/EngineScene.h"
 #include "support/ManualClock.h"

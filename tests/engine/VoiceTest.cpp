@@ -1,7 +1,7 @@
 #include "SampleZoneFixture.h"
 
-#include "engine/MVoice.h"
-#include "engine/Tables.h"
+#include "engine/voice/MVoice.h"
+#include "engine/dsp/Tables.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

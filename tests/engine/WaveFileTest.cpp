@@ -1,4 +1,4 @@
-#include "engine/MWaveFile.h"
+#include "engine/files/MWaveFile.h"
 
 #include "support/TempDirectory.h"
 #include "support/WavWriter.h"

@@ -1,4 +1,4 @@
-#include "engine/MZoneMap.h"
+#include "engine/model/MZoneMap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "SampleZoneFixture.h"
 
-#include "engine/MGroup.h"
-#include "engine/MVoice.h"
-#include "engine/Tables.h"
+#include "engine/model/MGroup.h"
+#include "engine/voice/MVoice.h"
+#include "engine/dsp/Tables.h"
 #include "support/EmbeddedBlockWriter.h"
 
 #include <gtest/gtest.h>

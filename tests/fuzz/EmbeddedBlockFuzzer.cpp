@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the embedded-block reader as an instrument file's
 // stream; the first byte picks the block offset inside it.
-#include "engine/MEmbeddedSoundFile.h"
+#include "engine/files/MEmbeddedSoundFile.h"
 
 #include <cstdint>
 #include <cstdio>

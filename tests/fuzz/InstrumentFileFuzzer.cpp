@@ -2,7 +2,7 @@
 // full load into one engine that lives across inputs (so that each load also
 // replaces what the previous one left), then the header read of the library
 // scan.
-#include "engine/MInstrument.h"
+#include "engine/instrument/MInstrument.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // queued event, trigger fields and output pairs as a file could hold them,
 // and any channel count from 0 to 32. The sanitizers report any access
 // outside the engine's per-key and per-controller memories or the buffers.
-#include "engine/MInstrument.h"
-#include "engine/MZone.h"
+#include "engine/instrument/MInstrument.h"
+#include "engine/model/MZone.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // magic words: a RIFF/WAVE preamble and a proper "fmt " chunk chosen by the
 // other bits of that byte, then the remaining bytes (behind a "data" chunk
 // header when bit 4 is set).
-#include "engine/MWaveFile.h"
+#include "engine/files/MWaveFile.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/MInstrumentSettings.h"
+#include "engine/settings/MInstrumentSettings.h"
 
 namespace kovwin::test {
 

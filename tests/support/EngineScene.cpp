@@ -1,6 +1,6 @@
 #include "support/EngineScene.h"
 
-#include "engine/MZone.h"
+#include "engine/model/MZone.h"
 #include "support/TempDirectory.h"
 #include "support/WavWriter.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/MInstrument.h"
+#include "engine/instrument/MInstrument.h"
 
 #include <vector>
 

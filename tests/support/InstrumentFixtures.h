@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/TakDelegate.h"
+#include "engine/instrument/TakDelegate.h"
 #include "tools/instrument-writer/InstrumentWriter.h"
 
 #include <functional>

@@ -1,8 +1,8 @@
 #include "support/ReferenceRender.h"
 
-#include "engine/MBalanceLaw.h"
-#include "engine/MInstrument.h"
-#include "engine/MZone.h"
+#include "engine/dsp/MBalanceLaw.h"
+#include "engine/instrument/MInstrument.h"
+#include "engine/model/MZone.h"
 
 #include <cmath>
 

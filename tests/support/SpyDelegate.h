@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/TakDelegate.h"
+#include "engine/instrument/TakDelegate.h"
 
 namespace kovwin::test {
 

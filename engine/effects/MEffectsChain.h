@@ -1,0 +1,96 @@
+#pragma once
+
+#include "engine/effects/MAmpCabinet.h"
+#include "engine/effects/MChorus.h"
+#include "engine/effects/MEffectsParameters.h"
+#include "engine/dsp/MLatestValueMailbox.h"
+#include "engine/effects/MStereoDelay.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+struct MInstrumentSettings;
+
+// The instrument's effects for output pair 0, in a fixed order: amplifier,
+// speaker cabinet, stereo delay, chorus, reverb, each switched by the
+// settings.
+//
+// Threads: setParameters and setTempo may run on any thread (message,
+// loader, audio) while the audio thread runs processSample. setParameters
+// derives a complete parameter snapshot and hands it over through a
+// lock-free mailbox; processSample picks up the latest snapshot at its start
+// and applies it to the stages. Ramps, filter states and designs are touched
+// only by the audio thread. prepare runs in the host's preparation call,
+// never concurrently with processSample.
+class MEffectsChain {
+public:
+    enum AmpCabinetRole { ampLeft = 0, ampRight = 1, cabinetLeft = 2, cabinetRight = 3 };
+
+    static constexpr double kInitialRate = 48000.0;
+    static constexpr float kInitialBpm = 120.0f;
+    static constexpr int kInitialBeatsPerBar = 4;
+    // Rates the chain accepts; others are limited to this range (not finite:
+    // 48,000 Hz). The reverb's comb lengths are integers of rate x tuning.
+    static constexpr double kLowestRate = 1000.0;
+    static constexpr double kHighestRate = 768000.0;
+
+    MEffectsChain();
+
+    MEffectsChain(const MEffectsChain&) = delete;
+    MEffectsChain& operator=(const MEffectsChain&) = delete;
+
+    // Audio thread: no allocation, no locks, no file I/O. One stereo frame in
+    // place; first applies parameters handed over since the last frame.
+    void processSample(float& left, float& right) noexcept;
+
+    // Any thread. Takes effect at the next processSample.
+    void setParameters(const MInstrumentSettings& s);
+
+    // Host preparation call (allocates, not concurrent with processSample).
+    // Does not apply the settings again: the caller re-applies them.
+    void prepare(double rate);
+
+    // Any thread. Stored only; delay times follow at the next setParameters.
+    void setTempo(float bpm, int beatsPerBar);
+
+    double sampleRate() const { return rate; }
+    float tempo() const { return bpm.load(std::memory_order_relaxed); }
+    int tempoBeatsPerBar() const { return beatsPerBar.load(std::memory_order_relaxed); }
+    bool ampIsOn() const { return ampOn; }
+    bool cabinetIsOn() const { return cabinetOn; }
+    bool delayIsOn() const { return delayOn; }
+    bool chorusIsOn() const { return chorusOn; }
+    bool reverbIsOn() const { return reverbOn; }
+    const MAmpCabinet& ampCabinet(AmpCabinetRole role) const { return ampCabinets[role]; }
+    const MStereoDelay& delayStage() const { return delay; }
+    const MChorus& chorusStage() const { return chorus; }
+    const juce::Reverb& reverbStage() const { return reverb; }
+
+private:
+    void applyPendingParameters() noexcept;
+    void applyParameters(const MEffectsParameters& p, int parameterUpdates) noexcept;
+
+    juce::Reverb reverb;
+    MStereoDelay delay;
+    std::array<MAmpCabinet, 4> ampCabinets;
+    MChorus chorus;
+    double rate = kInitialRate;
+    bool ampOn = false;
+    bool delayOn = false;
+    bool chorusOn = false;
+    bool reverbOn = false;
+    bool cabinetOn = false;
+    std::atomic<float> bpm{kInitialBpm};
+    std::atomic<int> beatsPerBar{kInitialBeatsPerBar};
+
+    MLatestValueMailbox<MEffectsParameters> parameterMailbox;
+    // Every setParameters call counts: the amplifier's drive ramp advances
+    // one step per parameter update, also when the audio thread picks up
+    // several updates at once.
+    std::atomic<std::uint32_t> parameterUpdates{0};
+    std::uint32_t appliedParameterUpdates = 0;
+    MEffectsParameters pickedUp;
+};

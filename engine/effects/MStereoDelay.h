@@ -1,0 +1,76 @@
+#pragma once
+
+#include "engine/dsp/MDelayBiquad.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
+
+// The effects chain's echo: a left and a right delay line with their own
+// lengths, one shared feedback amount, a smoothed wet/dry mix, and a low-pass
+// then a high-pass on each wet signal (the feedback path is unfiltered).
+class MStereoDelay {
+public:
+    // 8 s at 192,000 Hz; longer lengths (higher rates) are clamped to this.
+    static constexpr int kLineLength = 1536000;
+    static constexpr float kMaxTimeSeconds = 8.0f;
+    // The mix ramp's steps before the first prepare (0.01 s at 44,100 Hz).
+    static constexpr int kInitialMixRampSteps = 441;
+    static constexpr double kMixRampSeconds = 0.01;
+    static constexpr double kHighPassHz = 150.0;
+    static constexpr double kLowPassHz = 12000.0;
+    // The wet low-pass moves down at low rates to stay stable: at 22,050 Hz
+    // 12 kHz lies above Nyquist, and at 24,000 Hz exactly on it.
+    static constexpr double kLowPassMaxFractionOfRate = 0.45;
+
+    MStereoDelay();
+
+    MStereoDelay(const MStereoDelay&) = delete;
+    MStereoDelay& operator=(const MStereoDelay&) = delete;
+
+    // Audio thread: no allocation, no locks. Results in outputLeft/outputRight.
+    void process(const float& left, const float& right) noexcept;
+
+    // A time above 8 s is ignored; otherwise length = (int)(rate * seconds),
+    // limited to the line (a length of 0 behaves as one sample).
+    void setTimeLeft(float seconds, float rate);
+    void setTimeRight(float seconds, float rate);
+    void setFeedback(float value) { feedback = value; }
+    void setMix(float value) { mix.setTargetValue(value); }
+
+    // Zeroes both lines, positions and outputs.
+    void clear();
+    // Clears, settles the mix ramp over 0.01 s of the new rate and redesigns
+    // the wet filters (their state stays). Line lengths are kept in samples.
+    void prepare(double rate);
+
+    float outputLeft() const { return outLeft; }
+    float outputRight() const { return outRight; }
+    int lengthLeft() const { return left.length; }
+    int lengthRight() const { return right.length; }
+    float timeLeft() const { return left.time; }
+    float timeRight() const { return right.time; }
+    float feedbackAmount() const { return feedback; }
+    float mixTarget() const { return mix.getTargetValue(); }
+    const MDelayBiquad& lowPassFilter(int channel) const { return channel == 0 ? left.lowPass : right.lowPass; }
+    const MDelayBiquad& highPassFilter(int channel) const { return channel == 0 ? left.highPass : right.highPass; }
+
+private:
+    struct Line {
+        std::unique_ptr<float[]> data;
+        int position = 0;
+        int length = 0;
+        float time = 0.0f;
+        MDelayBiquad highPass;
+        MDelayBiquad lowPass;
+    };
+
+    static void setTime(Line& line, float seconds, float rate);
+
+    Line left;
+    Line right;
+    float outLeft = 0.0f;
+    float outRight = 0.0f;
+    float feedback = 0.0f;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mix;
+};

@@ -1,0 +1,70 @@
+#include "engine/instrument/MInstrument.h"
+
+#include <algorithm>
+
+MGroup* MInstrument::addGroup(const std::string& groupName)
+{
+    auto group = std::make_unique<MGroup>();
+    group->name = groupName;
+    // Room for every group in the active-group view before the list grows,
+    // so that the audio thread's walk never allocates.
+    activeGroups.reserve(groups.size() + 1);
+    groups.push_back(std::move(group));
+    currentGroup = groups.back().get();
+    return groups.back().get();
+}
+
+void MInstrument::activateGroup(MGroup* group)
+{
+    if (group == nullptr || !activeGroups.add(*group))
+        return;
+    MActiveGroups::syncActiveFlag(*group);
+    if (delegate != nullptr)
+        delegate->activeGroupsChanged();
+}
+
+void MInstrument::deactivateGroup(MGroup* group)
+{
+    if (group == nullptr || !activeGroups.remove(*group))
+        return;
+    MActiveGroups::syncActiveFlag(*group);
+    if (delegate != nullptr)
+        delegate->activeGroupsChanged();
+}
+
+void MInstrument::clearActiveGroups()
+{
+    for (auto& group : groups) {
+        if (activeGroups.remove(*group))
+            MActiveGroups::syncActiveFlag(*group);
+    }
+}
+
+bool MInstrument::isGroupActive(const MGroup* group) const
+{
+    return group != nullptr && MActiveGroups::contains(*group);
+}
+
+void MInstrument::selectGroup(int index)
+{
+    currentGroup = groupAt(index);
+}
+
+int MInstrument::currentGroupIndex() const
+{
+    const MGroup* current = currentGroup.load();
+    if (current == nullptr)
+        return -1;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (groups[i].get() == current)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+MGroup* MInstrument::groupAt(int index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= groups.size())
+        return nullptr;
+    return groups[static_cast<std::size_t>(index)].get();
+}

@@ -1,0 +1,337 @@
+// Reading instrument files ("*.tak") into the engine.
+#include "engine/instrument/MInstrument.h"
+
+#include "engine/files/SamplePath.h"
+#include "engine/files/TakFileInput.h"
+#include "platform/Utf8File.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <new>
+
+namespace {
+
+constexpr char kMagic[4] = { 'T', 'A', 'K', ' ' };
+constexpr std::int32_t kMinimumVersion = 200;
+constexpr int kTextLimit = 1024;
+constexpr int kLayoutLimit = 52428800;
+constexpr std::int64_t kBlockHeaderBytes = 24;
+// After this many failed look-ups in one load the delegate is not asked
+// again: the user is not made to dismiss one dialog per missing sample.
+constexpr int kMaxFailedLookups = 3;
+constexpr std::size_t kAnswerBytes = 512;
+
+using FileHandle = std::unique_ptr<std::FILE, MInstrument::FileCloser>;
+
+bool hasMagic(TakFileInput& in)
+{
+    char magic[4] = {};
+    return in.readBytes(magic, sizeof magic) && std::memcmp(magic, kMagic, sizeof magic) == 0;
+}
+
+// 24 + frames × channels × format from an untrusted block header; -1 when the
+// values are negative or the product does not fit in 64 bits.
+std::int64_t blockBytes(std::int64_t frames, std::int32_t channels, std::int32_t format)
+{
+    if (frames < 0 || channels < 0 || format < 0)
+        return -1;
+    std::int64_t bytes = 0;
+    if (__builtin_mul_overflow(frames, static_cast<std::int64_t>(channels), &bytes)
+        || __builtin_mul_overflow(bytes, static_cast<std::int64_t>(format), &bytes)
+        || __builtin_add_overflow(bytes, kBlockHeaderBytes, &bytes))
+        return -1;
+    return bytes;
+}
+
+// One load of one file into an engine (the steps of MInstrument::loadFromFile
+// after the file is open and the engine cleared).
+class InstrumentFileLoader {
+public:
+    InstrumentFileLoader(MInstrument& instrument, std::FILE* file, const std::string& path)
+        : instrument(instrument)
+        , in(file)
+        , instrumentPath(toStoredSeparators(path))
+    {
+    }
+
+    enum class Result { complete, refused, cancelled };
+
+    Result readHeaderFields(bool& embedded);
+    void applyStoredPairs();
+    Result readGroups(bool embedded);
+
+private:
+    bool readZone(MGroup& group, bool embedded, int groupIndex, int groupCount, int zoneIndex, int zoneCount, Result& result);
+    std::unique_ptr<MZone> createEmbeddedZone(const std::string& samplePath);
+    bool readZoneSettingsOver(MZone& zone);
+    void addFittedZone(MGroup& group, std::unique_ptr<MZone> zone);
+    void askForMissingSample(MGroup& group, const std::string& missingPath);
+
+    MInstrument& instrument;
+    TakFileInput in;
+    std::string instrumentPath;
+    std::map<std::string, std::int64_t> blockPositions; // keyed on the stored bytes
+    int failedLookups = 0;
+};
+
+InstrumentFileLoader::Result InstrumentFileLoader::readHeaderFields(bool& embedded)
+{
+    std::int32_t version = 0;
+    if (!hasMagic(in) || !in.readInt32(version) || version < kMinimumVersion)
+        return Result::refused;
+
+    std::uint8_t embeddedFlag = 0;
+    in.readUint8(embeddedFlag);
+    embedded = embeddedFlag != 0;
+    in.readString(kTextLimit, instrument.name);
+    in.readString(kTextLimit, instrument.author);
+    MInstrumentSettings stored;
+    if (in.readBytes(&stored, sizeof stored))
+        instrument.settings = stored;
+    in.readString(kTextLimit, instrument.infoText);
+
+    std::int32_t imageLength = 0;
+    if (in.readInt32(imageLength)) {
+        // A negative length or one beyond the file cannot be a picture: the
+        // file is refused like one with a bad magic.
+        if (imageLength < 0 || imageLength > in.remaining())
+            return Result::refused;
+        if (imageLength > 0) {
+            auto bytes = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(imageLength));
+            if (in.readBytes(bytes.get(), static_cast<std::size_t>(imageLength))) {
+                instrument.imageData = std::move(bytes);
+                instrument.imageLength = imageLength;
+            }
+        }
+    }
+    in.readString(kLayoutLimit, instrument.layoutXml);
+
+    std::int32_t listCount = 0;
+    in.readInt32(listCount);
+    std::string unused;
+    for (std::int32_t i = 0; i < listCount && !in.ended(); ++i)
+        in.readString(kTextLimit, unused);
+    return Result::complete;
+}
+
+void InstrumentFileLoader::applyStoredPairs()
+{
+    MInstrumentSettings& s = instrument.settings;
+    // The stored value stays as it is (it is saved again with the state);
+    // only the value in use is bounded to what the voices can stream with.
+    s.preloadFrames = std::clamp(s.storedPreloadFrames, MDSVoice::kMinBufferFrames, MDSVoice::kMaxBufferFrames);
+    s.sixteenBitSamples = s.storedSixteenBitSamples;
+    s.diskStreaming = s.storedDiskStreaming;
+    // createVoices bounds the pool size it builds.
+    s.polyphony = s.storedPolyphony;
+    instrument.createVoices();
+}
+
+InstrumentFileLoader::Result InstrumentFileLoader::readGroups(bool embedded)
+{
+    std::int32_t groupCount = 0;
+    in.readInt32(groupCount);
+    Result result = Result::complete;
+    for (std::int32_t gi = 0; gi < groupCount && !in.ended(); ++gi) {
+        std::string groupName;
+        if (!in.readString(kTextLimit, groupName))
+            break;
+        MGroup* group = instrument.addGroup(groupName);
+        MGroupSettings stored;
+        if (in.readBytes(&stored, sizeof stored))
+            group->settings = stored;
+        // The flag means "activate me"; membership is set by activateGroup below.
+        const bool storedActive = group->settings.active == 1;
+        group->settings.active = 0;
+
+        std::int32_t zoneCount = 0;
+        in.readInt32(zoneCount);
+        for (std::int32_t zi = 0; zi < zoneCount && !in.ended(); ++zi) {
+            if (!readZone(*group, embedded, gi, groupCount, zi, zoneCount, result))
+                return result;
+        }
+        group->updateZones();
+        if (storedActive)
+            instrument.activateGroup(group);
+    }
+    return result;
+}
+
+bool InstrumentFileLoader::readZone(MGroup& group, bool embedded, int gi, int groupCount, int zi, int zoneCount, Result& result)
+{
+    std::string samplePath;
+    if (!in.readString(kTextLimit, samplePath))
+        return true;
+    const std::string resolved = toOpenablePath(resolveSamplePath(samplePath, instrumentPath));
+
+    std::unique_ptr<MZone> zone;
+    if (embedded) {
+        zone = createEmbeddedZone(samplePath);
+        if (!zone)
+            return true; // the block does not fit in the file: the load ends here
+    } else {
+        zone = std::make_unique<MZone>(&instrument, isDrivePath(resolved) ? std::string() : resolved, nullptr, 0);
+    }
+
+    if (instrument.delegate != nullptr) {
+        const float fraction = static_cast<float>(zi) / static_cast<float>(zoneCount) / static_cast<float>(groupCount)
+            + static_cast<float>(gi) / static_cast<float>(groupCount);
+        if (!instrument.delegate->loadProgress(fraction, group.name, samplePath)) {
+            zone.reset();
+            result = Result::cancelled;
+            return false;
+        }
+    }
+
+    if (zone->loaded) {
+        if (readZoneSettingsOver(*zone))
+            addFittedZone(group, std::move(zone));
+        return true;
+    }
+    zone.reset(); // stops every voice before the next zone is tried
+    askForMissingSample(group, resolved);
+    return true;
+}
+
+std::unique_ptr<MZone> InstrumentFileLoader::createEmbeddedZone(const std::string& samplePath)
+{
+    const std::int64_t here = in.position();
+    const auto shared = blockPositions.find(samplePath);
+    if (shared != blockPositions.end()) {
+        auto zone = std::make_unique<MZone>(&instrument, std::string(), in.stream(), shared->second);
+        in.seek(here);
+        return zone;
+    }
+
+    std::int32_t format = 0, rate = 0, channels = 0, reserved = 0;
+    std::int64_t frames = 0;
+    if (!in.readInt32(format) || !in.readInt32(rate) || !in.readInt32(channels) || !in.readInt32(reserved)
+        || !in.readBytes(&frames, sizeof frames))
+        return nullptr;
+    const std::int64_t size = blockBytes(frames, channels, format);
+    if (size < 0 || size > in.size() - here) {
+        in.end();
+        return nullptr;
+    }
+    blockPositions.emplace(samplePath, here);
+    auto zone = std::make_unique<MZone>(&instrument, std::string(), in.stream(), here);
+    // The zone has read from the shared stream: continue after the block.
+    in.seek(here + size);
+    return zone;
+}
+
+bool InstrumentFileLoader::readZoneSettingsOver(MZone& zone)
+{
+    MZoneSettings stored;
+    if (!in.readBytes(&stored, sizeof stored))
+        return false;
+    zone.settings = stored;
+    return true;
+}
+
+void InstrumentFileLoader::addFittedZone(MGroup& group, std::unique_ptr<MZone> zone)
+{
+    // Fitting may read sample data through the shared stream of an embedded
+    // file; the file position must come back for the next record.
+    const std::int64_t resume = in.position();
+    zone->fitToSample();
+    in.seek(resume);
+    group.addZone(zone.release());
+}
+
+void InstrumentFileLoader::askForMissingSample(MGroup& group, const std::string& missingPath)
+{
+    TakDelegate* delegate = instrument.delegate;
+    if (delegate == nullptr || failedLookups >= kMaxFailedLookups) {
+        in.skip(sizeof(MZoneSettings));
+        return;
+    }
+    char answer[kAnswerBytes] = {};
+    delegate->locateMissingSample(missingPath, answer);
+    // The answer is the delegate's to write, but never read past the buffer.
+    answer[kAnswerBytes - 1] = '\0';
+    if (answer[0] != '\0') {
+        auto replacement = std::make_unique<MZone>(&instrument, std::string(answer), nullptr, 0);
+        if (replacement->loaded) {
+            if (readZoneSettingsOver(*replacement))
+                addFittedZone(group, std::move(replacement));
+            return;
+        }
+    }
+    in.skip(sizeof(MZoneSettings));
+    ++failedLookups;
+}
+
+} // namespace
+
+bool MInstrument::loadFromFile(const std::string& utf8Path)
+{
+    FileHandle file(platform::openUtf8File(utf8Path, "rb"));
+    if (!file)
+        return false;
+
+    // The streaming thread stays out of this engine until the new voices and
+    // zones are complete, on every way out of the load.
+    StreamServiceGate::LoadingScope loading(streamGate);
+    try {
+        clear();
+        resetControllers();
+
+        InstrumentFileLoader loader(*this, file.get(), utf8Path);
+        bool embedded = false;
+        if (loader.readHeaderFields(embedded) != InstrumentFileLoader::Result::complete)
+            return false;
+        loader.applyStoredPairs();
+        // Embedded zones read their blocks from this stream for as long as
+        // they exist; the engine holds it from now on, so that every way out
+        // (a clear, an exception) closes it only after the zones are gone.
+        if (embedded)
+            embeddedFile = std::move(file);
+
+        const auto result = loader.readGroups(embedded);
+        if (!embedded)
+            file.reset();
+        if (result == InstrumentFileLoader::Result::cancelled)
+            return false;
+
+        if (activeGroupList().empty() && !groups.empty())
+            activateGroup(groups.front().get());
+        currentGroup = groups.empty() ? nullptr : groups.front().get();
+        applySettings();
+        return true;
+    } catch (const std::bad_alloc&) {
+        // The file asked for more memory than there is: leave an empty
+        // engine with the smallest voice pool rather than a half-built one.
+        clear();
+        settings.polyphony = 1;
+        try {
+            createVoices();
+        } catch (const std::bad_alloc&) {
+            deleteVoices();
+        }
+        return false;
+    }
+}
+
+std::int32_t MInstrument::readHeader(const std::string& utf8Path, std::string& out, bool wantAuthor)
+{
+    FileHandle file(platform::openUtf8File(utf8Path, "rb"));
+    if (!file)
+        return 0;
+    TakFileInput in(file.get());
+    if (!hasMagic(in))
+        return 0;
+    std::int32_t version = 0;
+    std::uint8_t embedded = 0;
+    std::string name, author;
+    in.readInt32(version);
+    in.readUint8(embedded);
+    in.readString(kTextLimit, name);
+    in.readString(kTextLimit, author);
+    out = wantAuthor ? author : name;
+    MInstrumentSettings settingsBlock;
+    std::memset(&settingsBlock, 0, sizeof settingsBlock);
+    in.readBytes(&settingsBlock, sizeof settingsBlock);
+    return settingsBlock.backgroundColour;
+}

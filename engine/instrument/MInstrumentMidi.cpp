@@ -1,0 +1,326 @@
+// MIDI queue, dispatch, group switching and the controller table.
+#include "engine/instrument/MInstrument.h"
+
+#include "engine/model/MGroup.h"
+#include "engine/voice/MVoice.h"
+#include "engine/dsp/Tables.h"
+
+#include "platform/MillisecondClock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <mutex>
+
+namespace {
+
+constexpr int kMaxDataByte = 127;
+
+bool isDataByte(int value)
+{
+    return value >= 0 && value <= kMaxDataByte;
+}
+
+int typeOf(const MMidiEvent& event) { return event.status & 0xF0; }
+int channelOf(const MMidiEvent& event) { return event.status & 0x0F; }
+// System messages carry no channel: their low nibble names the message.
+bool isSystemMessage(const MMidiEvent& event) { return event.status >= 0xF0; }
+bool isNoteOn(const MMidiEvent& event) { return typeOf(event) == 0x90 && event.data2 > 0; }
+// A note-on with velocity 0 is a note-off, as running status sends it.
+bool isNoteOff(const MMidiEvent& event)
+{
+    return typeOf(event) == 0x80 || (typeOf(event) == 0x90 && event.data2 == 0);
+}
+
+// Controllers 72–76 write group scales; 91 the reverb send.
+constexpr double kScaleControllerDivisor = 63.5;
+// Controller 74 maps its value onto the cutoff as (value / 127)^5.
+constexpr double kCutoffCurveExponent = 0.2;
+constexpr int kSustainPedalThreshold = 64;
+constexpr int kBendCentre = 8192;
+
+} // namespace
+
+void MInstrument::reserveMidiQueue()
+{
+    // Both sides are swapped at every block, so both keep this capacity and
+    // neither the audio thread's appends nor the take allocate.
+    pendingEvents.reserve(kMidiQueueCapacity);
+    dispatchEvents.reserve(kMidiQueueCapacity);
+}
+
+void MInstrument::enqueueMidi(int type, int channel, int data1, int data2, int sampleOffset)
+{
+    MMidiEvent event;
+    event.status = static_cast<std::uint8_t>((type & 0xF0) | (channel & 0x0F));
+    event.data1 = static_cast<std::uint8_t>(data1 & 0xFF);
+    event.data2 = static_cast<std::uint8_t>(data2 & 0xFF);
+    event.pad = 0;
+    // "As soon as possible": sample 0 of the next block, still behind every
+    // event queued before it.
+    event.sampleOffset = sampleOffset == -1 ? 0 : sampleOffset;
+    std::lock_guard<platform::Mutex> lock(queueMutex);
+    pendingEvents.push_back(event);
+}
+
+void MInstrument::enqueueRawMidi(const std::uint8_t bytes[3], int sampleOffset)
+{
+    enqueueMidi(bytes[0] & 0xF0, bytes[0] & 0x0F, bytes[1], bytes[2], sampleOffset);
+}
+
+void MInstrument::takeMidiQueue()
+{
+    std::lock_guard<platform::Mutex> lock(queueMutex);
+    blockStartMs = platform::millisecondClock();
+    dispatchEvents.swap(pendingEvents);
+    pendingEvents.clear();
+    dispatchIndex = 0;
+}
+
+int MInstrument::nextDueSample(int fromSample, int lastSample) const
+{
+    if (static_cast<std::size_t>(dispatchIndex) >= dispatchEvents.size())
+        return -1;
+    const auto offset = static_cast<std::uint32_t>(dispatchEvents[static_cast<std::size_t>(dispatchIndex)].sampleOffset);
+    if (offset >= static_cast<std::uint32_t>(lastSample))
+        return lastSample;
+    return std::max(fromSample, static_cast<int>(offset));
+}
+
+void MInstrument::dispatchMidi(int sampleIndex, bool lastSample)
+{
+    if (sampleIndex == 0)
+        takeMidiQueue();
+    while (static_cast<std::size_t>(dispatchIndex) < dispatchEvents.size()) {
+        const MMidiEvent event = dispatchEvents[static_cast<std::size_t>(dispatchIndex)];
+        if (static_cast<std::uint32_t>(event.sampleOffset) > static_cast<std::uint32_t>(sampleIndex) && !lastSample)
+            break;
+        ++dispatchIndex;
+        dispatchEvent(event);
+    }
+    if (!dispatchEvents.empty() && static_cast<std::size_t>(dispatchIndex) >= dispatchEvents.size()) {
+        dispatchEvents.clear();
+        dispatchIndex = 0;
+    }
+}
+
+void MInstrument::dispatchEvent(const MMidiEvent& event)
+{
+    updateGroupTriggers(event);
+
+    // Bytes beyond 7 bits come from layouts and editors, not from MIDI: they
+    // would index past the per-key and per-controller memories.
+    const bool validData = isDataByte(event.data1) && isDataByte(event.data2);
+    const std::uint8_t note = event.data1;
+
+    if (validData && (isNoteOn(event) || isNoteOff(event))) {
+        for (MGroup* active : walkActiveGroups()) {
+            MGroup& group = *active;
+            if (isNoteOn(event)) {
+                if (!group.settings.releaseTrigger)
+                    startNoteInGroup(group, event);
+                keyVelocity[note] = event.data2;
+                keyOnMs[note] = platform::millisecondClock();
+            } else if (group.settings.releaseTrigger && !sustainPedal) {
+                MMidiEvent trigger = event;
+                trigger.data2 = releaseTriggerVelocity(group, note);
+                startNoteInGroup(group, trigger);
+            }
+        }
+    }
+
+    switch (typeOf(event)) {
+    case 0x80:
+    case 0x90:
+        if (validData && isNoteOff(event)) {
+            const auto channel = static_cast<std::uint8_t>(channelOf(event) + 1);
+            // Each found voice leaves the candidates by entering release; the
+            // bound only guards against a voice that refuses to.
+            for (std::size_t guard = 0; guard <= voiceSlots.size(); ++guard) {
+                MVoice* voice = findVoiceToRelease(note, channel);
+                if (voice == nullptr)
+                    break;
+                voice->release();
+            }
+        }
+        break;
+    case 0xA0:
+        if (settings.lfoSource == 2)
+            settings.lfoDepth = static_cast<float>(event.data2) / 127.0f;
+        break;
+    case 0xB0:
+        if (validData) {
+            controllerValues[event.data1] = event.data2;
+            applyController(event.data1, event.data2);
+        }
+        break;
+    case 0xC0:
+        programNumber = event.data1;
+        break;
+    case 0xE0: {
+        const int value = event.data2 * 128 + event.data1;
+        const float position = value == kBendCentre ? 0.0f : static_cast<float>(value) * (1.0f / 8192.0f) - 1.0f;
+        bendRatioTarget = semitonesToRatio(static_cast<float>(bendRange) * position);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void MInstrument::applyController(int controller, int value)
+{
+    switch (controller) {
+    case 1:
+        if (settings.lfoSource == 1)
+            settings.lfoDepth = static_cast<float>(value) / 127.0f;
+        break;
+    case 6:
+        if (value > 0)
+            bendRange = value;
+        break;
+    case 7:
+        settings.volume = static_cast<float>(127 - value) / 127.0f * -60.0f;
+        applySettingsInRender();
+        break;
+    case 8:
+    case 10:
+        settings.pan = static_cast<float>(value - 64) / 64.0f;
+        applySettingsInRender();
+        break;
+    case 11:
+        // Expression acts until the next settings application replaces it.
+        gainTarget = dbToGain(static_cast<float>(127 - value) / 127.0f * -30.0f);
+        break;
+    case 64:
+        if (value >= kSustainPedalThreshold) {
+            sustainPedal = true;
+        } else {
+            sustainPedal = false;
+            releaseAllVoices(true, false);
+        }
+        break;
+    case 72:
+    case 73:
+    case 75:
+    case 76: {
+        const double scale = controller == 76 ? value / 127.0 * 2.0 : value / kScaleControllerDivisor;
+        for (auto& group : groups) {
+            float& field = controller == 72 ? group->settings.releaseScale
+                         : controller == 73 ? group->settings.attackScale
+                         : controller == 75 ? group->settings.decayScale
+                                            : group->settings.sustainScale;
+            field = static_cast<float>(scale);
+            group->updateZones();
+        }
+        applySettingsInRender();
+        break;
+    }
+    case 74:
+        settings.filterCutoff = value == 0 ? 0.0f
+            : static_cast<float>(std::exp(std::log(value / 127.0) / kCutoffCurveExponent));
+        applySettingsInRender();
+        break;
+    case 91:
+        settings.reverbSend = static_cast<float>(value / 127.0);
+        applySettingsInRender();
+        break;
+    case 120:
+    case 123:
+        releaseAllVoices(false, true);
+        break;
+    case 121:
+        resetControllers();
+        break;
+    default:
+        break;
+    }
+}
+
+void MInstrument::updateGroupTriggers(const MMidiEvent& event)
+{
+    bool keySwitched = false;
+    for (auto& owned : groups) {
+        MGroup* group = owned.get();
+        const MGroupSettings& s = group->settings;
+        if (s.muted) {
+            deactivateGroup(group);
+            continue;
+        }
+        switch (s.triggerType) {
+        case 0:
+            activateGroup(group);
+            break;
+        case 1:
+            if (isSystemMessage(event))
+                break;
+            if (channelOf(event) == s.triggerChannel)
+                activateGroup(group);
+            else
+                deactivateGroup(group);
+            break;
+        case 2:
+            if (typeOf(event) == 0x90 && event.data1 == s.triggerKey) {
+                if (!keySwitched) {
+                    keySwitched = true;
+                    clearActiveGroups();
+                }
+                activateGroup(group);
+            }
+            break;
+        case 3:
+        case 4:
+            updateGroupTrigger(*group);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void MInstrument::updateGroupTrigger(MGroup& group)
+{
+    const MGroupSettings& s = group.settings;
+    bool matches;
+    if (s.triggerType == 3)
+        matches = isDataByte(s.triggerController)
+               && controllerValues[s.triggerController] >= s.triggerMin
+               && controllerValues[s.triggerController] <= s.triggerMax;
+    else if (s.triggerType == 4)
+        matches = programNumber == s.triggerProgram;
+    else
+        return;
+    if (matches)
+        activateGroup(&group);
+    else
+        deactivateGroup(&group);
+}
+
+void MInstrument::resetControllers()
+{
+    // Controllers that carry settings (bend range, volume, balance, pan,
+    // expression, envelope scales, cutoff, reverb send) and the reset itself
+    // keep their values.
+    static constexpr int kKept[] = {6, 7, 8, 10, 11, 40, 43, 72, 73, 74, 75, 76, 89, 91, 121};
+    for (int controller = 0; controller < 128; ++controller)
+        if (std::find(std::begin(kKept), std::end(kKept), controller) == std::end(kKept))
+            enqueueMidi(0xB0, 0, controller, 0, -1);
+}
+
+std::uint8_t MInstrument::releaseTriggerVelocity(const MGroup& group, std::uint8_t note) const
+{
+    const int onVelocity = keyVelocity[note] == 0 ? 127 : keyVelocity[note];
+    const float decay = group.settings.releaseTriggerDecay;
+    if (!(decay > 0.0f))
+        return static_cast<std::uint8_t>(onVelocity);
+    const double held = platform::millisecondClock() - keyOnMs[note];
+    if (!(decay > held))
+        return 0;
+    const double velocity = (1.0 - held / decay) * onVelocity;
+    // A clock that stepped back makes "held" negative: keep to MIDI's range.
+    if (!(velocity > 0.0))
+        return 0;
+    if (velocity >= 127.0)
+        return 127;
+    return static_cast<std::uint8_t>(velocity);
+}

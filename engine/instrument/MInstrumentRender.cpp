@@ -1,0 +1,157 @@
+// The render loop: MIDI dispatch, master smoothing, LFO, voice mixing and the
+// processing of each output pair.
+#include "engine/instrument/MInstrument.h"
+
+#include "engine/dsp/MBalanceLaw.h"
+#include "engine/model/MGroup.h"
+#include "engine/voice/MVoice.h"
+#include "engine/model/MZone.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// The bend ratio and the master gain move at most this much per sample.
+constexpr float kSmoothingStep = 0.01f;
+constexpr int kLfoTargetExpression = 2;
+constexpr int kLfoTargetPan = 3;
+
+float approach(float value, float target)
+{
+    if (std::fabs(value - target) < kSmoothingStep)
+        return target;
+    return target > value ? value + kSmoothingStep : value - kSmoothingStep;
+}
+
+} // namespace
+
+int MInstrument::outputPairOf(const MZone* zone, int numChannels)
+{
+    if (numChannels < 2)
+        return -1;
+    if (zone == nullptr || zone->group == nullptr)
+        return 0;
+    // Compared against the pair count, never doubled: file values may be huge.
+    const int pair = zone->group->settings.output;
+    return pair >= 0 && pair < numChannels / 2 ? pair : 0;
+}
+
+void MInstrument::advanceMasterValues()
+{
+    bending = true;
+    if (bendRatio == bendRatioTarget)
+        bending = false;
+    else
+        bendRatio = approach(bendRatio, bendRatioTarget);
+
+    gain = approach(gain, gainTarget);
+
+    const float value = lfo.tick();
+    lfo.value = value;
+    if (settings.lfoTarget == kLfoTargetExpression) {
+        gain = std::fabs(value * settings.lfoDepth * 0.5f + 0.5f);
+    } else if (settings.lfoTarget == kLfoTargetPan) {
+        settings.pan = value * settings.lfoDepth;
+        applyBalanceLaw(settings.pan, panGainLeft, panGainRight);
+    }
+}
+
+void MInstrument::processOutputFrame(float** channels, int numChannels, int frame)
+{
+    const bool clip = settings.outputClip != 0;
+    for (int pair = 0; pair < numChannels / 2; ++pair) {
+        float left = channels[2 * pair][frame];
+        float right = channels[2 * pair + 1][frame];
+        if (pair == 0) {
+            if (settings.filterType > 0) {
+                left = filterLeft.process(left);
+                right = filterRight.process(right);
+            }
+            effects.processSample(left, right);
+        }
+        if (clip) {
+            left = std::clamp(left, -1.0f, 1.0f);
+            right = std::clamp(right, -1.0f, 1.0f);
+        }
+        channels[2 * pair][frame] = left;
+        channels[2 * pair + 1][frame] = right;
+    }
+}
+
+bool MInstrument::beginRender(float** channels, int numChannels, int numSamples)
+{
+    for (int c = 0; c < numChannels; ++c)
+        if (channels != nullptr && channels[c] != nullptr && numSamples > 0)
+            std::memset(channels[c], 0, sizeof(float) * static_cast<std::size_t>(numSamples));
+    if (suspended || numSamples < 1)
+        return false;
+    applyRequestedSettings();
+    return true;
+}
+
+// Audio thread. Allocates nothing, reads no file, and locks only the MIDI
+// queue, once, for the take at the first sample.
+//
+// The block is cut into stretches at the samples where MIDI events are due.
+// Within a stretch nothing but the master smoothing and the LFO changes from
+// sample to sample, so those are computed first; then every voice renders
+// the whole stretch, adding into the channels in slot order, so that each
+// output sample receives exactly the sums of a sample-by-sample loop.
+void MInstrument::render(float** channels, int numChannels, int numSamples)
+{
+    if (!beginRender(channels, numChannels, numSamples))
+        return;
+    if (channels == nullptr)
+        numChannels = 0;
+
+    const int lastSample = numSamples - 1;
+    int start = 0;
+    while (start < numSamples) {
+        dispatchMidi(start, start == lastSample);
+        int end = std::min(numSamples, start + MRenderScratch::kFrames);
+        const int due = nextDueSample(start + 1, lastSample);
+        if (due > start && due < end)
+            end = due;
+        renderStretch(channels, numChannels, start, end);
+        start = end;
+    }
+}
+
+void MInstrument::renderStretch(float** channels, int numChannels, int start, int end)
+{
+    MRenderScratch& s = renderScratch;
+    const int count = end - start;
+    for (int i = 0; i < count; ++i) {
+        advanceMasterValues();
+        s.bendRatio[i] = bendRatio;
+        s.bending[i] = bending;
+        s.lfoValue[i] = lfo.value;
+        s.gain[i] = gain;
+        s.panGainLeft[i] = panGainLeft;
+        s.panGainRight[i] = panGainRight;
+    }
+
+    MVoiceStretch stretch;
+    stretch.count = count;
+    stretch.bendRatio = s.bendRatio;
+    stretch.bending = s.bending;
+    stretch.lfoValue = s.lfoValue;
+    stretch.gain = s.gain;
+    stretch.panGainLeft = s.panGainLeft;
+    stretch.panGainRight = s.panGainRight;
+    stretch.channels = channels;
+    stretch.numChannels = numChannels;
+    stretch.firstFrame = start;
+    for (MVoice* voice : voiceSlots)
+        voice->renderStretch(stretch);
+    // Voices that ran have left the last sample's values in the engine; make
+    // sure of them for the dispatch that follows.
+    bendRatio = s.bendRatio[count - 1];
+    bending = s.bending[count - 1];
+    lfo.value = s.lfoValue[count - 1];
+
+    for (int i = start; i < end; ++i)
+        processOutputFrame(channels, numChannels, i);
+}

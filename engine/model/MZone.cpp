@@ -1,0 +1,392 @@
+#include "engine/model/MZone.h"
+
+#include "engine/files/MEmbeddedSoundFile.h"
+#include "engine/model/MGroup.h"
+#include "engine/instrument/MInstrument.h"
+#include "engine/voice/MVoice.h"
+#include "engine/files/MWaveFile.h"
+#include "engine/dsp/Tables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+// Starting envelope of a freshly opened sample: a short release so that a
+// note-off never clicks.
+constexpr float kDefaultReleaseMs = 100.0f;
+// Missing envelope times that would make a segment jump: a sustain below
+// 0 dB needs a decay, and a release of 0 is only allowed for one-shot zones.
+constexpr float kShortestSegmentMs = 1.0f;
+// A group volume this low silences its zones.
+constexpr float kGroupSilenceDb = -30.0f;
+// The group's sustain scale adds this many dB per unit above 1.
+constexpr float kSustainScaleDb = 30.0f;
+constexpr std::int32_t kLoopModeOneShot = 1;
+constexpr std::int32_t kLoopModeLoop = 2;
+
+std::int64_t asFrame(std::uint64_t value)
+{
+    constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return static_cast<std::int64_t>(std::min(value, kLargest));
+}
+
+// Values read from instrument files may be NaN or infinite; such a value
+// would poison every sample the zone plays.
+float finiteOr(float value, float fallback)
+{
+    return std::isfinite(value) ? value : fallback;
+}
+
+float segmentCoefficient(float ms, float sampleRate)
+{
+    return static_cast<float>(1.0 - std::exp(-1.0 / (static_cast<double>(ms) * sampleRate / 1000.0)));
+}
+
+} // namespace
+
+MZone::MZone(MInstrument* owner, const std::string& samplePath, std::FILE* container, std::int64_t offset)
+    : instrument(owner)
+{
+    std::memset(&settings, 0, sizeof settings);
+    if (instrument != nullptr) {
+        streaming = instrument->settings.diskStreaming != 0;
+        int16Samples = instrument->settings.sixteenBitSamples != 0;
+        preloadFrames = instrument->settings.preloadFrames;
+    } else {
+        int16Samples = true;
+    }
+    open(samplePath, container, offset);
+}
+
+MZone::~MZone()
+{
+    if (instrument == nullptr)
+        return;
+    for (MVoice* voice : instrument->voiceSlots) {
+        if (voice->isActive()) {
+            voice->cancelPending();
+            voice->stop();
+        }
+    }
+}
+
+bool MZone::open(const std::string& samplePath, std::FILE* container, std::int64_t offset)
+{
+    loaded = false;
+    freeData();
+    if (container != nullptr)
+        reader = std::make_unique<MEmbeddedSoundFile>();
+    else
+        reader = std::make_unique<MWaveFile>();
+    const bool opened = reader->open(samplePath, container, offset);
+    mono = reader->channels() == 1;
+    sampleRate = reader->sampleRate();
+    const std::int64_t frames = reader->frames();
+    if (!opened || frames < 1 || (reader->channels() != 1 && reader->channels() != 2)) {
+        reader->close();
+        return false;
+    }
+
+    settings.end = static_cast<std::uint64_t>(frames - 1);
+    settings.loopMode = 0;
+    settings.attack = 0.0f;
+    settings.decay = 0.0f;
+    settings.sustain = 0.0f;
+    settings.release = kDefaultReleaseMs;
+    // The file's own loop is only a starting value, and the streaming preload
+    // below already plays it: take it only when it lies inside the sample.
+    const std::int64_t fileLoopStart = reader->loopStart();
+    const std::int64_t fileLoopEnd = reader->loopEnd();
+    if (reader->hasLoop() && fileLoopStart >= 0 && fileLoopStart < fileLoopEnd && fileLoopEnd <= frames) {
+        settings.loopMode = kLoopModeLoop;
+        settings.loopStart = static_cast<std::uint64_t>(fileLoopStart);
+        settings.loopEnd = static_cast<std::uint64_t>(fileLoopEnd);
+    } else {
+        settings.loopStart = 0;
+        settings.loopEnd = settings.end;
+    }
+    if (reader->hasUnityNote())
+        settings.rootKey = reader->unityNote();
+
+    const bool dataLoaded = streaming ? loadPreload() : loadWhole();
+    if (!dataLoaded) {
+        reader->close();
+        freeData();
+        return false;
+    }
+    updateCoefficients();
+    loaded = true;
+    return true;
+}
+
+void MZone::fitToSample()
+{
+    if (reader == nullptr || reader->frames() < 1)
+        return;
+    const auto frames = static_cast<std::uint64_t>(reader->frames());
+    MZoneSettings& s = settings;
+    if (s.end >= frames)
+        s.end = frames - 1;
+    if (s.start >= frames)
+        s.start = frames - 1;
+    if (s.end == 0)
+        s.end = 1;
+    if (s.start >= s.end)
+        s.start = s.end - 1;
+    if (s.loopEnd > s.end)
+        s.loopEnd = s.end;
+    // A loop that ends at or before start would leave loopStart before start
+    // and the streamed playback a negative run: keep it after start.
+    if (s.loopEnd <= s.start)
+        s.loopEnd = s.start + 1;
+    if (s.loopStart < s.start)
+        s.loopStart = s.start;
+    if (s.loopEnd == 0)
+        s.loopEnd = 1;
+    if (s.loopStart >= s.loopEnd)
+        s.loopStart = s.loopEnd - 1;
+
+    // The pre-loop frames first: the preload's own loop ends are cross-faded
+    // toward them.
+    if (s.loopCrossfade != 0)
+        fillPreLoopBuffer();
+    if (streaming)
+        loadPreload();
+}
+
+void MZone::freeData()
+{
+    int16Data = {};
+    floatData = {};
+    lastDataFrame = -1;
+}
+
+bool MZone::allocateData(std::int64_t frames)
+{
+    // A sample larger than memory is handled like one that cannot be opened.
+    try {
+        freeData();
+        allocateZeroedData(frames);
+        return true;
+    } catch (const std::bad_alloc&) {
+        freeData();
+        return false;
+    }
+}
+
+void MZone::allocateZeroedData(std::int64_t frames)
+{
+    const auto values = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channelCount());
+    if (int16Samples) {
+        floatData = {};
+        int16Data.assign(values, 0);
+    } else {
+        int16Data = {};
+        floatData.assign(values, 0.0f);
+    }
+    lastDataFrame = frames - 1;
+}
+
+bool MZone::loadWhole()
+{
+    if (reader == nullptr)
+        return false;
+    reader->reopen();
+    if (!reader->isOpen())
+        return false;
+    const std::int64_t frames = reader->frames();
+    if (!allocateData(frames)) {
+        reader->close();
+        return false;
+    }
+    reader->seek(0);
+    readFrames(int16Samples ? static_cast<void*>(int16Data.data()) : static_cast<void*>(floatData.data()), frames, 0);
+    reader->close();
+    return true;
+}
+
+bool MZone::loadPreload()
+{
+    if (reader == nullptr || preloadFrames < 1)
+        return false;
+    reader->reopen();
+    if (!reader->isOpen())
+        return false;
+    // The preload keeps its length (the instrument's preload frames) across
+    // reloads: only its contents change.
+    if (dataFrames() != preloadFrames) {
+        if (!allocateData(preloadFrames)) {
+            reader->close();
+            return false;
+        }
+    } else if (int16Samples) {
+        std::fill(int16Data.begin(), int16Data.end(), std::int16_t{0});
+    } else {
+        std::fill(floatData.begin(), floatData.end(), 0.0f);
+    }
+    streamRead(asFrame(settings.start), int16Samples ? static_cast<void*>(int16Data.data()) : static_cast<void*>(floatData.data()));
+    return true;
+}
+
+std::int64_t MZone::readFrames(void* dst, std::int64_t frames, std::int64_t atFrame)
+{
+    if (reader == nullptr || dst == nullptr || frames <= 0 || atFrame < 0)
+        return 0;
+    const std::int64_t valueIndex = atFrame * channelCount();
+    if (int16Samples)
+        return reader->readInt16(static_cast<std::int16_t*>(dst) + valueIndex, frames);
+    return reader->readFloat(static_cast<float*>(dst) + valueIndex, frames);
+}
+
+std::int64_t MZone::streamRead(std::int64_t position, void* dst)
+{
+    const std::int64_t n = preloadFrames;
+    if (reader == nullptr || dst == nullptr || n < 1)
+        return position;
+    reader->reopen();
+
+    const std::int64_t loopStart = asFrame(settings.loopStart);
+    const std::int64_t loopEnd = asFrame(settings.loopEnd);
+    const bool looping = settings.loopMode >= kLoopModeLoop && loopStart < loopEnd;
+    const bool crossfade = settings.loopCrossfade != 0;
+    std::int64_t p = std::max<std::int64_t>(position, 0);
+    std::int64_t next = p;
+
+    if (looping && p >= loopEnd)
+        p = loopStart + (p - loopEnd) % (loopEnd - loopStart);
+
+    if (looping && n > loopEnd - p) {
+        // The run up to the loop end, then whole loop runs, then the start of
+        // one more: exactly n frames whatever the loop's length.
+        const std::int64_t loopLength = loopEnd - loopStart;
+        const std::int64_t firstRun = loopEnd - p;
+        const std::int64_t rest = n - firstRun;
+        const std::int64_t wholeRuns = rest / loopLength;
+        const std::int64_t tail = rest % loopLength;
+        std::int64_t written = 0;
+
+        reader->seek(p);
+        readFrames(dst, firstRun, 0);
+        if (crossfade) {
+            const std::int64_t count = std::min(firstRun, kPreLoopFrames);
+            crossfadeLoopEnd(dst, firstRun - count, count);
+        }
+        written = firstRun;
+
+        if (wholeRuns > 0) {
+            // Every loop run holds the same (cross-faded) frames: read the
+            // first from the file and copy it for the others.
+            const std::int64_t firstLoopRun = written;
+            reader->seek(loopStart);
+            readFrames(dst, loopLength, written);
+            if (crossfade) {
+                const std::int64_t count = std::min(loopLength, kPreLoopFrames);
+                crossfadeLoopEnd(dst, written + loopLength - count, count);
+            }
+            written += loopLength;
+            const std::size_t valueBytes = int16Samples ? sizeof(std::int16_t) : sizeof(float);
+            const std::size_t runBytes = static_cast<std::size_t>(loopLength * channelCount()) * valueBytes;
+            auto* bytes = static_cast<unsigned char*>(dst);
+            const std::size_t frameBytes = static_cast<std::size_t>(channelCount()) * valueBytes;
+            for (std::int64_t run = 1; run < wholeRuns; ++run) {
+                std::memcpy(bytes + static_cast<std::size_t>(written) * frameBytes,
+                            bytes + static_cast<std::size_t>(firstLoopRun) * frameBytes, runBytes);
+                written += loopLength;
+            }
+        }
+
+        reader->seek(loopStart);
+        next = loopStart;
+        if (tail > 0)
+            next += readFrames(dst, tail, written);
+    } else {
+        reader->seek(p);
+        next = p + readFrames(dst, n, 0);
+    }
+    reader->close();
+    return next;
+}
+
+void MZone::crossfadeLoopEnd(void* dst, std::int64_t firstFrame, std::int64_t count)
+{
+    if (dst == nullptr || firstFrame < 0)
+        return;
+    count = std::min({count, kPreLoopFrames, static_cast<std::int64_t>(preloadFrames) - firstFrame});
+    if (count <= 0)
+        return;
+    const int channels = channelCount();
+    for (std::int64_t i = 0; i < count; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(count);
+        const std::int64_t frame = firstFrame + i;
+        const std::int64_t preFrame = kPreLoopFrames - count + i;
+        for (int c = 0; c < channels; ++c) {
+            const float pre = preLoop[static_cast<std::size_t>(preFrame * channels + c)];
+            const auto index = static_cast<std::size_t>(frame * channels + c);
+            if (int16Samples) {
+                auto* values = static_cast<std::int16_t*>(dst);
+                const float faded = std::trunc(static_cast<float>(values[index]) * (1.0f - t));
+                const float mixed = std::trunc(faded + pre * 32768.0f * t);
+                values[index] = static_cast<std::int16_t>(std::clamp(mixed, -32768.0f, 32767.0f));
+            } else {
+                auto* values = static_cast<float*>(dst);
+                values[index] = values[index] * (1.0f - t) + pre * t;
+            }
+        }
+    }
+}
+
+void MZone::fillPreLoopBuffer()
+{
+    preLoop.fill(0.0f);
+    const std::int64_t loopStart = asFrame(settings.loopStart);
+    // Loops that start closer to the beginning fade toward silence.
+    if (reader == nullptr || loopStart < kPreLoopFrames)
+        return;
+    reader->reopen();
+    reader->seek(loopStart - kPreLoopFrames);
+    if (reader->readFloat(preLoop.data(), kPreLoopFrames) == 0) {
+        // An embedded int16 block delivers only int16 values.
+        std::vector<std::int16_t> values(preLoop.size(), 0);
+        reader->seek(loopStart - kPreLoopFrames);
+        const std::int64_t got = reader->readInt16(values.data(), kPreLoopFrames);
+        for (std::int64_t i = 0; i < got * channelCount(); ++i)
+            preLoop[static_cast<std::size_t>(i)] = static_cast<float>(values[static_cast<std::size_t>(i)]) / 32768.0f;
+    }
+    reader->close();
+}
+
+void MZone::updateCoefficients()
+{
+    MGroupSettings neutral{};
+    neutral.attackScale = neutral.decayScale = neutral.sustainScale = neutral.releaseScale = 1.0f;
+    const MGroupSettings& g = group != nullptr ? group->settings : neutral;
+    float rate = instrument != nullptr ? instrument->sampleRate : 44100.0f;
+    if (!(rate > 0.0f) || !std::isfinite(rate))
+        rate = 44100.0f;
+
+    const float attackMs = finiteOr(g.attackScale, 1.0f) * finiteOr(settings.attack, 0.0f);
+    float decayMs = finiteOr(g.decayScale, 1.0f) * finiteOr(settings.decay, 0.0f);
+    float releaseMs = finiteOr(g.releaseScale, 1.0f) * finiteOr(settings.release, 0.0f);
+    const float sustainDb = std::min(0.0f, finiteOr(settings.sustain, 0.0f) + (finiteOr(g.sustainScale, 1.0f) - 1.0f) * kSustainScaleDb);
+    if (sustainDb < 0.0f && decayMs == 0.0f)
+        decayMs = kShortestSegmentMs;
+    if (releaseMs <= 0.0f && settings.loopMode != kLoopModeOneShot)
+        releaseMs = kShortestSegmentMs;
+
+    attack.store(attackMs > 0.0f ? segmentCoefficient(attackMs, rate) : 1.0f, std::memory_order_relaxed);
+    decay.store(decayMs > 0.0f ? segmentCoefficient(decayMs, rate) : 0.0f, std::memory_order_relaxed);
+    release.store(releaseMs > 0.0f ? segmentCoefficient(releaseMs, rate) : 0.0f, std::memory_order_relaxed);
+    sustain.store(dbToGain(sustainDb), std::memory_order_relaxed);
+
+    const float groupVolume = finiteOr(g.volume, 0.0f);
+    const float volumeDb = groupVolume + finiteOr(settings.volume, 0.0f);
+    volume.store(groupVolume <= kGroupSilenceDb ? 0.0f : finiteOr(dbToGain(volumeDb), 0.0f), std::memory_order_relaxed);
+
+    const float pan = std::clamp(finiteOr(settings.pan, 0.0f) + finiteOr(g.pan, 0.0f), -1.0f, 1.0f);
+    panLeft.store(pan <= 0.0f ? 1.0f : 1.0f - pan, std::memory_order_relaxed);
+    panRight.store(pan <= 0.0f ? 1.0f + pan : 1.0f, std::memory_order_relaxed);
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/files/MSoundFile.h"
+#include "engine/settings/MZoneSettings.h"
+
+class MInstrument;
+class MGroup;
+
+// One sample mapped onto a key and velocity range of a group, with its
+// runtime coefficients and sample data. Owned by its group; voices point at
+// it without owning it.
+//
+// In memory mode the whole sample stays in memory; in streaming mode only the
+// first preloadFrames frames of the zone's playback do, and streaming voices
+// fetch the rest through streamRead. Data is interleaved like the reader's
+// output (one value per mono frame, left then right for stereo), as int16 or
+// float as the instrument's sample format says.
+//
+// Threads: the data arrays are written only while the instrument loads (no
+// voice plays, the streaming thread stays away). The coefficients may be
+// recomputed on the message thread while voices read them on the audio
+// thread; each is a relaxed atomic, so a voice sees every field either before
+// or after a change, and gains are smoothed by the voice.
+class MZone {
+public:
+    // Frames before loopStart kept for the loop cross-fade.
+    static constexpr std::int64_t kPreLoopFrames = 4000;
+
+    // Zeroes the settings, takes the sample format, streaming mode and
+    // preload length from the instrument's active settings, then opens the
+    // sample: an embedded block when `container` is given, else the WAV file.
+    MZone(MInstrument* instrument, const std::string& samplePath, std::FILE* container, std::int64_t offset);
+    // Stops every active voice of the instrument first: a voice may be
+    // reading this zone's data.
+    ~MZone();
+    MZone(const MZone&) = delete;
+    MZone& operator=(const MZone&) = delete;
+
+    // Opens the reader and loads the data with the sample's own starting
+    // settings (whole sample, its loop and unity note). False leaves the zone
+    // not loaded and without data.
+    bool open(const std::string& samplePath, std::FILE* container, std::int64_t offset);
+    // Clamps the stored settings to the sample so that
+    // start <= loopStart < loopEnd <= end, reloads the preload from the
+    // stored start and fills the pre-loop buffer for the cross-fade.
+    void fitToSample();
+    // Read the sample data: the whole sample (memory mode) or the preload
+    // from the stored start (streaming). False when the reader cannot be
+    // opened or the data does not fit in memory.
+    bool loadWhole();
+    bool loadPreload();
+    // Reads frames from the reader's current position into dst at value
+    // index atFrame x channels; returns the frames delivered.
+    std::int64_t readFrames(void* dst, std::int64_t frames, std::int64_t atFrame);
+    // Fills dst (preloadFrames frames) with the zone's playback from file
+    // frame `position`, unrolling the loop, and returns the file frame that
+    // follows. Never writes more than preloadFrames frames.
+    std::int64_t streamRead(std::int64_t position, void* dst);
+    // Blends `count` frames from firstFrame on toward the frames just before
+    // loopStart (at most kPreLoopFrames, never past preloadFrames).
+    void crossfadeLoopEnd(void* dst, std::int64_t firstFrame, std::int64_t count);
+    void updateCoefficients();
+
+    // Audio thread: no allocation, no locks, no file access. Frames outside
+    // the data read its nearest end; a zone without data reads silence.
+    void frameAt(std::int64_t frame, float& left, float& right) const
+    {
+        if (lastDataFrame < 0) {
+            left = right = 0.0f;
+            return;
+        }
+        if (frame > lastDataFrame)
+            frame = lastDataFrame;
+        if (frame < 0)
+            frame = 0;
+        const std::int64_t index = mono ? frame : frame * 2;
+        if (int16Samples) {
+            constexpr float kInt16Scale = 1.0f / 32768.0f;
+            left = static_cast<float>(int16Data[static_cast<std::size_t>(index)]) * kInt16Scale;
+            right = mono ? left : static_cast<float>(int16Data[static_cast<std::size_t>(index) + 1]) * kInt16Scale;
+        } else {
+            left = floatData[static_cast<std::size_t>(index)];
+            right = mono ? left : floatData[static_cast<std::size_t>(index) + 1];
+        }
+    }
+
+    float attackCoefficient() const { return attack.load(std::memory_order_relaxed); }
+    float decayCoefficient() const { return decay.load(std::memory_order_relaxed); }
+    float releaseCoefficient() const { return release.load(std::memory_order_relaxed); }
+    float sustainGain() const { return sustain.load(std::memory_order_relaxed); }
+    float panGainLeft() const { return panLeft.load(std::memory_order_relaxed); }
+    float panGainRight() const { return panRight.load(std::memory_order_relaxed); }
+    float volumeGain() const { return volume.load(std::memory_order_relaxed); }
+    // Frames held in memory: the whole sample, or the preload when streaming.
+    std::int64_t dataFrames() const { return lastDataFrame + 1; }
+    const float* preLoopFrames() const { return preLoop.data(); }
+    // The data as frameAt reads it (interleaved; only the array of the zone's
+    // format holds frames), for voices that read runs of frames directly.
+    const std::int16_t* int16Frames() const { return int16Data.data(); }
+    const float* floatFrames() const { return floatData.data(); }
+
+    MZoneSettings settings{};
+    MInstrument* instrument = nullptr;
+    MGroup* group = nullptr;
+    bool loaded = false;
+    std::unique_ptr<MSoundFile> reader;
+    bool mono = false;
+    // The sample's rate as read at open. Voices read this, never the reader:
+    // the streaming thread reopens a WAV reader (re-reading its header)
+    // while notes start on the audio thread.
+    std::int32_t sampleRate = 44100;
+    bool streaming = false;
+    bool int16Samples = false;
+    std::int32_t preloadFrames = 0;
+
+private:
+    int channelCount() const { return mono ? 1 : 2; }
+    // False (and no data) when memory cannot hold the frames.
+    bool allocateData(std::int64_t frames);
+    void allocateZeroedData(std::int64_t frames);
+    void freeData();
+    void fillPreLoopBuffer();
+
+    std::vector<std::int16_t> int16Data;
+    std::vector<float> floatData;
+    std::int64_t lastDataFrame = -1;
+    std::array<float, kPreLoopFrames * 2> preLoop{};
+
+    std::atomic<float> attack{1.0f};
+    std::atomic<float> decay{0.0f};
+    std::atomic<float> release{0.0f};
+    std::atomic<float> sustain{1.0f};
+    std::atomic<float> panLeft{1.0f};
+    std::atomic<float> panRight{1.0f};
+    std::atomic<float> volume{1.0f};
+};

@@ -1,0 +1,145 @@
+#include "engine/voice/MDSVoice.h"
+
+#include "engine/model/MZone.h"
+#include "engine/streaming/StreamingThread.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <new>
+
+namespace {
+constexpr float kInt16Scale = 1.0f / 32768.0f;
+constexpr std::int32_t kLoopModeLoop = 2;
+} // namespace
+
+MDSVoice::MDSVoice(bool int16Samples, std::int32_t bufferFrames)
+    : int16Buffers(int16Samples)
+    , frames(std::clamp(bufferFrames, kMinBufferFrames, kMaxBufferFrames))
+{
+    const std::size_t values = static_cast<std::size_t>(frames) * 2;
+    const std::size_t valueBytes = int16Buffers ? sizeof(std::int16_t) : sizeof(float);
+    for (auto& buffer : buffers) {
+        buffer.reset(std::calloc(values, valueBytes));
+        if (!buffer)
+            throw std::bad_alloc();
+    }
+}
+
+bool MDSVoice::startNote(MZone* zone, std::uint8_t note, std::uint8_t velocity, std::uint8_t channel)
+{
+    // A stolen voice keeps the note pending and a playing voice (legato)
+    // keeps its stream: both are MVoice's business alone.
+    const bool fresh = zone != nullptr && !stolen && !active;
+    if (fresh) {
+        std::lock_guard<platform::Mutex> hold(mutex);
+        requests.clear();
+        pendingFills[0].store(0, std::memory_order_relaxed);
+        pendingFills[1].store(0, std::memory_order_relaxed);
+        streamPosition = 0.0;
+        currentBuffer = -1;
+        streamZone = zone;
+        // The file frame at which the zone's preload ended: start + N, or
+        // inside the loop when the preload already wrapped.
+        const MZoneSettings& s = zone->settings;
+        const auto start = static_cast<std::int64_t>(s.start);
+        const auto loopStart = static_cast<std::int64_t>(s.loopStart);
+        const auto loopEnd = static_cast<std::int64_t>(s.loopEnd);
+        nextFileFrame = start + frames;
+        if (s.loopMode >= kLoopModeLoop && nextFileFrame > loopEnd && loopEnd > loopStart)
+            nextFileFrame = loopStart + (nextFileFrame - loopEnd) % (loopEnd - loopStart);
+    }
+    const bool started = MVoice::startNote(zone, note, velocity, channel);
+    if (fresh && started) {
+        // The pool's buffers decide the stream layout, whatever the settings
+        // say now (a restored state may carry other values).
+        streaming = true;
+        bufferFrames = frames;
+        // Only now is the voice active: the request cannot be lost to a
+        // service that runs in between.
+        requestRefill(StreamRequestQueue::kFillBoth);
+    }
+    return started;
+}
+
+void MDSVoice::readInterpolated(double, float& left, float& right)
+{
+    MVoice::readInterpolated(streamPosition, left, right);
+    streamPosition += increment;
+    if (!(streamPosition >= frames))
+        return;
+    const auto played = static_cast<std::int64_t>(std::floor((streamPosition - frames) / frames));
+    const int buffer = static_cast<int>(played % 2);
+    if (buffer == currentBuffer)
+        return;
+    readFrame(frames - 1, lastFrameLeft, lastFrameRight, false);
+    if (currentBuffer >= 0)
+        requestRefill(currentBuffer);
+    currentBuffer = buffer;
+    if (!isReady(buffer))
+        lateSwitches.fetch_add(1, std::memory_order_relaxed);
+}
+
+void MDSVoice::readFrame(std::int64_t frame, float& left, float& right, bool otherBuffer)
+{
+    const int buffer = otherBuffer ? (currentBuffer == 0 ? 1 : 0) : currentBuffer;
+    if (buffer < 0) {
+        playingZone->frameAt(frame, left, right);
+        return;
+    }
+    if (!isReady(buffer)) {
+        left = right = 0.0f;
+        return;
+    }
+    const std::int64_t at = std::clamp<std::int64_t>(frame, 0, frames - 1);
+    const std::size_t index = static_cast<std::size_t>(mono ? at : at * 2);
+    if (int16Buffers) {
+        const auto* data = static_cast<const std::int16_t*>(buffers[buffer].get());
+        left = static_cast<float>(data[index]) * kInt16Scale;
+        right = mono ? left : static_cast<float>(data[index + 1]) * kInt16Scale;
+    } else {
+        const auto* data = static_cast<const float*>(buffers[buffer].get());
+        left = data[index];
+        right = mono ? left : data[index + 1];
+    }
+}
+
+void MDSVoice::requestRefill(int request)
+{
+    // The buffer leaves the voice's hands before the thread may see the request.
+    const int first = request == StreamRequestQueue::kFillBoth ? 0 : request;
+    const int last = request == StreamRequestQueue::kFillBoth ? 1 : request;
+    for (int b = first; b <= last; ++b)
+        pendingFills[b].fetch_add(1, std::memory_order_relaxed);
+    if (requests.push(request)) {
+        postStreamingRequest();
+        return;
+    }
+    // The queue is full: the buffer keeps what it holds.
+    for (int b = first; b <= last; ++b)
+        pendingFills[b].fetch_sub(1, std::memory_order_relaxed);
+}
+
+void MDSVoice::serviceStream()
+{
+    std::lock_guard<platform::Mutex> hold(mutex);
+    int request = 0;
+    while (requests.pop(request)) {
+        // A zone of another layout than the pool's buffers would overrun
+        // them: such a stream is left silent.
+        if (streamZone == nullptr || streamZone->preloadFrames != frames || streamZone->int16Samples != int16Buffers)
+            continue;
+        if (request == StreamRequestQueue::kFillBoth) {
+            refillHalf(0);
+            refillHalf(1);
+        } else {
+            refillHalf(request);
+        }
+    }
+}
+
+void MDSVoice::refillHalf(int buffer)
+{
+    nextFileFrame = streamZone->streamRead(nextFileFrame, buffers[buffer].get());
+    pendingFills[buffer].fetch_sub(1, std::memory_order_release);
+}

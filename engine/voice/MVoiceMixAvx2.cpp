@@ -1,0 +1,132 @@
+// The voices' mixing pass in AVX2 lanes, for processors that have them. Only
+// the functions after the target switch below use AVX2; everything included
+// before it is compiled for the baseline processor.
+#include "engine/voice/MVoiceMixAvx2.h"
+
+#if KOVWIN_VOICE_AVX2
+
+#include "engine/voice/MVoiceRunValues.h"
+#include "engine/voice/MVoiceMixOutput.h"
+#include "engine/voice/MVoiceStretch.h"
+
+#include <atomic>
+#include <immintrin.h>
+
+namespace {
+std::atomic<bool> avx2Allowed{true};
+}
+
+bool voiceMixAvx2Available()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available && avx2Allowed.load(std::memory_order_relaxed);
+}
+
+void allowVoiceMixAvx2ForTesting(bool allowed)
+{
+    avx2Allowed.store(allowed, std::memory_order_relaxed);
+}
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+#include "engine/voice/MVoiceLanes.h"
+
+namespace {
+
+constexpr float kInt16Scale = 1.0f / 32768.0f;
+
+struct Avx2Lanes {
+    using V = __m256;
+    static V add(V a, V b) { return _mm256_add_ps(a, b); }
+    static V sub(V a, V b) { return _mm256_sub_ps(a, b); }
+    static V mul(V a, V b) { return _mm256_mul_ps(a, b); }
+    static V splat(float value) { return _mm256_set1_ps(value); }
+};
+
+// Stereo frames i - 1 .. i + 2 from frame i - 1 on, left and right
+// interleaved: frames i - 1 and i in the low half, i + 1 and i + 2 in the high.
+inline __m256 loadFourFrames(const std::int16_t* x)
+{
+    const __m256i values = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x)));
+    return _mm256_mul_ps(_mm256_cvtepi32_ps(values), _mm256_set1_ps(kInt16Scale));
+}
+
+inline __m256 loadFourFrames(const float* x)
+{
+    return _mm256_loadu_ps(x);
+}
+
+// [a, b, c, d] as [a, a, b, b, c, c, d, d]: one value per frame for both channels.
+inline __m256 perChannel(__m128 values)
+{
+    return _mm256_set_m128(_mm_unpackhi_ps(values, values), _mm_unpacklo_ps(values, values));
+}
+
+} // namespace
+
+template <typename Sample, int Interpolation>
+int mixStereoFramesAvx2(const MVoiceRunValues& run, int runFirst, int frame, int end, const Sample* data,
+                        double directLimit, const MVoiceStretch& stretch, float* outLeft, float* outRight)
+{
+    const __m256d lowest = _mm256_set1_pd(1.0);
+    const __m256d limit = _mm256_set1_pd(directLimit);
+    for (; frame + 4 <= end; frame += 4) {
+        const int k = frame - runFirst;
+        const __m256d at = _mm256_loadu_pd(run.position + k);
+        const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(at, lowest, _CMP_GE_OQ), _mm256_cmp_pd(at, limit, _CMP_LT_OQ));
+        if (_mm256_movemask_pd(inside) != 0xF)
+            break;
+        // Positions are at least 1 here: truncation is the floor.
+        const __m256d whole = _mm256_round_pd(at, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m256 t = perChannel(_mm256_cvtpd_ps(_mm256_sub_pd(at, whole)));
+        const __m256 a = loadFourFrames(data + (static_cast<std::int64_t>(run.position[k]) - 1) * 2);
+        const __m256 b = loadFourFrames(data + (static_cast<std::int64_t>(run.position[k + 1]) - 1) * 2);
+        const __m256 c = loadFourFrames(data + (static_cast<std::int64_t>(run.position[k + 2]) - 1) * 2);
+        const __m256 d = loadFourFrames(data + (static_cast<std::int64_t>(run.position[k + 3]) - 1) * 2);
+        const __m256 abEarly = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 abLate = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 cdEarly = _mm256_shuffle_ps(c, d, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 cdLate = _mm256_shuffle_ps(c, d, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 xm1 = _mm256_permute2f128_ps(abEarly, cdEarly, 0x20);
+        const __m256 x1 = _mm256_permute2f128_ps(abEarly, cdEarly, 0x31);
+        const __m256 x0 = _mm256_permute2f128_ps(abLate, cdLate, 0x20);
+        const __m256 x2 = _mm256_permute2f128_ps(abLate, cdLate, 0x31);
+        __m256 value = interpolateLanes<Interpolation, Avx2Lanes>(t, xm1, x0, x1, x2);
+        // A frame at t = 0 is read whole.
+        value = _mm256_blendv_ps(value, x0, _mm256_cmp_ps(t, _mm256_setzero_ps(), _CMP_EQ_OQ));
+        value = _mm256_mul_ps(value, perChannel(_mm_loadu_ps(run.level + k)));
+        // The smoothed gains apply in double precision.
+        const __m128 ab = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(value)),
+                                                        _mm256_loadu_pd(run.gains + 2 * k)));
+        const __m128 cd = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(value, 1)),
+                                                        _mm256_loadu_pd(run.gains + 2 * k + 4)));
+        if (outLeft == nullptr)
+            continue;
+        addFourFrames(ab, cd, stretch, frame, outLeft, outRight);
+    }
+    return frame;
+}
+
+#define KOVWIN_MIX_AVX2_FOR(Sample)                                                                                   \
+    template int mixStereoFramesAvx2<Sample, 0>(const MVoiceRunValues&, int, int, int, const Sample*, double,        \
+                                                const MVoiceStretch&, float*, float*);                               \
+    template int mixStereoFramesAvx2<Sample, 1>(const MVoiceRunValues&, int, int, int, const Sample*, double,        \
+                                                const MVoiceStretch&, float*, float*);                               \
+    template int mixStereoFramesAvx2<Sample, 2>(const MVoiceRunValues&, int, int, int, const Sample*, double,        \
+                                                const MVoiceStretch&, float*, float*);
+KOVWIN_MIX_AVX2_FOR(std::int16_t)
+KOVWIN_MIX_AVX2_FOR(float)
+#undef KOVWIN_MIX_AVX2_FOR
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+#endif

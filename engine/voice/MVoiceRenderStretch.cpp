@@ -1,0 +1,367 @@
+// The block path of a voice: a stretch of frames rendered in runs. A run is
+// a span in which the voice neither stops nor starts a pending note; within
+// it a scalar control pass steps the envelope, the smoothed gains, the pitch
+// and the position exactly as renderSample does, and a mixing pass then reads
+// and interpolates the frames at the recorded positions. Every value is
+// computed with the same operations in the same order as renderSample, so the
+// output is the same to the bit.
+#include "engine/instrument/MInstrument.h"
+#include "engine/voice/MVoice.h"
+#include "engine/voice/MVoiceMixAvx2.h"
+#include "engine/voice/MVoiceRunValues.h"
+#include "engine/voice/MVoiceSteps.h"
+#include "engine/model/MZone.h"
+#include "engine/dsp/Tables.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <typeinfo>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define KOVWIN_VOICE_SSE2 1
+#include "engine/voice/MVoiceLanes.h"
+#include "engine/voice/MVoiceMixOutput.h"
+#endif
+
+namespace {
+
+constexpr float kInt16Scale = 1.0f / 32768.0f;
+
+inline float toFloat(std::int16_t value)
+{
+    return static_cast<float>(value) * kInt16Scale;
+}
+
+inline float toFloat(float value)
+{
+    return value;
+}
+
+// Bit for bit: a step that turns -0 into +0 is not "unchanged".
+template <typename T>
+inline bool sameBits(T a, T b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+template <int Interpolation>
+inline float interpolate(float t, float xm1, float x0, float x1, float x2)
+{
+    return interpolate4(t, xm1, x0, x1, x2, Interpolation);
+}
+
+#if KOVWIN_VOICE_SSE2
+
+struct SseLanes {
+    using V = __m128;
+    static V add(V a, V b) { return _mm_add_ps(a, b); }
+    static V sub(V a, V b) { return _mm_sub_ps(a, b); }
+    static V mul(V a, V b) { return _mm_mul_ps(a, b); }
+    static V splat(float value) { return _mm_set1_ps(value); }
+};
+
+// Stereo frames i - 1, i (into `early`) and i + 1, i + 2 (into `late`), left
+// and right interleaved, from the frame i - 1 on.
+inline void loadFourFrames(const std::int16_t* x, __m128& early, __m128& late)
+{
+    const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x));
+    const __m128 scale = _mm_set1_ps(kInt16Scale);
+    early = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(values, values), 16)), scale);
+    late = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(values, values), 16)), scale);
+}
+
+inline void loadFourFrames(const float* x, __m128& early, __m128& late)
+{
+    early = _mm_loadu_ps(x);
+    late = _mm_loadu_ps(x + 4);
+}
+
+// Two stereo frames [left a, right a, left b, right b] through the
+// interpolation (a frame at t = 0 is its frame i itself), the envelope level
+// and the smoothed gains (in double precision, as renderSample does).
+template <typename Sample, int Interpolation>
+inline __m128 twoFrames(const Sample* xa, const Sample* xb, float ta, float tb, float levelA, float levelB,
+                        const double* gains)
+{
+    __m128 a0, a1, b0, b1;
+    loadFourFrames(xa, a0, a1);
+    loadFourFrames(xb, b0, b1);
+    const __m128 xm1 = _mm_movelh_ps(a0, b0);
+    const __m128 x0 = _mm_movehl_ps(b0, a0);
+    const __m128 x1 = _mm_movelh_ps(a1, b1);
+    const __m128 x2 = _mm_movehl_ps(b1, a1);
+    const __m128 t = _mm_set_ps(tb, tb, ta, ta);
+    const __m128 onFrame = _mm_cmpeq_ps(t, _mm_setzero_ps());
+    __m128 value = interpolateLanes<Interpolation, SseLanes>(t, xm1, x0, x1, x2);
+    value = _mm_or_ps(_mm_and_ps(onFrame, x0), _mm_andnot_ps(onFrame, value));
+    value = _mm_mul_ps(value, _mm_set_ps(levelB, levelB, levelA, levelA));
+    const __m128d first = _mm_mul_pd(_mm_cvtps_pd(value), _mm_loadu_pd(gains));
+    const __m128d second = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(value, value)), _mm_loadu_pd(gains + 2));
+    return _mm_movelh_ps(_mm_cvtpd_ps(first), _mm_cvtpd_ps(second));
+}
+
+#endif
+
+} // namespace
+
+
+// The mixing pass for a sample format, channel count and interpolation; a
+// zone whose layout differs from the voice's channel count (it reopened as
+// another sample) and unknown interpolations are read frame by frame.
+MVoice::MixFunction MVoice::mixFunction(bool int16, bool monoData, int interpolationType)
+{
+    static constexpr MixFunction kMixers[2][2][4] = {
+        {{&MVoice::mixRun<float, false, -1>, &MVoice::mixRun<float, false, 0>, &MVoice::mixRun<float, false, 1>,
+          &MVoice::mixRun<float, false, 2>},
+         {&MVoice::mixRun<float, true, -1>, &MVoice::mixRun<float, true, 0>, &MVoice::mixRun<float, true, 1>,
+          &MVoice::mixRun<float, true, 2>}},
+        {{&MVoice::mixRun<std::int16_t, false, -1>, &MVoice::mixRun<std::int16_t, false, 0>,
+          &MVoice::mixRun<std::int16_t, false, 1>, &MVoice::mixRun<std::int16_t, false, 2>},
+         {&MVoice::mixRun<std::int16_t, true, -1>, &MVoice::mixRun<std::int16_t, true, 0>,
+          &MVoice::mixRun<std::int16_t, true, 1>, &MVoice::mixRun<std::int16_t, true, 2>}},
+    };
+    const int column = interpolationType >= 0 && interpolationType <= 2 ? interpolationType + 1 : 0;
+    return kMixers[int16 ? 1 : 0][monoData ? 1 : 0][column];
+}
+
+void MVoice::renderStretch(const MVoiceStretch& stretch)
+{
+    if (!active)
+        return;
+    // A stretch never starts a voice: only the dispatch does, between stretches.
+    const bool plain = typeid(*this) == typeid(MVoice) && !streaming;
+    MInstrument& engine = *instrument;
+    const MZone* pairZone = nullptr;
+    float* outLeft = nullptr;
+    float* outRight = nullptr;
+    // A stolen voice that ends starts its pending note, maybe in a group with
+    // another output.
+    const auto followZone = [&] {
+        if (playingZone == pairZone)
+            return;
+        pairZone = playingZone;
+        const int pair = MInstrument::outputPairOf(pairZone, stretch.numChannels);
+        outLeft = pair < 0 ? nullptr : stretch.channels[2 * pair] + stretch.firstFrame;
+        outRight = pair < 0 ? nullptr : stretch.channels[2 * pair + 1] + stretch.firstFrame;
+    };
+    int i = 0;
+    while (i < stretch.count) {
+        followZone();
+        if (plain) {
+            i = renderRun(stretch, i, outLeft, outRight);
+            if (i == stretch.count)
+                break;
+        }
+        // The frame where the voice stops (or a streaming voice's frame),
+        // sample by sample. The pitch update reads the bend and LFO from the
+        // engine.
+        engine.bendRatio = stretch.bendRatio[i];
+        engine.bending = stretch.bending[i];
+        engine.lfo.value = stretch.lfoValue[i];
+        float left = 0.0f;
+        float right = 0.0f;
+        const bool sounded = plain ? renderFrame<true>(left, right) : renderSample(left, right);
+        if (!sounded)
+            return;
+        followZone();
+        if (outLeft != nullptr) {
+            outLeft[i] += left * stretch.gain[i] * stretch.panGainLeft[i];
+            outRight[i] += right * stretch.gain[i] * stretch.panGainRight[i];
+        }
+        ++i;
+    }
+}
+
+int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, float* outRight)
+{
+    const MZone& zone = *playingZone;
+    const MInstrumentSettings& settings = instrument->settings;
+    const voice_steps::EnvelopeCoefficients envelope = envelopeCoefficients();
+    const double targetLeft = gainTargetLeft();
+    const double targetRight = gainTargetRight();
+    const float lfoDepth = settings.lfoDepth;
+    const bool modulated = lfoDepth > 0.0f;
+    const bool gliding = glideTime > 0.0f;
+    const std::int32_t loopMode = zone.settings.loopMode;
+    const double loopStart = static_cast<double>(zone.settings.loopStart);
+    const double loopEnd = static_cast<double>(zone.settings.loopEnd);
+    const double end = static_cast<double>(zone.settings.end);
+
+    MVoiceRunValues run;
+    int frame = first;
+    while (frame < stretch.count) {
+        const int chunkEnd = std::min(stretch.count, frame + MVoiceRunValues::kFrames);
+        const int chunkFirst = frame;
+        float level = envelopeLevel;
+        bool attack = attackPhase;
+        double gainL = gainLeft;
+        double gainR = gainRight;
+        double at = position;
+        bool stops = false;
+        if (steadyOver(stretch, frame, chunkEnd, envelope, targetLeft, targetRight)) {
+            // Envelope, gains and pitch stay as they are: only the position moves.
+            for (; frame < chunkEnd; ++frame) {
+                const double nextAt = voice_steps::advancePosition(at, increment, loopMode, loopStart, loopEnd);
+                if (!(nextAt < end)) {
+                    stops = true;
+                    break;
+                }
+                run.position[frame - chunkFirst] = at;
+                at = nextAt;
+            }
+            for (int k = 0; k < frame - chunkFirst; ++k) {
+                run.level[k] = level;
+                run.gains[2 * k] = gainL;
+                run.gains[2 * k + 1] = gainR;
+            }
+        }
+        for (; !stops && frame < chunkEnd; ++frame) {
+            // Everything is stepped in locals and kept only when the frame
+            // completes without stopping the voice: the frame that stops it
+            // is rendered by renderFrame, which also starts a pending note.
+            float nextLevel = level;
+            bool nextAttack = attack;
+            if (!voice_steps::stepEnvelope(nextLevel, nextAttack, releasing, envelope)) {
+                stops = true;
+                break;
+            }
+            const double nextGainL = voice_steps::approachGain(gainL, targetLeft);
+            const double nextGainR = voice_steps::approachGain(gainR, targetRight);
+            const float glideBefore = glideCurrent;
+            const double incrementBefore = increment;
+            const bool detuneBefore = lfoDetuneApplied;
+            bool update = stretch.bending[frame] || modulated || lfoDetuneApplied;
+            if (gliding) {
+                glideCurrent = voice_steps::stepGlide(glideCurrent, glideTarget, glideStep);
+                update = true;
+            }
+            if (update)
+                increment = pitchIncrement(stretch.bendRatio[frame], stretch.lfoValue[frame], lfoDetuneApplied);
+            const double nextAt = voice_steps::advancePosition(at, increment, loopMode, loopStart, loopEnd);
+            if (!(nextAt < end)) {
+                glideCurrent = glideBefore;
+                increment = incrementBefore;
+                lfoDetuneApplied = detuneBefore;
+                stops = true;
+                break;
+            }
+            const int k = frame - chunkFirst;
+            run.position[k] = at;
+            run.level[k] = nextLevel;
+            run.gains[2 * k] = nextGainL;
+            run.gains[2 * k + 1] = nextGainR;
+            level = nextLevel;
+            attack = nextAttack;
+            gainL = nextGainL;
+            gainR = nextGainR;
+            at = nextAt;
+        }
+        envelopeLevel = level;
+        attackPhase = attack;
+        gainLeft = gainL;
+        gainRight = gainR;
+        position = at;
+
+        (this->*mixFunction(zone.int16Samples, mono, zone.mono == mono ? interpolation : -1))(
+            run, chunkFirst, frame, stretch, outLeft, outRight);
+        if (stops)
+            break;
+    }
+    return frame;
+}
+
+bool MVoice::steadyOver(const MVoiceStretch& stretch, int first, int end,
+                        const voice_steps::EnvelopeCoefficients& envelope, double targetLeft, double targetRight) const
+{
+    if (glideTime > 0.0f || lfoDetuneApplied || instrument->settings.lfoDepth > 0.0f)
+        return false;
+    if (std::memchr(stretch.bending + first, true, static_cast<std::size_t>(end - first)) != nullptr)
+        return false;
+    float level = envelopeLevel;
+    bool attack = attackPhase;
+    return voice_steps::stepEnvelope(level, attack, releasing, envelope) && attack == attackPhase &&
+           sameBits(level, envelopeLevel) && sameBits(gainLeft, targetLeft) && sameBits(gainRight, targetRight);
+}
+
+template <typename Sample, bool Mono, int Interpolation>
+void MVoice::mixRun(const MVoiceRunValues& run, int first, int end, const MVoiceStretch& stretch, float* outLeft,
+                    float* outRight)
+{
+    const MZone& zone = *playingZone;
+    const Sample* data = nullptr;
+    if constexpr (sizeof(Sample) == 2)
+        data = zone.int16Frames();
+    else
+        data = zone.floatFrames();
+    constexpr int channels = Mono ? 1 : 2;
+    // Frames i - 1 .. i + 2 all lie in the data for 1 <= i <= last - 2;
+    // elsewhere the neighbours are clamped or zero and the general read
+    // gives them.
+    const std::int64_t dataFrames = zone.dataFrames();
+    const double directLimit = static_cast<double>(dataFrames - 2);
+    int frame = first;
+#if KOVWIN_VOICE_SSE2
+    if constexpr (!Mono && Interpolation >= 0) {
+#if KOVWIN_VOICE_AVX2
+        if (voiceMixAvx2Available())
+            frame = mixStereoFramesAvx2<Sample, Interpolation>(run, first, frame, end, data, directLimit, stretch,
+                                                               outLeft, outRight);
+#endif
+        // Four frames at a time while all four read inside the data.
+        for (; frame + 4 <= end; frame += 4) {
+            const int k = frame - first;
+            const double* at = run.position + k;
+            if (!(at[0] >= 1.0 && at[0] < directLimit && at[1] >= 1.0 && at[1] < directLimit && at[2] >= 1.0 &&
+                  at[2] < directLimit && at[3] >= 1.0 && at[3] < directLimit))
+                break;
+            std::int64_t i[4];
+            float t[4];
+            for (int j = 0; j < 4; ++j) {
+                i[j] = static_cast<std::int64_t>(at[j]);
+                t[j] = static_cast<float>(at[j] - static_cast<double>(i[j]));
+            }
+            const __m128 ab = twoFrames<Sample, Interpolation>(data + (i[0] - 1) * 2, data + (i[1] - 1) * 2, t[0], t[1],
+                                                               run.level[k], run.level[k + 1], run.gains + 2 * k);
+            const __m128 cd = twoFrames<Sample, Interpolation>(data + (i[2] - 1) * 2, data + (i[3] - 1) * 2, t[2], t[3],
+                                                               run.level[k + 2], run.level[k + 3], run.gains + 2 * k + 4);
+            if (outLeft == nullptr)
+                continue;
+            addFourFrames(ab, cd, stretch, frame, outLeft, outRight);
+        }
+    }
+#endif
+    for (; frame < end; ++frame) {
+        const int k = frame - first;
+        const double at = run.position[k];
+        float left = 0.0f;
+        float right = 0.0f;
+        if (Interpolation >= 0 && at >= 1.0 && at < directLimit) {
+            const auto i = static_cast<std::int64_t>(at);
+            const float t = static_cast<float>(at - static_cast<double>(i));
+            const Sample* x = data + (i - 1) * channels;
+            if (t == 0.0f) {
+                left = toFloat(x[channels]);
+                right = Mono ? left : toFloat(x[channels + 1]);
+            } else {
+                left = interpolate<Interpolation>(t, toFloat(x[0]), toFloat(x[channels]), toFloat(x[2 * channels]),
+                                                  toFloat(x[3 * channels]));
+                right = Mono ? left
+                             : interpolate<Interpolation>(t, toFloat(x[1]), toFloat(x[channels + 1]),
+                                                          toFloat(x[2 * channels + 1]), toFloat(x[3 * channels + 1]));
+            }
+        } else {
+            readInterpolatedFrame<true>(at, left, right);
+        }
+        const float level = run.level[k];
+        left *= level;
+        right *= level;
+        left = static_cast<float>(left * run.gains[2 * k]);
+        right = static_cast<float>(right * run.gains[2 * k + 1]);
+        if (outLeft != nullptr) {
+            outLeft[frame] += left * stretch.gain[frame] * stretch.panGainLeft[frame];
+            outRight[frame] += right * stretch.gain[frame] * stretch.panGainRight[frame];
+        }
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "engine/voice/MVoice.h"
+
+#include <cmath>
+#include <cstdint>
+
+// The per-sample steps of a voice, shared by the sample-by-sample render and
+// the run render so that both compute the same bits.
+namespace voice_steps {
+
+constexpr std::int32_t kLoopModeLoop = 2;
+
+struct EnvelopeCoefficients {
+    float attack;
+    float decay;
+    float release;     // the release coefficient in use (fast or the zone's)
+    bool zeroRelease;  // the zone's release coefficient is 0: cut at once
+    float sustain;
+};
+
+// One envelope step; false when the release has ended and the voice stops.
+inline bool stepEnvelope(float& level, bool& attackPhase, bool releasing, const EnvelopeCoefficients& c)
+{
+    if (releasing) {
+        if (c.zeroRelease)
+            level = 0.0f;
+        level -= (level + MVoice::kReleaseUndershoot) * c.release;
+        return !(level <= 0.0f);
+    }
+    if (attackPhase) {
+        level += (MVoice::kAttackAim - level) * c.attack;
+        if (level > 1.0f) {
+            level = 1.0f;
+            attackPhase = false;
+        }
+    } else if (c.decay != 0.0f) {
+        level += (c.sustain - level) * c.decay;
+    }
+    return true;
+}
+
+inline double approachGain(double current, double target)
+{
+    if (std::fabs(target - current) <= MVoice::kGainStep)
+        return target;
+    return current < target ? current + MVoice::kGainStep : current - MVoice::kGainStep;
+}
+
+// The glide ratio one step on, landing on the target when the step is larger
+// than the distance.
+inline float stepGlide(float current, float target, float step)
+{
+    if (std::fabs(step) >= std::fabs(target - current))
+        return target;
+    return current + step;
+}
+
+// The position one increment on; a looping zone wraps into
+// [loopStart, loopEnd) even when the increment is longer than the loop
+// (short loops pitched up).
+inline double advancePosition(double position, double increment, std::int32_t loopMode, double loopStart, double loopEnd)
+{
+    const double next = position + increment;
+    if (loopMode == kLoopModeLoop && loopEnd > loopStart && next >= loopEnd)
+        return loopStart + std::fmod(next - loopEnd, loopEnd - loopStart);
+    return next;
+}
+
+} // namespace voice_steps
