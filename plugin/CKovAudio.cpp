@@ -61,9 +61,9 @@ void CKov::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi
                 beatsPerBar = signature->numerator;
             // Nonsense from the host keeps what the engine had.
             if (!std::isfinite(tempo) || tempo <= 0.0)
-                tempo = engine.tempo;
+                tempo = engine.tempo();
             if (beatsPerBar <= 0)
-                beatsPerBar = engine.beatsPerBar;
+                beatsPerBar = engine.beatsPerBar();
             engine.setTempo(static_cast<float>(tempo), beatsPerBar);
         }
     }

@@ -20,11 +20,11 @@ std::unique_ptr<MInstrument> sceneWithSoundingVoices(int voices, bool filter, in
     auto engine = std::make_unique<MInstrument>();
     prepareEngine(*engine, pool > 0 ? pool : voices);
     engine->setSampleRate(kHostRate);
-    MGroup& group = *engine->groups[0];
+    MGroup& group = *engine->groupAt(0);
     group.settings.playMode = 1;
     addTestZone(*engine, group);
-    engine->settings.filterType = filter ? 1 : 0;
-    engine->settings.filterCutoff = 0.4f;
+    engine->settings().filterType = filter ? 1 : 0;
+    engine->settings().filterCutoff = 0.4f;
     engine->deriveSettings();
     for (int v = 0; v < voices; ++v)
         sendMidi(*engine, 0x90, 36 + v % 48, 1 + v % 127, 0);
@@ -43,7 +43,7 @@ void renderSoundingVoices(benchmark::State& state, bool filter, int pool = 0)
         benchmark::DoNotOptimize(left.data());
     }
     int sounding = 0;
-    for (MVoice* voice : engine->voiceSlots)
+    for (MVoice* voice : engine->voiceSlots())
         sounding += voice->isActive() ? 1 : 0;
     if (sounding != voices)
         state.SkipWithError("not every voice kept sounding");

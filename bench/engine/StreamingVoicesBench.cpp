@@ -43,12 +43,12 @@ void BM_StreamingVoicesLateRefills(benchmark::State& state)
     std::int64_t late = 0, switches = 0;
     for (auto _ : state) {
         for (int v = 0; v < kVoices; ++v)
-            instrument.voiceSlots[v]->startNote(zones[v % kZones].get(), static_cast<std::uint8_t>(36 + v % kZones), 100, 0);
+            instrument.voiceSlots()[v]->startNote(zones[v % kZones].get(), static_cast<std::uint8_t>(36 + v % kZones), 100, 0);
         const auto blockTime = std::chrono::duration<double>(kBlockFrames / kSampleRate);
         auto deadline = std::chrono::steady_clock::now();
         const int blocks = static_cast<int>(kSecondsRendered * kSampleRate / kBlockFrames);
         for (int b = 0; b < blocks; ++b) {
-            for (MVoice* voice : instrument.voiceSlots)
+            for (MVoice* voice : instrument.voiceSlots())
                 for (int i = 0; i < kBlockFrames; ++i) {
                     float left, right;
                     voice->renderSample(left, right);
@@ -56,7 +56,7 @@ void BM_StreamingVoicesLateRefills(benchmark::State& state)
             deadline += std::chrono::duration_cast<std::chrono::steady_clock::duration>(blockTime);
             std::this_thread::sleep_until(deadline);
         }
-        for (MDSVoice* voice : instrument.streamingVoices) {
+        for (MDSVoice* voice : instrument.streamingVoices()) {
             late += voice->lateBufferSwitches();
             voice->stop();
         }

@@ -41,11 +41,11 @@ std::string writeLoopedStereoSample(const kovwin::test::TempDirectory& folder)
 struct VoiceScene {
     explicit VoiceScene(int voiceCount)
     {
-        instrument.settings.diskStreaming = 0;
-        instrument.settings.sixteenBitSamples = 1;
-        instrument.settings.interpolation = 2;
-        instrument.sampleRate = 48000.0f;
-        zone = std::make_unique<MZone>(&instrument, writeLoopedStereoSample(folder), nullptr, 0);
+        instrument.settings().diskStreaming = 0;
+        instrument.settings().sixteenBitSamples = 1;
+        instrument.settings().interpolation = 2;
+        instrument.setSampleRate(48000.0f);
+        zone = std::make_unique<MZone>(instrument.zoneContext(), writeLoopedStereoSample(folder), nullptr, 0);
         zone->fitToSample();
         zone->updateCoefficients();
         for (int i = 0; i < voiceCount; ++i) {

@@ -18,27 +18,26 @@ constexpr std::int32_t kDefaultPolyphony = 32;
 
 MInstrument::MInstrument()
 {
-    // The settings application below converts decibels through the gain
+    // The instrumentSettings application below converts decibels through the gain
     // table: it must be filled before the first engine derives anything.
     buildLookupTables();
 
-    std::memset(&settings, 0, sizeof settings);
-    settings.preloadFrames = settings.storedPreloadFrames = kDefaultPreloadFrames;
-    settings.sixteenBitSamples = settings.storedSixteenBitSamples = 1;
-    settings.diskStreaming = settings.storedDiskStreaming = 1;
-    settings.polyphony = settings.storedPolyphony = kDefaultPolyphony;
+    std::memset(&instrumentSettings, 0, sizeof instrumentSettings);
+    instrumentSettings.preloadFrames = instrumentSettings.storedPreloadFrames = kDefaultPreloadFrames;
+    instrumentSettings.sixteenBitSamples = instrumentSettings.storedSixteenBitSamples = 1;
+    instrumentSettings.diskStreaming = instrumentSettings.storedDiskStreaming = 1;
+    instrumentSettings.polyphony = instrumentSettings.storedPolyphony = kDefaultPolyphony;
 
     setDefaults();
 
-    std::fill(std::begin(keyVelocity), std::end(keyVelocity), std::uint8_t{127});
-    std::fill(std::begin(keyOnMs), std::end(keyOnMs), 0.0);
+    std::fill(std::begin(keyVelocities), std::end(keyVelocities), std::uint8_t{127});
+    std::fill(std::begin(keyOnTimes), std::end(keyOnTimes), 0.0);
     std::fill(std::begin(controllerValues), std::end(controllerValues), std::uint8_t{0});
 
-    reserveMidiQueue();
     createVoices();
     clear();
     activateGroup(addGroup("Default Group"));
-    currentGroup = groups.front().get();
+    current = groups.front().get();
 
     setDefaults();
     // No render runs yet: derive in place (no delegate to tell).
@@ -59,50 +58,52 @@ MInstrument::~MInstrument()
 
 void MInstrument::setDefaults()
 {
-    settings.interpolation = 2;
-    settings.velocityCurve = 0;
-    settings.volume = 0.0f;
-    settings.pan = 0.0f;
-    settings.lfoWaveform = 0;
-    settings.lfoTarget = 1;
-    settings.lfoSource = 1;
-    settings.lfoRate = 3.0f;
-    settings.lfoDepth = 0.0f;
-    settings.reverbSend = 0.0f;
-    settings.velocityFloorDb = -48;
-    settings.velocityCeilingDb = 0;
-    settings.outputClip = 1;
-    settings.ampDrive = 1.0f;
-    settings.ampGain = 0.7f;
-    settings.ampMix = 0.5f;
-    settings.delayTime = 0.25f;
-    settings.delayFeedback = 0.01f;
-    settings.delayMix = 0.5f;
-    settings.chorusRate = 0.5f;
-    settings.chorusDepth = 0.5f;
-    settings.chorusMix = 0.5f;
-    settings.reverbSize = 0.6f;
-    settings.reverbDamping = 1.0f;
-    settings.reverbWidth = 0.7f;
-    settings.reverbMix = 0.5f;
+    instrumentSettings.interpolation = 2;
+    instrumentSettings.velocityCurve = 0;
+    instrumentSettings.volume = 0.0f;
+    instrumentSettings.pan = 0.0f;
+    instrumentSettings.lfoWaveform = 0;
+    instrumentSettings.lfoTarget = 1;
+    instrumentSettings.lfoSource = 1;
+    instrumentSettings.lfoRate = 3.0f;
+    instrumentSettings.lfoDepth = 0.0f;
+    instrumentSettings.reverbSend = 0.0f;
+    instrumentSettings.velocityFloorDb = -48;
+    instrumentSettings.velocityCeilingDb = 0;
+    instrumentSettings.outputClip = 1;
+    instrumentSettings.ampDrive = 1.0f;
+    instrumentSettings.ampGain = 0.7f;
+    instrumentSettings.ampMix = 0.5f;
+    instrumentSettings.delayTime = 0.25f;
+    instrumentSettings.delayFeedback = 0.01f;
+    instrumentSettings.delayMix = 0.5f;
+    instrumentSettings.chorusRate = 0.5f;
+    instrumentSettings.chorusDepth = 0.5f;
+    instrumentSettings.chorusMix = 0.5f;
+    instrumentSettings.reverbSize = 0.6f;
+    instrumentSettings.reverbDamping = 1.0f;
+    instrumentSettings.reverbWidth = 0.7f;
+    instrumentSettings.reverbMix = 0.5f;
 
-    name = "Untitled";
-    author = "Quorvane";
-    imageData.reset();
-    imageLength = 0;
-    layoutXml.assign(kDefaultPlayerLayout, kDefaultPlayerLayoutLength);
+    instrumentName = "Untitled";
+    instrumentAuthor = "Quorvane";
+    image.reset();
+    imageBytes = 0;
+    layout.assign(kDefaultPlayerLayout, kDefaultPlayerLayoutLength);
 }
 
 void MInstrument::clear()
 {
-    currentGroup = nullptr;
+    current = nullptr;
+    // Any voice may be reading any zone about to go.
+    voicePool.stopForZoneRemoval();
     for (auto& group : groups)
         group->clearZones();
     groups.clear();
     activeGroups.invalidate();
     // Only now, with every zone gone, may the file they read from close.
     embeddedFile.reset();
-    imageData.reset();
-    imageLength = 0;
-    infoText.clear();
+    image.reset();
+    imageBytes = 0;
+    info.clear();
 }

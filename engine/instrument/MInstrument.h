@@ -7,40 +7,51 @@
 #include <string>
 #include <vector>
 
-#include "engine/model/MActiveGroups.h"
 #include "engine/dsp/MBiquad.h"
-#include "engine/effects/MEffectsChain.h"
-#include "engine/model/MGroup.h"
-#include "engine/settings/MInstrumentSettings.h"
 #include "engine/dsp/MLFO.h"
+#include "engine/effects/MEffectsChain.h"
 #include "engine/instrument/MMidiEvent.h"
-#include "engine/voice/MDSVoice.h"
+#include "engine/instrument/MMidiQueue.h"
 #include "engine/instrument/MRenderScratch.h"
-#include "engine/voice/MVoice.h"
-#include "engine/streaming/StreamServiceGate.h"
 #include "engine/instrument/TakDelegate.h"
+#include "engine/model/MActiveGroups.h"
+#include "engine/model/MGroup.h"
+#include "engine/model/MInstrumentContext.h"
+#include "engine/settings/MInstrumentSettings.h"
+#include "engine/streaming/StreamServiceGate.h"
 #include "engine/streaming/TakThreadClient.h"
-#include "platform/Thread.h"
+#include "engine/voice/MVoicePool.h"
+
+class InstrumentFileLoader;
 
 // The instrument engine: one per plug-in instance, held by value in the
 // processor. It owns the settings, texts, picture and player layout, the
 // groups with their zones, the voice pool, the MIDI queue, the LFO, the
 // output filter and the effects chain, and the running values of the MIDI
-// dispatch and the render. The processor and the editor read and write the
-// members directly.
+// dispatch and the render.
 //
-// Threads: see docs/ARCHITECTURE.md. In short: the group and active-group
-// operations take no lock and may run on the message thread while the audio
-// thread dispatches MIDI; the group list itself (groups) changes only while
-// no audio thread renders (construction, a load with processing suspended).
+// Its state is private. Callers write exactly two things directly: the
+// settings block (settings()) and the settings of a group (groupAt()), then
+// ask the engine to derive what depends on them (applySettings,
+// MGroup::updateZones). Everything else goes through the calls below, each
+// tagged with the threads that may make it:
+//   [audio]      the host's audio thread (or any one thread while no render
+//                runs);
+//   [any]        any thread, also while the audio thread renders;
+//   [suspended]  only while no render runs: construction, the host's prepare
+//                and reset, a load with audio processing suspended.
+// The read-only accessors at the end are [any]: a value read while another
+// thread changes it may be the old one or the new one.
+//
+// See docs/ARCHITECTURE.md for the threads and the shared state.
 class MInstrument final : public TakThreadClient {
 public:
-    // Voices in the pool are limited to this many whatever an instrument
-    // file asks for: each voice is a fixed allocation, and the render visits
-    // every slot on every sample.
-    static constexpr std::int32_t kMaxPolyphony = 4096;
+    static constexpr std::int32_t kMaxPolyphony = MVoicePool::kMaxPolyphony;
     static constexpr std::int32_t kEngineVersion = 293;
+    static constexpr std::size_t kMidiQueueCapacity = MMidiQueue::kCapacity;
 
+    // [suspended] Construction starts the shared streaming thread when this
+    // is the process's first engine; destruction of the last one stops it.
     MInstrument();
     ~MInstrument();
     MInstrument(const MInstrument&) = delete;
@@ -48,16 +59,21 @@ public:
 
     static std::int32_t engineVersion() { return kEngineVersion; }
 
+    // [suspended] Null allowed; the delegate is called on the thread that
+    // causes each report.
     void setDelegate(TakDelegate* newDelegate) { delegate = newDelegate; }
-    // The default instrument values: texts, picture, layout and the settings
-    // fields a new instrument starts with. Leaves groups, voices and the
-    // four active/stored pairs alone.
+    // [suspended] The default instrument values: texts, picture, layout and
+    // the settings fields a new instrument starts with. Leaves groups, voices
+    // and the four active/stored pairs alone.
     void setDefaults();
-    // Empties the instrument: groups (and their zones), the embedded file,
-    // the picture and the info text. Name, author, layout and settings stay.
+    // [suspended] Empties the instrument: stops every voice, deletes the
+    // groups (and their zones), closes the embedded file, drops the picture
+    // and the info text. Name, author, layout and settings stay.
     void clear();
 
-    // Groups. No lock; groups grows only while no audio thread renders.
+    // Groups. addGroup [suspended]; the rest [any]: the editor changes the
+    // active list on the message thread while the dispatch changes it on the
+    // audio thread (see MActiveGroups).
     MGroup* addGroup(const std::string& groupName);
     void activateGroup(MGroup* group);
     void deactivateGroup(MGroup* group);
@@ -65,88 +81,131 @@ public:
     bool isGroupActive(const MGroup* group) const;
     void selectGroup(int index);
     int currentGroupIndex() const;
+    // The group's settings are the caller's to write (then MGroup::updateZones
+    // where scales, volume or pan changed).
     MGroup* groupAt(int index) const;
     int groupCount() const { return static_cast<int>(groups.size()); }
-
-    // The active groups in activation order, for the one thread that walks
-    // them (the audio thread's MIDI dispatch). No allocation.
-    const std::vector<MGroup*>& walkActiveGroups() { return activeGroups.walk(groups); }
-    // A copy of the same list for any other thread.
+    // Null or a group of this engine.
+    MGroup* currentGroup() const { return current.load(std::memory_order_acquire); }
+    // [any] A copy of the active groups in activation order (allocates).
     std::vector<MGroup*> activeGroupList() const { return activeGroups.snapshot(groups); }
 
-    // Voice pool.
+    // Voice pool. createVoices and deleteVoices [suspended]; the others [audio].
     void createVoices();
     void deleteVoices();
-    // Audio thread safe: no allocation, no locks.
     void stopAllVoices();
-
-    // Loading thread, with audio processing suspended: replaces the whole
-    // instrument with the file's. False when the file cannot be opened (the
-    // instrument is unchanged), is not an instrument file of version 200 or
-    // later (the instrument is left empty), or the delegate cancelled.
-    bool loadFromFile(const std::string& utf8Path);
-    // Any thread: the name (or, with wantAuthor, the author) and the
-    // background colour of an instrument file; 0 when it cannot be read.
-    static std::int32_t readHeader(const std::string& utf8Path, std::string& out, bool wantAuthor);
-
-    // Settings application (see docs/ARCHITECTURE.md, "Settings application
-    // and the render"). Any thread: asks the render to derive the gains, LFO,
-    // output filter and effect parameters from the settings at its next
-    // block, then tells the delegate.
-    void applySettings();
-    // Derives them at once. Only where no render can run at the same time:
-    // construction, the host's prepare, tests.
-    void deriveSettings();
-    // Audio thread: derives when applySettings was called since the last time.
-    void applyRequestedSettings();
-    // Audio thread, inside the render (controllers): derives at once and
-    // tells the delegate.
-    void applySettingsInRender();
-
-    // MIDI queue and dispatch.
-    // Any thread: appends to the queue under queueMutex. Offset -1 means the
-    // first sample of the next block (still after every earlier event).
-    void enqueueMidi(int type, int channel, int data1, int data2, int sampleOffset);
-    void enqueueRawMidi(const std::uint8_t bytes[3], int sampleOffset);
-    // Audio thread, once per output sample: takes the queue at sample 0 and
-    // dispatches the events that are due. No allocation.
-    void dispatchMidi(int sampleIndex, bool lastSample);
-    void updateGroupTriggers(const MMidiEvent& event);
-    // The controller-range and program rules for one group.
-    void updateGroupTrigger(MGroup& group);
-    // Queues a zero for every controller that carries no setting.
-    void resetControllers();
-
-    // Note start (audio thread, inside the dispatch).
-    void startNoteInGroup(MGroup& group, const MMidiEvent& event);
-    void chokeVoices(int chokeGroup);
     // Null only for an empty pool, which createVoices never leaves.
     MVoice* allocateVoice();
     // channel: the event's MIDI channel + 1.
     MVoice* findVoiceToRelease(std::uint8_t note, std::uint8_t channel);
-    // The host's reset (never during a render) and, on the audio thread, the
-    // dispatch of controllers 64, 120 and 123.
+    void chokeVoices(int chokeGroup);
+    // Also [suspended]: the host's reset.
     void releaseAllVoices(bool onlySustained, bool fast);
 
-    // Audio thread. Fills numChannels buffers of numSamples frames; pair p is
+    // [suspended] Loading thread: replaces the whole instrument with the
+    // file's. False when the file cannot be opened (the instrument is
+    // unchanged), is not an instrument file of version 200 or later (the
+    // instrument is left empty), or the delegate cancelled.
+    bool loadFromFile(const std::string& utf8Path);
+    // [any] The name (or, with wantAuthor, the author) and the background
+    // colour of an instrument file; 0 when it cannot be read.
+    static std::int32_t readHeader(const std::string& utf8Path, std::string& out, bool wantAuthor);
+
+    // Settings application (see docs/ARCHITECTURE.md, "Settings application
+    // and the render").
+    // [any] Asks the render to derive the gains, LFO, output filter and effect
+    // parameters from the settings at its next block, then tells the delegate.
+    void applySettings();
+    // [suspended] Derives them at once.
+    void deriveSettings();
+
+    // MIDI queue and dispatch.
+    // [any] Appends to the queue. Offset -1 means the first sample of the
+    // next block (still after every earlier event).
+    void enqueueMidi(int type, int channel, int data1, int data2, int sampleOffset);
+    void enqueueRawMidi(const std::uint8_t bytes[3], int sampleOffset);
+    // [any] Queues a zero for every controller that carries no setting.
+    void resetControllers();
+    // [audio] Once per output sample: takes the queue at sample 0 and
+    // dispatches the events that are due. No allocation.
+    void dispatchMidi(int sampleIndex, bool lastSample);
+    // [audio] The group-switching rules for one event, and the controller-
+    // range and program rules for one group.
+    void updateGroupTriggers(const MMidiEvent& event);
+    void updateGroupTrigger(MGroup& group);
+    // [audio] Note start inside the dispatch.
+    void startNoteInGroup(MGroup& group, const MMidiEvent& event);
+
+    // [audio] Fills numChannels buffers of numSamples frames; pair p is
     // channels 2p and 2p + 1. No allocation, no file access, and no lock but
     // the MIDI queue's, once per block.
     void render(float** channels, int numChannels, int numSamples);
-    // The output pair a zone's voices play into: its group's pair when the
-    // buffer has it, else pair 0; -1 when the buffer has no pair at all.
-    static int outputPairOf(const MZone* zone, int numChannels);
 
     // Host-facing operations.
-    // Audio thread, once per block: a tempo or numerator change reaches the
-    // effects (and re-times a running delay).
+    // [audio] Once per block: a tempo or numerator change reaches the effects
+    // (and re-times a running delay).
     void setTempo(float bpm, int beatsPerBar);
-    // The host's prepare, never during a render.
+    // [suspended] The host's prepare.
     void setSampleRate(float rate);
-    // Any thread; position -1 … +1. The render glides the ratio to its target.
+    // [any] Position -1 … +1. The render glides the ratio to its target.
     void setPitchBend(float position);
 
     // Streaming thread: refills the stream buffers of this engine's voices.
     void refillStreams() override;
+
+    // The settings block. Written by the editor and the host parameters on
+    // the message or audio thread and by a state restore on the loading
+    // thread, with plain stores, then applySettings; read by the render.
+    MInstrumentSettings& settings() { return instrumentSettings; }
+    const MInstrumentSettings& settings() const { return instrumentSettings; }
+
+    // Read-only state [any].
+    const std::string& name() const { return instrumentName; }
+    const std::string& author() const { return instrumentAuthor; }
+    const std::string& infoText() const { return info; }
+    const std::string& layoutXml() const { return layout; }
+    // The background picture's encoded bytes; null (length 0) for none.
+    const std::uint8_t* imageData() const { return image.get(); }
+    std::int32_t imageLength() const { return imageBytes; }
+    bool hasEmbeddedFile() const { return embeddedFile != nullptr; }
+    float sampleRate() const { return context.sampleRate; }
+    float tempo() const { return hostTempo; }
+    int beatsPerBar() const { return hostBeatsPerBar; }
+    float pitchBend() const { return bendPosition; }
+    int bendRange() const { return bendSemitones; }
+    float bendRatio() const { return context.modulation.bendRatio; }
+    float bendRatioTarget() const { return bendTarget; }
+    // The bend ratio moved toward its target at the last rendered sample.
+    bool bending() const { return context.modulation.bending; }
+    float gain() const { return masterGain; }
+    float gainTarget() const { return masterGainTarget; }
+    float panGainLeft() const { return balanceLeft; }
+    float panGainRight() const { return balanceRight; }
+    float lfoValue() const { return context.modulation.lfoValue; }
+    int lastNote() const { return context.lastNote; }
+    bool sustainPedal() const { return pedalDown; }
+    std::uint8_t controllerValue(int controller) const { return controllerValues[controller & 0x7F]; }
+    std::uint8_t keyVelocity(int note) const { return keyVelocities[note & 0x7F]; }
+    double keyOnMs(int note) const { return keyOnTimes[note & 0x7F]; }
+    std::uint8_t programNumber() const { return program; }
+    double blockStartMs() const { return midiQueue.blockStartMs(); }
+    // Events queued and not yet taken by a render (locks the queue briefly).
+    std::size_t queuedMidiEvents() { return midiQueue.pendingCount(); }
+    // [audio] Every event the render took has been dispatched.
+    bool midiDispatched() const { return midiQueue.drained(); }
+    bool hasDelegate() const { return delegate != nullptr; }
+    bool isSuspended() const { return suspended.load(std::memory_order_relaxed); }
+    // The voices by slot (the pool keeps its size between loads; a restored
+    // state may carry another polyphony than the pool's).
+    const std::vector<MVoice*>& voiceSlots() const { return voicePool.slots(); }
+    int voiceCount() const { return voicePool.size(); }
+    const std::vector<MDSVoice*>& streamingVoices() const { return voicePool.streamingVoices(); }
+    const MLFO& lfo() const { return instrumentLfo; }
+    const MBiquad& filterLeft() const { return outputFilterLeft; }
+    const MBiquad& filterRight() const { return outputFilterRight; }
+    const MEffectsChain& effects() const { return effectsChain; }
+    // What zones of this engine are built with (MZone::MZone).
+    const MInstrumentContext* zoneContext() const { return &context; }
 
     struct FileCloser {
         void operator()(std::FILE* file) const
@@ -156,73 +215,21 @@ public:
         }
     };
 
-    MInstrumentSettings settings;
-    std::string name;
-    std::string author;
-    std::int32_t imageLength = 0;
-    std::unique_ptr<std::uint8_t[]> imageData;
-    std::string infoText;
-    std::string layoutXml;
-    std::unique_ptr<std::FILE, FileCloser> embeddedFile;
-    std::vector<std::unique_ptr<MGroup>> groups;
-    std::vector<std::unique_ptr<MVoice>> voices;
-    // The streaming voices of the pool (empty in memory mode), which the
-    // streaming thread serves.
-    std::vector<MDSVoice*> streamingVoices;
-    // Keeps the streaming thread out of the engine while it loads.
-    StreamServiceGate streamGate;
-    std::vector<MMidiEvent> pendingEvents;
-    std::vector<MMidiEvent> dispatchEvents;
-    MActiveGroups activeGroups;
-    // The same voices as `voices`, by slot. Walk voiceSlots.size(), never
-    // settings.polyphony: a restored state may carry a different number.
-    std::vector<MVoice*> voiceSlots;
-    std::uint8_t keyVelocity[128];
-    double keyOnMs[128];
-    std::uint8_t controllerValues[128];
-    std::uint8_t programNumber = 0;
-    std::int32_t dispatchIndex = 0;
-    // Written by the editor, read by the audio thread: null or a group in
-    // `groups`.
-    std::atomic<MGroup*> currentGroup{nullptr};
-    std::atomic<bool> suspended{false};
-    bool sustainPedal = false;
-    double blockStartMs = 0.0;
-    std::int32_t lastNote = 60;
-    platform::Mutex queueMutex;
-    TakDelegate* delegate = nullptr;
-    MLFO lfo;
-    MBiquad filterLeft;
-    MBiquad filterRight;
-    MEffectsChain effects;
-    float tempo = 120.0f;
-    std::int32_t beatsPerBar = 4;
-    float bendRatio = 1.0f;
-    float bendRatioTarget = 1.0f;
-    bool bending = false;
-    float pitchBend = 0.0f;
-    std::int32_t bendRange = 2;
-    float panGainLeft = 1.0f;
-    float panGainRight = 1.0f;
-    float gain = 1.0f;
-    float gainTarget = 1.0f;
-    float sampleRate = 44100.0f;
-
-    // Enough for any host block's events plus an editor's burst: the two
-    // queue vectors keep this capacity so the audio thread never grows them.
-    static constexpr std::size_t kMidiQueueCapacity = 8192;
-
-    // Raised by applySettings on any thread; the render derives when it
-    // differs from the count it handled last (audio thread only).
-    std::atomic<std::uint32_t> settingsRequests{0};
-    std::uint32_t settingsRequestsHandled = 0;
-
 private:
-    void reserveMidiQueue();
-    void takeMidiQueue();
-    // First sample from fromSample on at which the next queued event is due;
-    // -1 when none is left.
-    int nextDueSample(int fromSample, int lastSample) const;
+    // The file reader fills the instrument step by step while it loads.
+    friend class InstrumentFileLoader;
+    // Tests step the render one sample at a time through this peer to check
+    // that the block render gives the same bits.
+    friend class MInstrumentTestPeer;
+
+    // [audio] Derives when applySettings was called since the last time.
+    void applyRequestedSettings();
+    // [audio] Inside the render (controllers): derives at once and tells the
+    // delegate.
+    void applySettingsInRender();
+    // [audio] The active groups in activation order, for the one thread that
+    // walks them. No allocation.
+    const std::vector<MGroup*>& walkActiveGroups() { return activeGroups.walk(groups); }
     void dispatchEvent(const MMidiEvent& event);
     void applyController(int controller, int value);
     std::uint8_t releaseTriggerVelocity(const MGroup& group, std::uint8_t note) const;
@@ -232,6 +239,53 @@ private:
     void advanceMasterValues();
     void renderStretch(float** channels, int numChannels, int start, int end);
     void processOutputFrame(float** channels, int numChannels, int frame);
+
+    MInstrumentSettings instrumentSettings;
+    // What zones and voices read of the engine; written only here.
+    MInstrumentContext context{instrumentSettings};
+    std::string instrumentName;
+    std::string instrumentAuthor;
+    std::int32_t imageBytes = 0;
+    std::unique_ptr<std::uint8_t[]> image;
+    std::string info;
+    std::string layout;
+    // The instrument file of the last load when its samples are embedded:
+    // the zones read their blocks from it for as long as they exist.
+    std::unique_ptr<std::FILE, FileCloser> embeddedFile;
+    std::vector<std::unique_ptr<MGroup>> groups;
+    MVoicePool voicePool;
+    // Keeps the streaming thread out of the engine while it loads.
+    StreamServiceGate streamGate;
+    MMidiQueue midiQueue;
+    MActiveGroups activeGroups;
+    std::uint8_t keyVelocities[128];
+    double keyOnTimes[128];
+    std::uint8_t controllerValues[128];
+    std::uint8_t program = 0;
+    // Written by the editor, read by the audio thread: null or a group in
+    // `groups`.
+    std::atomic<MGroup*> current{nullptr};
+    std::atomic<bool> suspended{false};
+    bool pedalDown = false;
+    TakDelegate* delegate = nullptr;
+    MLFO instrumentLfo;
+    MBiquad outputFilterLeft;
+    MBiquad outputFilterRight;
+    MEffectsChain effectsChain;
+    float hostTempo = 120.0f;
+    std::int32_t hostBeatsPerBar = 4;
+    float bendTarget = 1.0f;
+    float bendPosition = 0.0f;
+    std::int32_t bendSemitones = 2;
+    float balanceLeft = 1.0f;
+    float balanceRight = 1.0f;
+    float masterGain = 1.0f;
+    float masterGainTarget = 1.0f;
+
+    // Raised by applySettings on any thread; the render derives when it
+    // differs from the count it handled last (audio thread only).
+    std::atomic<std::uint32_t> settingsRequests{0};
+    std::uint32_t settingsRequestsHandled = 0;
 
     MRenderScratch renderScratch;
 };

@@ -60,52 +60,53 @@ static double filterFrequency(float cutoff)
 
 void MInstrument::deriveSettings()
 {
-    const float target = dbToGain(settings.volume);
-    gainTarget = target < kSilentGain ? 0.0f : target;
+    const float target = dbToGain(instrumentSettings.volume);
+    masterGainTarget = target < kSilentGain ? 0.0f : target;
 
-    applyBalanceLaw(settings.pan, panGainLeft, panGainRight);
+    applyBalanceLaw(instrumentSettings.pan, balanceLeft, balanceRight);
 
-    lfo.setFrequency(settings.lfoRate);
-    lfo.setWaveform(settings.lfoWaveform);
+    instrumentLfo.setFrequency(instrumentSettings.lfoRate);
+    instrumentLfo.setWaveform(instrumentSettings.lfoWaveform);
 
-    if (settings.filterType > 0 && sampleRate > 0.0f) {
+    const float sampleRate = context.sampleRate;
+    if (instrumentSettings.filterType > 0 && sampleRate > 0.0f) {
         // The design keeps the frequency below half the rate.
-        const double hz = filterFrequency(settings.filterCutoff);
-        filterLeft.design(settings.filterType - 1, hz, sampleRate, kFilterQ, 0.0);
-        filterRight.design(settings.filterType - 1, hz, sampleRate, kFilterQ, 0.0);
+        const double hz = filterFrequency(instrumentSettings.filterCutoff);
+        outputFilterLeft.design(instrumentSettings.filterType - 1, hz, sampleRate, kFilterQ, 0.0);
+        outputFilterRight.design(instrumentSettings.filterType - 1, hz, sampleRate, kFilterQ, 0.0);
     }
 
-    effects.setParameters(settings);
+    effectsChain.setParameters(instrumentSettings);
 }
 
 void MInstrument::setTempo(float bpm, int newBeatsPerBar)
 {
-    if (!(std::fabs(tempo - bpm) > kTempoTolerance) && newBeatsPerBar == beatsPerBar)
+    if (!(std::fabs(hostTempo - bpm) > kTempoTolerance) && newBeatsPerBar == hostBeatsPerBar)
         return;
-    tempo = bpm;
-    beatsPerBar = newBeatsPerBar;
-    effects.setTempo(bpm, newBeatsPerBar);
-    if (settings.delayEnabled)
-        effects.setParameters(settings);
+    hostTempo = bpm;
+    hostBeatsPerBar = newBeatsPerBar;
+    effectsChain.setTempo(bpm, newBeatsPerBar);
+    if (instrumentSettings.delayEnabled)
+        effectsChain.setParameters(instrumentSettings);
 }
 
 void MInstrument::setSampleRate(float rate)
 {
-    sampleRate = rate;
-    effects.prepare(rate);
-    effects.setTempo(tempo, beatsPerBar);
-    lfo.setSampleRate(rate);
+    context.sampleRate = rate;
+    effectsChain.prepare(rate);
+    effectsChain.setTempo(hostTempo, hostBeatsPerBar);
+    instrumentLfo.setSampleRate(rate);
     if (!suspended)
         for (auto& group : groups)
             group->updateZones();
     // The filter, the LFO increment and the effect times depend on the rate:
-    // derive them now rather than at some later settings change. The host
+    // derive them now rather than at some later instrumentSettings change. The host
     // does not render while it prepares, so this is safe to do in place.
     deriveSettings();
 }
 
 void MInstrument::setPitchBend(float position)
 {
-    pitchBend = position;
-    bendRatioTarget = semitonesToRatio(static_cast<float>(bendRange) * position);
+    bendPosition = position;
+    bendTarget = semitonesToRatio(static_cast<float>(bendSemitones) * position);
 }

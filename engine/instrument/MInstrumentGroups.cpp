@@ -10,7 +10,7 @@ MGroup* MInstrument::addGroup(const std::string& groupName)
     // so that the audio thread's walk never allocates.
     activeGroups.reserve(groups.size() + 1);
     groups.push_back(std::move(group));
-    currentGroup = groups.back().get();
+    current = groups.back().get();
     return groups.back().get();
 }
 
@@ -47,16 +47,16 @@ bool MInstrument::isGroupActive(const MGroup* group) const
 
 void MInstrument::selectGroup(int index)
 {
-    currentGroup = groupAt(index);
+    current = groupAt(index);
 }
 
 int MInstrument::currentGroupIndex() const
 {
-    const MGroup* current = currentGroup.load();
-    if (current == nullptr)
+    const MGroup* selected = current.load();
+    if (selected == nullptr)
         return -1;
     for (std::size_t i = 0; i < groups.size(); ++i) {
-        if (groups[i].get() == current)
+        if (groups[i].get() == selected)
             return static_cast<int>(i);
     }
     return -1;

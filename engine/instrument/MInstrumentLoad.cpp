@@ -44,6 +44,8 @@ std::int64_t blockBytes(std::int64_t frames, std::int32_t channels, std::int32_t
     return bytes;
 }
 
+} // namespace
+
 // One load of one file into an engine (the steps of MInstrument::loadFromFile
 // after the file is open and the engine cleared).
 class InstrumentFileLoader {
@@ -84,12 +86,12 @@ InstrumentFileLoader::Result InstrumentFileLoader::readHeaderFields(bool& embedd
     std::uint8_t embeddedFlag = 0;
     in.readUint8(embeddedFlag);
     embedded = embeddedFlag != 0;
-    in.readString(kTextLimit, instrument.name);
-    in.readString(kTextLimit, instrument.author);
+    in.readString(kTextLimit, instrument.instrumentName);
+    in.readString(kTextLimit, instrument.instrumentAuthor);
     MInstrumentSettings stored;
     if (in.readBytes(&stored, sizeof stored))
-        instrument.settings = stored;
-    in.readString(kTextLimit, instrument.infoText);
+        instrument.instrumentSettings = stored;
+    in.readString(kTextLimit, instrument.info);
 
     std::int32_t imageLength = 0;
     if (in.readInt32(imageLength)) {
@@ -100,12 +102,12 @@ InstrumentFileLoader::Result InstrumentFileLoader::readHeaderFields(bool& embedd
         if (imageLength > 0) {
             auto bytes = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(imageLength));
             if (in.readBytes(bytes.get(), static_cast<std::size_t>(imageLength))) {
-                instrument.imageData = std::move(bytes);
-                instrument.imageLength = imageLength;
+                instrument.image = std::move(bytes);
+                instrument.imageBytes = imageLength;
             }
         }
     }
-    in.readString(kLayoutLimit, instrument.layoutXml);
+    in.readString(kLayoutLimit, instrument.layout);
 
     std::int32_t listCount = 0;
     in.readInt32(listCount);
@@ -117,7 +119,7 @@ InstrumentFileLoader::Result InstrumentFileLoader::readHeaderFields(bool& embedd
 
 void InstrumentFileLoader::applyStoredPairs()
 {
-    MInstrumentSettings& s = instrument.settings;
+    MInstrumentSettings& s = instrument.instrumentSettings;
     // The stored value stays as it is (it is saved again with the state);
     // only the value in use is bounded to what the voices can stream with.
     s.preloadFrames = std::clamp(s.storedPreloadFrames, MDSVoice::kMinBufferFrames, MDSVoice::kMaxBufferFrames);
@@ -171,7 +173,7 @@ bool InstrumentFileLoader::readZone(MGroup& group, bool embedded, int gi, int gr
         if (!zone)
             return true; // the block does not fit in the file: the load ends here
     } else {
-        zone = std::make_unique<MZone>(&instrument, isDrivePath(resolved) ? std::string() : resolved, nullptr, 0);
+        zone = std::make_unique<MZone>(instrument.zoneContext(), isDrivePath(resolved) ? std::string() : resolved, nullptr, 0);
     }
 
     if (instrument.delegate != nullptr) {
@@ -199,7 +201,7 @@ std::unique_ptr<MZone> InstrumentFileLoader::createEmbeddedZone(const std::strin
     const std::int64_t here = in.position();
     const auto shared = blockPositions.find(samplePath);
     if (shared != blockPositions.end()) {
-        auto zone = std::make_unique<MZone>(&instrument, std::string(), in.stream(), shared->second);
+        auto zone = std::make_unique<MZone>(instrument.zoneContext(), std::string(), in.stream(), shared->second);
         in.seek(here);
         return zone;
     }
@@ -215,7 +217,7 @@ std::unique_ptr<MZone> InstrumentFileLoader::createEmbeddedZone(const std::strin
         return nullptr;
     }
     blockPositions.emplace(samplePath, here);
-    auto zone = std::make_unique<MZone>(&instrument, std::string(), in.stream(), here);
+    auto zone = std::make_unique<MZone>(instrument.zoneContext(), std::string(), in.stream(), here);
     // The zone has read from the shared stream: continue after the block.
     in.seek(here + size);
     return zone;
@@ -252,7 +254,7 @@ void InstrumentFileLoader::askForMissingSample(MGroup& group, const std::string&
     // The answer is the delegate's to write, but never read past the buffer.
     answer[kAnswerBytes - 1] = '\0';
     if (answer[0] != '\0') {
-        auto replacement = std::make_unique<MZone>(&instrument, std::string(answer), nullptr, 0);
+        auto replacement = std::make_unique<MZone>(instrument.zoneContext(), std::string(answer), nullptr, 0);
         if (replacement->loaded) {
             if (readZoneSettingsOver(*replacement))
                 addFittedZone(group, std::move(replacement));
@@ -262,8 +264,6 @@ void InstrumentFileLoader::askForMissingSample(MGroup& group, const std::string&
     in.skip(sizeof(MZoneSettings));
     ++failedLookups;
 }
-
-} // namespace
 
 bool MInstrument::loadFromFile(const std::string& utf8Path)
 {
@@ -297,14 +297,14 @@ bool MInstrument::loadFromFile(const std::string& utf8Path)
 
         if (activeGroupList().empty() && !groups.empty())
             activateGroup(groups.front().get());
-        currentGroup = groups.empty() ? nullptr : groups.front().get();
+        current = groups.empty() ? nullptr : groups.front().get();
         applySettings();
         return true;
     } catch (const std::bad_alloc&) {
         // The file asked for more memory than there is: leave an empty
         // engine with the smallest voice pool rather than a half-built one.
         clear();
-        settings.polyphony = 1;
+        instrumentSettings.polyphony = 1;
         try {
             createVoices();
         } catch (const std::bad_alloc&) {

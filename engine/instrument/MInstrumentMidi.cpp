@@ -41,14 +41,6 @@ constexpr int kBendCentre = 8192;
 
 } // namespace
 
-void MInstrument::reserveMidiQueue()
-{
-    // Both sides are swapped at every block, so both keep this capacity and
-    // neither the audio thread's appends nor the take allocate.
-    pendingEvents.reserve(kMidiQueueCapacity);
-    dispatchEvents.reserve(kMidiQueueCapacity);
-}
-
 void MInstrument::enqueueMidi(int type, int channel, int data1, int data2, int sampleOffset)
 {
     MMidiEvent event;
@@ -59,8 +51,7 @@ void MInstrument::enqueueMidi(int type, int channel, int data1, int data2, int s
     // "As soon as possible": sample 0 of the next block, still behind every
     // event queued before it.
     event.sampleOffset = sampleOffset == -1 ? 0 : sampleOffset;
-    std::lock_guard<platform::Mutex> lock(queueMutex);
-    pendingEvents.push_back(event);
+    midiQueue.push(event);
 }
 
 void MInstrument::enqueueRawMidi(const std::uint8_t bytes[3], int sampleOffset)
@@ -68,40 +59,13 @@ void MInstrument::enqueueRawMidi(const std::uint8_t bytes[3], int sampleOffset)
     enqueueMidi(bytes[0] & 0xF0, bytes[0] & 0x0F, bytes[1], bytes[2], sampleOffset);
 }
 
-void MInstrument::takeMidiQueue()
-{
-    std::lock_guard<platform::Mutex> lock(queueMutex);
-    blockStartMs = platform::millisecondClock();
-    dispatchEvents.swap(pendingEvents);
-    pendingEvents.clear();
-    dispatchIndex = 0;
-}
-
-int MInstrument::nextDueSample(int fromSample, int lastSample) const
-{
-    if (static_cast<std::size_t>(dispatchIndex) >= dispatchEvents.size())
-        return -1;
-    const auto offset = static_cast<std::uint32_t>(dispatchEvents[static_cast<std::size_t>(dispatchIndex)].sampleOffset);
-    if (offset >= static_cast<std::uint32_t>(lastSample))
-        return lastSample;
-    return std::max(fromSample, static_cast<int>(offset));
-}
-
 void MInstrument::dispatchMidi(int sampleIndex, bool lastSample)
 {
     if (sampleIndex == 0)
-        takeMidiQueue();
-    while (static_cast<std::size_t>(dispatchIndex) < dispatchEvents.size()) {
-        const MMidiEvent event = dispatchEvents[static_cast<std::size_t>(dispatchIndex)];
-        if (static_cast<std::uint32_t>(event.sampleOffset) > static_cast<std::uint32_t>(sampleIndex) && !lastSample)
-            break;
-        ++dispatchIndex;
+        midiQueue.take();
+    MMidiEvent event;
+    while (midiQueue.popDue(sampleIndex, lastSample, event))
         dispatchEvent(event);
-    }
-    if (!dispatchEvents.empty() && static_cast<std::size_t>(dispatchIndex) >= dispatchEvents.size()) {
-        dispatchEvents.clear();
-        dispatchIndex = 0;
-    }
 }
 
 void MInstrument::dispatchEvent(const MMidiEvent& event)
@@ -119,9 +83,9 @@ void MInstrument::dispatchEvent(const MMidiEvent& event)
             if (isNoteOn(event)) {
                 if (!group.settings.releaseTrigger)
                     startNoteInGroup(group, event);
-                keyVelocity[note] = event.data2;
-                keyOnMs[note] = platform::millisecondClock();
-            } else if (group.settings.releaseTrigger && !sustainPedal) {
+                keyVelocities[note] = event.data2;
+                keyOnTimes[note] = platform::millisecondClock();
+            } else if (group.settings.releaseTrigger && !pedalDown) {
                 MMidiEvent trigger = event;
                 trigger.data2 = releaseTriggerVelocity(group, note);
                 startNoteInGroup(group, trigger);
@@ -136,7 +100,7 @@ void MInstrument::dispatchEvent(const MMidiEvent& event)
             const auto channel = static_cast<std::uint8_t>(channelOf(event) + 1);
             // Each found voice leaves the candidates by entering release; the
             // bound only guards against a voice that refuses to.
-            for (std::size_t guard = 0; guard <= voiceSlots.size(); ++guard) {
+            for (int guard = 0; guard <= voicePool.size(); ++guard) {
                 MVoice* voice = findVoiceToRelease(note, channel);
                 if (voice == nullptr)
                     break;
@@ -145,8 +109,8 @@ void MInstrument::dispatchEvent(const MMidiEvent& event)
         }
         break;
     case 0xA0:
-        if (settings.lfoSource == 2)
-            settings.lfoDepth = static_cast<float>(event.data2) / 127.0f;
+        if (instrumentSettings.lfoSource == 2)
+            instrumentSettings.lfoDepth = static_cast<float>(event.data2) / 127.0f;
         break;
     case 0xB0:
         if (validData) {
@@ -155,12 +119,12 @@ void MInstrument::dispatchEvent(const MMidiEvent& event)
         }
         break;
     case 0xC0:
-        programNumber = event.data1;
+        program = event.data1;
         break;
     case 0xE0: {
         const int value = event.data2 * 128 + event.data1;
         const float position = value == kBendCentre ? 0.0f : static_cast<float>(value) * (1.0f / 8192.0f) - 1.0f;
-        bendRatioTarget = semitonesToRatio(static_cast<float>(bendRange) * position);
+        bendTarget = semitonesToRatio(static_cast<float>(bendSemitones) * position);
         break;
     }
     default:
@@ -172,31 +136,31 @@ void MInstrument::applyController(int controller, int value)
 {
     switch (controller) {
     case 1:
-        if (settings.lfoSource == 1)
-            settings.lfoDepth = static_cast<float>(value) / 127.0f;
+        if (instrumentSettings.lfoSource == 1)
+            instrumentSettings.lfoDepth = static_cast<float>(value) / 127.0f;
         break;
     case 6:
         if (value > 0)
-            bendRange = value;
+            bendSemitones = value;
         break;
     case 7:
-        settings.volume = static_cast<float>(127 - value) / 127.0f * -60.0f;
+        instrumentSettings.volume = static_cast<float>(127 - value) / 127.0f * -60.0f;
         applySettingsInRender();
         break;
     case 8:
     case 10:
-        settings.pan = static_cast<float>(value - 64) / 64.0f;
+        instrumentSettings.pan = static_cast<float>(value - 64) / 64.0f;
         applySettingsInRender();
         break;
     case 11:
-        // Expression acts until the next settings application replaces it.
-        gainTarget = dbToGain(static_cast<float>(127 - value) / 127.0f * -30.0f);
+        // Expression acts until the next instrumentSettings application replaces it.
+        masterGainTarget = dbToGain(static_cast<float>(127 - value) / 127.0f * -30.0f);
         break;
     case 64:
         if (value >= kSustainPedalThreshold) {
-            sustainPedal = true;
+            pedalDown = true;
         } else {
-            sustainPedal = false;
+            pedalDown = false;
             releaseAllVoices(true, false);
         }
         break;
@@ -217,12 +181,12 @@ void MInstrument::applyController(int controller, int value)
         break;
     }
     case 74:
-        settings.filterCutoff = value == 0 ? 0.0f
+        instrumentSettings.filterCutoff = value == 0 ? 0.0f
             : static_cast<float>(std::exp(std::log(value / 127.0) / kCutoffCurveExponent));
         applySettingsInRender();
         break;
     case 91:
-        settings.reverbSend = static_cast<float>(value / 127.0);
+        instrumentSettings.reverbSend = static_cast<float>(value / 127.0);
         applySettingsInRender();
         break;
     case 120:
@@ -287,7 +251,7 @@ void MInstrument::updateGroupTrigger(MGroup& group)
                && controllerValues[s.triggerController] >= s.triggerMin
                && controllerValues[s.triggerController] <= s.triggerMax;
     else if (s.triggerType == 4)
-        matches = programNumber == s.triggerProgram;
+        matches = program == s.triggerProgram;
     else
         return;
     if (matches)
@@ -298,7 +262,7 @@ void MInstrument::updateGroupTrigger(MGroup& group)
 
 void MInstrument::resetControllers()
 {
-    // Controllers that carry settings (bend range, volume, balance, pan,
+    // Controllers that carry instrumentSettings (bend range, volume, balance, pan,
     // expression, envelope scales, cutoff, reverb send) and the reset itself
     // keep their values.
     static constexpr int kKept[] = {6, 7, 8, 10, 11, 40, 43, 72, 73, 74, 75, 76, 89, 91, 121};
@@ -309,11 +273,11 @@ void MInstrument::resetControllers()
 
 std::uint8_t MInstrument::releaseTriggerVelocity(const MGroup& group, std::uint8_t note) const
 {
-    const int onVelocity = keyVelocity[note] == 0 ? 127 : keyVelocity[note];
+    const int onVelocity = keyVelocities[note] == 0 ? 127 : keyVelocities[note];
     const float decay = group.settings.releaseTriggerDecay;
     if (!(decay > 0.0f))
         return static_cast<std::uint8_t>(onVelocity);
-    const double held = platform::millisecondClock() - keyOnMs[note];
+    const double held = platform::millisecondClock() - keyOnTimes[note];
     if (!(decay > held))
         return 0;
     const double velocity = (1.0 - held / decay) * onVelocity;

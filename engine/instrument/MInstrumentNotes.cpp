@@ -1,4 +1,4 @@
-// Note start, zone choice, choke groups, voice allocation and release.
+// Note start: zone choice and the voice that plays it.
 #include "engine/instrument/MInstrument.h"
 
 #include "engine/model/MGroup.h"
@@ -8,14 +8,6 @@
 
 #include "platform/MillisecondClock.h"
 
-namespace {
-
-// Larger than any clock reading, so the first voice always compares below it.
-constexpr double kNoStartTime = 1e37;
-constexpr int kLoopModeOneShot = 1;
-
-} // namespace
-
 // Audio thread (inside the dispatch): no allocation, no lock.
 void MInstrument::startNoteInGroup(MGroup& group, const MMidiEvent& event)
 {
@@ -23,8 +15,8 @@ void MInstrument::startNoteInGroup(MGroup& group, const MMidiEvent& event)
     const auto channel = g.triggerType == 1 ? static_cast<std::uint8_t>(g.triggerChannel + 1) : std::uint8_t{0};
     const std::uint8_t note = event.data1;
     const std::uint8_t velocity = event.data2;
-    const std::uint8_t voiceVelocity = settings.fixedVelocity >= 1 && settings.fixedVelocity <= 127
-        ? static_cast<std::uint8_t>(settings.fixedVelocity) : velocity;
+    const std::uint8_t voiceVelocity = instrumentSettings.fixedVelocity >= 1 && instrumentSettings.fixedVelocity <= 127
+        ? static_cast<std::uint8_t>(instrumentSettings.fixedVelocity) : velocity;
 
     if (g.playMode == 0) {
         while (MZone* zone = group.nextLayerZone(note, velocity))
@@ -33,8 +25,8 @@ void MInstrument::startNoteInGroup(MGroup& group, const MMidiEvent& event)
         startZone(*zone, note, voiceVelocity, channel);
     }
 
-    if (settings.lfoSource == 3)
-        settings.lfoDepth = velocityCurveValue(settings.velocityCurve, velocity);
+    if (instrumentSettings.lfoSource == 3)
+        instrumentSettings.lfoDepth = velocityCurveValue(instrumentSettings.velocityCurve, velocity);
 }
 
 void MInstrument::startZone(MZone& zone, std::uint8_t note, std::uint8_t velocity, std::uint8_t channel)
@@ -45,92 +37,5 @@ void MInstrument::startZone(MZone& zone, std::uint8_t note, std::uint8_t velocit
         return;
     voice->setStartTime(platform::millisecondClock());
     voice->startNote(&zone, note, velocity, channel);
-    lastNote = note;
-}
-
-void MInstrument::chokeVoices(int chokeGroup)
-{
-    if (chokeGroup == 0)
-        return;
-    for (MVoice* voice : voiceSlots) {
-        if (!voice->isActive())
-            continue;
-        const MZone* zone = voice->zone();
-        if (zone != nullptr && zone->settings.chokeGroup == chokeGroup)
-            voice->fastRelease();
-    }
-}
-
-MVoice* MInstrument::allocateVoice()
-{
-    if (voiceSlots.empty())
-        return nullptr;
-
-    if (settings.voiceMode == 1) {
-        if (!suspended)
-            for (auto& voice : voices)
-                if (voice->isActive())
-                    voice->fastRelease();
-    } else if (settings.voiceMode == 2) {
-        for (MVoice* voice : voiceSlots) {
-            if (voice->isActive()) {
-                if (voice->isReleasing())
-                    voice->steal();
-                return voice;
-            }
-        }
-    }
-
-    for (MVoice* voice : voiceSlots)
-        if (!voice->isActive())
-            return voice;
-
-    // Every voice sounds: steal the oldest, the lowest slot among equals.
-    MVoice* oldest = voiceSlots.front();
-    double oldestStart = kNoStartTime;
-    for (MVoice* voice : voiceSlots) {
-        if (voice->startTime() < oldestStart) {
-            oldestStart = voice->startTime();
-            oldest = voice;
-        }
-    }
-    oldest->steal();
-    return oldest;
-}
-
-MVoice* MInstrument::findVoiceToRelease(std::uint8_t note, std::uint8_t channel)
-{
-    for (MVoice* voice : voiceSlots) {
-        if (voice->isActive() && !voice->isReleasing()) {
-            const MZone* zone = voice->zone();
-            if (zone != nullptr && zone->settings.loopMode == kLoopModeOneShot)
-                continue;
-            if (voice->note() != note)
-                continue;
-            if (voice->channel() != 0 && voice->channel() != channel)
-                continue;
-            if (zone != nullptr && zone->group != nullptr && zone->group->settings.releaseTrigger)
-                continue;
-            if (!sustainPedal)
-                return voice;
-            if (!voice->isSustained())
-                voice->setSustained(true);
-        } else if (voice->hasPendingNote(note, channel)) {
-            voice->cancelPending();
-        }
-    }
-    return nullptr;
-}
-void MInstrument::releaseAllVoices(bool onlySustained, bool fast)
-{
-    if (suspended)
-        return;
-    for (auto& voice : voices) {
-        if (!voice->isActive() || (onlySustained && !voice->isSustained()))
-            continue;
-        if (fast)
-            voice->fastRelease();
-        else
-            voice->release();
-    }
+    context.lastNote = note;
 }

@@ -27,49 +27,40 @@ float approach(float value, float target)
 
 } // namespace
 
-int MInstrument::outputPairOf(const MZone* zone, int numChannels)
-{
-    if (numChannels < 2)
-        return -1;
-    if (zone == nullptr || zone->group == nullptr)
-        return 0;
-    // Compared against the pair count, never doubled: file values may be huge.
-    const int pair = zone->group->settings.output;
-    return pair >= 0 && pair < numChannels / 2 ? pair : 0;
-}
-
 void MInstrument::advanceMasterValues()
 {
-    bending = true;
-    if (bendRatio == bendRatioTarget)
-        bending = false;
+    MPitchModulation& m = context.modulation;
+    m.bending = true;
+    if (m.bendRatio == bendTarget)
+        m.bending = false;
     else
-        bendRatio = approach(bendRatio, bendRatioTarget);
+        m.bendRatio = approach(m.bendRatio, bendTarget);
 
-    gain = approach(gain, gainTarget);
+    masterGain = approach(masterGain, masterGainTarget);
 
-    const float value = lfo.tick();
-    lfo.value = value;
-    if (settings.lfoTarget == kLfoTargetExpression) {
-        gain = std::fabs(value * settings.lfoDepth * 0.5f + 0.5f);
-    } else if (settings.lfoTarget == kLfoTargetPan) {
-        settings.pan = value * settings.lfoDepth;
-        applyBalanceLaw(settings.pan, panGainLeft, panGainRight);
+    const float value = instrumentLfo.tick();
+    instrumentLfo.value = value;
+    m.lfoValue = value;
+    if (instrumentSettings.lfoTarget == kLfoTargetExpression) {
+        masterGain = std::fabs(value * instrumentSettings.lfoDepth * 0.5f + 0.5f);
+    } else if (instrumentSettings.lfoTarget == kLfoTargetPan) {
+        instrumentSettings.pan = value * instrumentSettings.lfoDepth;
+        applyBalanceLaw(instrumentSettings.pan, balanceLeft, balanceRight);
     }
 }
 
 void MInstrument::processOutputFrame(float** channels, int numChannels, int frame)
 {
-    const bool clip = settings.outputClip != 0;
+    const bool clip = instrumentSettings.outputClip != 0;
     for (int pair = 0; pair < numChannels / 2; ++pair) {
         float left = channels[2 * pair][frame];
         float right = channels[2 * pair + 1][frame];
         if (pair == 0) {
-            if (settings.filterType > 0) {
-                left = filterLeft.process(left);
-                right = filterRight.process(right);
+            if (instrumentSettings.filterType > 0) {
+                left = outputFilterLeft.process(left);
+                right = outputFilterRight.process(right);
             }
-            effects.processSample(left, right);
+            effectsChain.processSample(left, right);
         }
         if (clip) {
             left = std::clamp(left, -1.0f, 1.0f);
@@ -111,7 +102,7 @@ void MInstrument::render(float** channels, int numChannels, int numSamples)
     while (start < numSamples) {
         dispatchMidi(start, start == lastSample);
         int end = std::min(numSamples, start + MRenderScratch::kFrames);
-        const int due = nextDueSample(start + 1, lastSample);
+        const int due = midiQueue.nextDueSample(start + 1, lastSample);
         if (due > start && due < end)
             end = due;
         renderStretch(channels, numChannels, start, end);
@@ -125,12 +116,12 @@ void MInstrument::renderStretch(float** channels, int numChannels, int start, in
     const int count = end - start;
     for (int i = 0; i < count; ++i) {
         advanceMasterValues();
-        s.bendRatio[i] = bendRatio;
-        s.bending[i] = bending;
-        s.lfoValue[i] = lfo.value;
-        s.gain[i] = gain;
-        s.panGainLeft[i] = panGainLeft;
-        s.panGainRight[i] = panGainRight;
+        s.bendRatio[i] = context.modulation.bendRatio;
+        s.bending[i] = context.modulation.bending;
+        s.lfoValue[i] = context.modulation.lfoValue;
+        s.gain[i] = masterGain;
+        s.panGainLeft[i] = balanceLeft;
+        s.panGainRight[i] = balanceRight;
     }
 
     MVoiceStretch stretch;
@@ -144,13 +135,10 @@ void MInstrument::renderStretch(float** channels, int numChannels, int start, in
     stretch.channels = channels;
     stretch.numChannels = numChannels;
     stretch.firstFrame = start;
-    for (MVoice* voice : voiceSlots)
+    // The engine's modulation now holds the stretch's last values, which a
+    // note started by the next dispatch reads.
+    for (MVoice* voice : voicePool.slots())
         voice->renderStretch(stretch);
-    // Voices that ran have left the last sample's values in the engine; make
-    // sure of them for the dispatch that follows.
-    bendRatio = s.bendRatio[count - 1];
-    bending = s.bending[count - 1];
-    lfo.value = s.lfoValue[count - 1];
 
     for (int i = start; i < end; ++i)
         processOutputFrame(channels, numChannels, i);

@@ -6,9 +6,9 @@
 void MInstrument::refillStreams()
 {
     streamGate.serveUnlessLoading([this] {
-        if (settings.diskStreaming == 0 || suspended)
+        if (instrumentSettings.diskStreaming == 0 || suspended)
             return;
-        for (MDSVoice* voice : streamingVoices)
+        for (MDSVoice* voice : voicePool.streamingVoices())
             voice->serviceStream();
     });
 }

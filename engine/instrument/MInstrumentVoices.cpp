@@ -1,46 +1,42 @@
 #include "engine/instrument/MInstrument.h"
 
-#include <algorithm>
-
 void MInstrument::createVoices()
 {
-    deleteVoices();
-    // A file may ask for no voices or for more than memory holds; a note
-    // needs at least one voice to start.
-    const std::int32_t count = std::clamp(settings.polyphony, std::int32_t{1}, kMaxPolyphony);
-    settings.polyphony = count;
-    voices.reserve(static_cast<std::size_t>(count));
-    voiceSlots.reserve(static_cast<std::size_t>(count));
-    for (std::int32_t i = 0; i < count; ++i) {
-        if (settings.diskStreaming != 0) {
-            auto voice = std::make_unique<MDSVoice>(settings.sixteenBitSamples != 0, settings.preloadFrames);
-            streamingVoices.push_back(voice.get());
-            voices.push_back(std::move(voice));
-        } else {
-            voices.push_back(std::make_unique<MVoice>());
-        }
-        voiceSlots.push_back(voices.back().get());
-    }
+    // A file may ask for no voices or for more than memory holds; the pool
+    // says how many it built.
+    instrumentSettings.polyphony = voicePool.create({instrumentSettings.polyphony, instrumentSettings.diskStreaming != 0,
+                                                     instrumentSettings.sixteenBitSamples != 0,
+                                                     instrumentSettings.preloadFrames});
 }
 
 void MInstrument::deleteVoices()
 {
-    // A stolen voice would start its pending note when stopped; these voices
-    // are about to go, so drop the note rather than start it.
-    for (auto& voice : voices) {
-        voice->cancelPending();
-        voice->stop();
-    }
-    voiceSlots.clear();
-    voiceSlots.shrink_to_fit();
-    streamingVoices.clear();
-    voices.clear();
+    voicePool.clear();
 }
 
 void MInstrument::stopAllVoices()
 {
-    for (MVoice* voice : voiceSlots) {
-        if (voice->isActive())
-            voice->stop();
-    }
+    voicePool.stopAll();
+}
+
+MVoice* MInstrument::allocateVoice()
+{
+    return voicePool.allocate(instrumentSettings.voiceMode, !suspended);
+}
+
+MVoice* MInstrument::findVoiceToRelease(std::uint8_t note, std::uint8_t channel)
+{
+    return voicePool.findToRelease(note, channel, pedalDown);
+}
+
+void MInstrument::chokeVoices(int chokeGroup)
+{
+    voicePool.choke(chokeGroup);
+}
+
+void MInstrument::releaseAllVoices(bool onlySustained, bool fast)
+{
+    if (suspended)
+        return;
+    voicePool.releaseAll(onlySustained, fast);
 }

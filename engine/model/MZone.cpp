@@ -2,8 +2,7 @@
 
 #include "engine/files/MEmbeddedSoundFile.h"
 #include "engine/model/MGroup.h"
-#include "engine/instrument/MInstrument.h"
-#include "engine/voice/MVoice.h"
+#include "engine/model/MInstrumentContext.h"
 #include "engine/files/MWaveFile.h"
 #include "engine/dsp/Tables.h"
 
@@ -48,30 +47,30 @@ float segmentCoefficient(float ms, float sampleRate)
 
 } // namespace
 
-MZone::MZone(MInstrument* owner, const std::string& samplePath, std::FILE* container, std::int64_t offset)
-    : instrument(owner)
+MZone::MZone(const MInstrumentContext* instrument, const std::string& samplePath, std::FILE* container,
+             std::int64_t offset)
+    : context(instrument)
 {
     std::memset(&settings, 0, sizeof settings);
-    if (instrument != nullptr) {
-        streaming = instrument->settings.diskStreaming != 0;
-        int16Samples = instrument->settings.sixteenBitSamples != 0;
-        preloadFrames = instrument->settings.preloadFrames;
+    if (context != nullptr) {
+        streaming = context->settings.diskStreaming != 0;
+        int16Samples = context->settings.sixteenBitSamples != 0;
+        preloadFrames = context->settings.preloadFrames;
     } else {
         int16Samples = true;
     }
     open(samplePath, container, offset);
 }
 
-MZone::~MZone()
+int MZone::outputPair(int numChannels) const
 {
-    if (instrument == nullptr)
-        return;
-    for (MVoice* voice : instrument->voiceSlots) {
-        if (voice->isActive()) {
-            voice->cancelPending();
-            voice->stop();
-        }
-    }
+    if (numChannels < 2)
+        return -1;
+    if (group == nullptr)
+        return 0;
+    // Compared against the pair count, never doubled: file values may be huge.
+    const int pair = group->settings.output;
+    return pair >= 0 && pair < numChannels / 2 ? pair : 0;
 }
 
 bool MZone::open(const std::string& samplePath, std::FILE* container, std::int64_t offset)
@@ -364,9 +363,7 @@ void MZone::updateCoefficients()
     MGroupSettings neutral{};
     neutral.attackScale = neutral.decayScale = neutral.sustainScale = neutral.releaseScale = 1.0f;
     const MGroupSettings& g = group != nullptr ? group->settings : neutral;
-    float rate = instrument != nullptr ? instrument->sampleRate : 44100.0f;
-    if (!(rate > 0.0f) || !std::isfinite(rate))
-        rate = 44100.0f;
+    const float rate = context != nullptr ? context->usableSampleRate() : MInstrumentContext::kDefaultSampleRate;
 
     const float attackMs = finiteOr(g.attackScale, 1.0f) * finiteOr(settings.attack, 0.0f);
     float decayMs = finiteOr(g.decayScale, 1.0f) * finiteOr(settings.decay, 0.0f);

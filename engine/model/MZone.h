@@ -11,8 +11,8 @@
 #include "engine/files/MSoundFile.h"
 #include "engine/settings/MZoneSettings.h"
 
-class MInstrument;
 class MGroup;
+struct MInstrumentContext;
 
 // One sample mapped onto a key and velocity range of a group, with its
 // runtime coefficients and sample data. Owned by its group; voices point at
@@ -37,10 +37,11 @@ public:
     // Zeroes the settings, takes the sample format, streaming mode and
     // preload length from the instrument's active settings, then opens the
     // sample: an embedded block when `container` is given, else the WAV file.
-    MZone(MInstrument* instrument, const std::string& samplePath, std::FILE* container, std::int64_t offset);
-    // Stops every active voice of the instrument first: a voice may be
-    // reading this zone's data.
-    ~MZone();
+    // Without an instrument: 16-bit memory data at 44,100 Hz.
+    MZone(const MInstrumentContext* instrument, const std::string& samplePath, std::FILE* container, std::int64_t offset);
+    // Whoever deletes a zone first stops every voice that may read it (the
+    // engine stops its whole pool before it deletes zones).
+    ~MZone() = default;
     MZone(const MZone&) = delete;
     MZone& operator=(const MZone&) = delete;
 
@@ -92,6 +93,10 @@ public:
         }
     }
 
+    // The output pair this zone's voices play into: its group's pair when
+    // the buffer has it, else pair 0; -1 when the buffer has no pair at all.
+    int outputPair(int numChannels) const;
+
     float attackCoefficient() const { return attack.load(std::memory_order_relaxed); }
     float decayCoefficient() const { return decay.load(std::memory_order_relaxed); }
     float releaseCoefficient() const { return release.load(std::memory_order_relaxed); }
@@ -108,7 +113,7 @@ public:
     const float* floatFrames() const { return floatData.data(); }
 
     MZoneSettings settings{};
-    MInstrument* instrument = nullptr;
+    const MInstrumentContext* context = nullptr;
     MGroup* group = nullptr;
     bool loaded = false;
     std::unique_ptr<MSoundFile> reader;

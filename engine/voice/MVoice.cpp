@@ -2,7 +2,7 @@
 
 #include "engine/model/MGroup.h"
 #include "engine/voice/MVoiceSteps.h"
-#include "engine/instrument/MInstrument.h"
+#include "engine/model/MInstrumentContext.h"
 #include "engine/model/MZone.h"
 #include "engine/dsp/Tables.h"
 
@@ -12,20 +12,14 @@
 namespace {
 
 constexpr std::int32_t kLfoTargetPitch = 1;
-constexpr float kFallbackSampleRate = 44100.0f;
 // Positions are kept below this so that the integer part always fits.
 constexpr double kLargestPosition = 4.0e18;
-
-float instrumentRate(const MInstrument& instrument)
-{
-    return instrument.sampleRate > 0.0f && std::isfinite(instrument.sampleRate) ? instrument.sampleRate : kFallbackSampleRate;
-}
 
 } // namespace
 
 bool MVoice::startNote(MZone* zone, std::uint8_t note, std::uint8_t velocity, std::uint8_t channel)
 {
-    if (zone == nullptr || zone->instrument == nullptr)
+    if (zone == nullptr || zone->context == nullptr)
         return false;
     if (stolen) {
         pendingZone = zone;
@@ -36,12 +30,12 @@ bool MVoice::startNote(MZone* zone, std::uint8_t note, std::uint8_t velocity, st
     }
     lastFrameLeft = lastFrameRight = 0.0f;
     const bool retarget = active;
-    const MInstrumentSettings& s = zone->instrument->settings;
-    const float rate = instrumentRate(*zone->instrument);
+    const MInstrumentSettings& s = zone->context->settings;
+    const float rate = zone->context->usableSampleRate();
 
     if (!retarget) {
         playingZone = zone;
-        instrument = zone->instrument;
+        context = zone->context;
         mono = zone->mono;
         streaming = s.diskStreaming != 0;
         int16Samples = s.sixteenBitSamples != 0;
@@ -78,7 +72,7 @@ bool MVoice::startNote(MZone* zone, std::uint8_t note, std::uint8_t velocity, st
         glideTarget = semitonesToRatio(static_cast<float>(static_cast<int>(note) - static_cast<int>(firstNote)));
         currentNote = note;
     } else {
-        glideCurrent = semitonesToRatio(static_cast<float>(static_cast<std::int64_t>(zone->instrument->lastNote) - note));
+        glideCurrent = semitonesToRatio(static_cast<float>(static_cast<std::int64_t>(zone->context->lastNote) - note));
         glideTarget = 1.0f;
     }
     if (glideTime > 0.0f)
@@ -96,14 +90,20 @@ bool MVoice::startNote(MZone* zone, std::uint8_t note, std::uint8_t velocity, st
     return true;
 }
 
+const MPitchModulation& MVoice::modulationNow() const
+{
+    return stretchModulation != nullptr ? *stretchModulation : context->modulation;
+}
+
 void MVoice::updatePitch()
 {
-    increment = pitchIncrement(instrument->bendRatio, instrument->lfo.value, lfoDetuneApplied);
+    const MPitchModulation& m = modulationNow();
+    increment = pitchIncrement(m.bendRatio, m.lfoValue, lfoDetuneApplied);
 }
 
 double MVoice::pitchIncrement(float bendRatio, float lfoValue, bool& lfoDetune) const
 {
-    const MInstrumentSettings& s = instrument->settings;
+    const MInstrumentSettings& s = context->settings;
     float ratio = bendRatio * glideCurrent;
     lfoDetune = s.lfoTarget == kLfoTargetPitch && s.lfoDepth != 0.0f;
     if (s.lfoTarget == kLfoTargetPitch)
@@ -141,7 +141,7 @@ bool MVoice::renderFrame(float& left, float& right)
     left = static_cast<float>(left * gainLeft);
     right = static_cast<float>(right * gainRight);
 
-    bool update = instrument->bending || instrument->settings.lfoDepth > 0.0f || lfoDetuneApplied;
+    bool update = modulationNow().bending || context->settings.lfoDepth > 0.0f || lfoDetuneApplied;
     if (glideTime > 0.0f) {
         glideCurrent = voice_steps::stepGlide(glideCurrent, glideTarget, glideStep);
         update = true;
@@ -293,4 +293,5 @@ void MVoice::readFrame(std::int64_t frame, float& left, float& right, bool)
 }
 
 template bool MVoice::renderFrame<true>(float& left, float& right);
+template bool MVoice::renderFrame<false>(float& left, float& right);
 template void MVoice::readInterpolatedFrame<true>(double position, float& left, float& right);

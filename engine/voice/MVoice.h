@@ -4,8 +4,9 @@
 
 #include "engine/voice/MVoiceStretch.h"
 
-class MInstrument;
 class MZone;
+struct MInstrumentContext;
+struct MPitchModulation;
 struct MVoiceRunValues;
 namespace voice_steps {
 struct EnvelopeCoefficients;
@@ -94,6 +95,10 @@ protected:
     // Recomputes the increment from the base ratio, the bend, the glide and
     // the LFO.
     void updatePitch();
+    // The bend and LFO values of the frame being rendered: the engine's at
+    // its current sample, or the stretch's while renderStretch renders a
+    // frame sample by sample (a pending note started there takes them too).
+    const MPitchModulation& modulationNow() const;
     // The increment updatePitch gives for these bend and LFO values; also
     // whether it includes an LFO detune.
     double pitchIncrement(float bendRatio, float lfoValue, bool& lfoDetune) const;
@@ -125,7 +130,10 @@ private:
 protected:
 
     MZone* playingZone = nullptr;
-    MInstrument* instrument = nullptr;
+    // The engine's read-only face, taken from the zone at a fresh start.
+    const MInstrumentContext* context = nullptr;
+    // Set only while renderStretch renders one frame sample by sample.
+    const MPitchModulation* stretchModulation = nullptr;
     bool mono = false;
     bool streaming = false;
     bool int16Samples = false;

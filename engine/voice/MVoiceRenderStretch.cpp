@@ -5,7 +5,7 @@
 // and interpolates the frames at the recorded positions. Every value is
 // computed with the same operations in the same order as renderSample, so the
 // output is the same to the bit.
-#include "engine/instrument/MInstrument.h"
+#include "engine/model/MInstrumentContext.h"
 #include "engine/voice/MVoice.h"
 #include "engine/voice/MVoiceMixAvx2.h"
 #include "engine/voice/MVoiceRunValues.h"
@@ -132,7 +132,6 @@ void MVoice::renderStretch(const MVoiceStretch& stretch)
         return;
     // A stretch never starts a voice: only the dispatch does, between stretches.
     const bool plain = typeid(*this) == typeid(MVoice) && !streaming;
-    MInstrument& engine = *instrument;
     const MZone* pairZone = nullptr;
     float* outLeft = nullptr;
     float* outRight = nullptr;
@@ -142,7 +141,7 @@ void MVoice::renderStretch(const MVoiceStretch& stretch)
         if (playingZone == pairZone)
             return;
         pairZone = playingZone;
-        const int pair = MInstrument::outputPairOf(pairZone, stretch.numChannels);
+        const int pair = pairZone->outputPair(stretch.numChannels);
         outLeft = pair < 0 ? nullptr : stretch.channels[2 * pair] + stretch.firstFrame;
         outRight = pair < 0 ? nullptr : stretch.channels[2 * pair + 1] + stretch.firstFrame;
     };
@@ -155,14 +154,13 @@ void MVoice::renderStretch(const MVoiceStretch& stretch)
                 break;
         }
         // The frame where the voice stops (or a streaming voice's frame),
-        // sample by sample. The pitch update reads the bend and LFO from the
-        // engine.
-        engine.bendRatio = stretch.bendRatio[i];
-        engine.bending = stretch.bending[i];
-        engine.lfo.value = stretch.lfoValue[i];
+        // sample by sample, with this frame's bend and LFO.
+        const MPitchModulation frameModulation{stretch.bendRatio[i], stretch.bending[i], stretch.lfoValue[i]};
+        stretchModulation = &frameModulation;
         float left = 0.0f;
         float right = 0.0f;
-        const bool sounded = plain ? renderFrame<true>(left, right) : renderSample(left, right);
+        const bool sounded = plain ? renderFrame<true>(left, right) : renderFrame<false>(left, right);
+        stretchModulation = nullptr;
         if (!sounded)
             return;
         followZone();
@@ -177,7 +175,7 @@ void MVoice::renderStretch(const MVoiceStretch& stretch)
 int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, float* outRight)
 {
     const MZone& zone = *playingZone;
-    const MInstrumentSettings& settings = instrument->settings;
+    const MInstrumentSettings& settings = context->settings;
     const voice_steps::EnvelopeCoefficients envelope = envelopeCoefficients();
     const double targetLeft = gainTargetLeft();
     const double targetRight = gainTargetRight();
@@ -275,7 +273,7 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
 bool MVoice::steadyOver(const MVoiceStretch& stretch, int first, int end,
                         const voice_steps::EnvelopeCoefficients& envelope, double targetLeft, double targetRight) const
 {
-    if (glideTime > 0.0f || lfoDetuneApplied || instrument->settings.lfoDepth > 0.0f)
+    if (glideTime > 0.0f || lfoDetuneApplied || context->settings.lfoDepth > 0.0f)
         return false;
     if (std::memchr(stretch.bending + first, true, static_cast<std::size_t>(end - first)) != nullptr)
         return false;

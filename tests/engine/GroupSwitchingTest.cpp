@@ -49,8 +49,8 @@ void dispatch(MInstrument& engine, int status, int data1, int data2)
 std::vector<bool> activeFlags(MInstrument& engine)
 {
     std::vector<bool> flags;
-    for (auto& group : engine.groups)
-        flags.push_back(engine.isGroupActive(group.get()));
+    for (int g = 0; g < engine.groupCount(); ++g)
+        flags.push_back(engine.isGroupActive(engine.groupAt(g)));
     return flags;
 }
 
@@ -91,8 +91,8 @@ TEST(GroupSwitching, KeySwitchLeavesOnlyItsGroupAndTheAlwaysGroupsAfterIt)
     dispatch(*engine, 0x90, 60, 100);
     EXPECT_EQ(activeFlags(*engine), (std::vector<bool>{true, true, false, true}));
     EXPECT_GT(spy.changes, 0);
-    EXPECT_EQ(engine->groups[2]->settings.active, 0);
-    EXPECT_EQ(engine->groups[1]->settings.active, 1);
+    EXPECT_EQ(engine->groupAt(2)->settings.active, 0);
+    EXPECT_EQ(engine->groupAt(1)->settings.active, 1);
 }
 
 TEST(GroupSwitching, ControllerRangeAndProgramGroupsSwitchAtTheFollowingEvent)
@@ -124,8 +124,8 @@ TEST(GroupSwitching, MutedGroupsLeaveAndManualGroupsStay)
     MGroupSettings muted = trigger(0);
     muted.muted = 1;
     auto engine = engineWithGroups({muted, trigger(5), trigger(9)});
-    for (auto& group : engine->groups)
-        engine->activateGroup(group.get());
+    for (int g = 0; g < engine->groupCount(); ++g)
+        engine->activateGroup(engine->groupAt(g));
     dispatch(*engine, 0x90, 60, 100);
     EXPECT_EQ(activeFlags(*engine), (std::vector<bool>{false, true, true}));
 }

@@ -69,19 +69,19 @@ TEST(InstrumentFileLoad, FilesLoadWithTheirTextsSettingsGroupsAndFittedZones)
 
         MInstrument instrument;
         ASSERT_TRUE(instrument.loadFromFile(path));
-        EXPECT_EQ(instrument.name, "Round Trip");
-        EXPECT_EQ(instrument.author, "Tester");
-        EXPECT_EQ(instrument.infoText, "Info text");
-        ASSERT_EQ(instrument.imageLength, 4);
-        EXPECT_EQ(std::memcmp(instrument.imageData.get(), spec.image.data(), 4), 0);
-        EXPECT_EQ(instrument.layoutXml, "<Player/>");
-        EXPECT_EQ(instrument.settings.backgroundColour, 0x11223344);
-        EXPECT_EQ(instrument.settings.polyphony, 7);
-        EXPECT_EQ(instrument.settings.storedPolyphony, 7);
-        EXPECT_EQ(instrument.settings.preloadFrames, 4096);
-        EXPECT_EQ(instrument.settings.sixteenBitSamples, kind.sixteenBit ? 1 : 0);
-        EXPECT_EQ(instrument.settings.diskStreaming, 0);
-        EXPECT_EQ(instrument.voices.size(), 7u);
+        EXPECT_EQ(instrument.name(), "Round Trip");
+        EXPECT_EQ(instrument.author(), "Tester");
+        EXPECT_EQ(instrument.infoText(), "Info text");
+        ASSERT_EQ(instrument.imageLength(), 4);
+        EXPECT_EQ(std::memcmp(instrument.imageData(), spec.image.data(), 4), 0);
+        EXPECT_EQ(instrument.layoutXml(), "<Player/>");
+        EXPECT_EQ(instrument.settings().backgroundColour, 0x11223344);
+        EXPECT_EQ(instrument.settings().polyphony, 7);
+        EXPECT_EQ(instrument.settings().storedPolyphony, 7);
+        EXPECT_EQ(instrument.settings().preloadFrames, 4096);
+        EXPECT_EQ(instrument.settings().sixteenBitSamples, kind.sixteenBit ? 1 : 0);
+        EXPECT_EQ(instrument.settings().diskStreaming, 0);
+        EXPECT_EQ(instrument.voiceSlots().size(), 7u);
 
         ASSERT_EQ(instrument.groupCount(), 2);
         EXPECT_EQ(instrument.groupAt(0)->name, "Group 0");
@@ -89,8 +89,8 @@ TEST(InstrumentFileLoad, FilesLoadWithTheirTextsSettingsGroupsAndFittedZones)
         EXPECT_EQ(instrument.activeGroupList(), std::vector<MGroup*> { instrument.groupAt(1) });
         EXPECT_EQ(instrument.groupAt(0)->settings.active, 0);
         EXPECT_EQ(instrument.groupAt(1)->settings.active, 1);
-        EXPECT_EQ(instrument.currentGroup.load(), instrument.groupAt(0));
-        EXPECT_EQ(instrument.embeddedFile != nullptr, kind.embedded);
+        EXPECT_EQ(instrument.currentGroup(), instrument.groupAt(0));
+        EXPECT_EQ(instrument.hasEmbeddedFile(), kind.embedded);
 
         const MZone& fitted = *instrument.groupAt(1)->zones.at(0);
         EXPECT_EQ(fitted.settings.end, 256u + 2 - 1);
@@ -143,7 +143,7 @@ TEST(InstrumentFileLoad, CancellingKeepsWhatWasReadAndReturnsFalse)
     ASSERT_EQ(instrument.groupCount(), 2);
     EXPECT_EQ(instrument.groupAt(0)->zones.size(), 4u);
     EXPECT_EQ(instrument.groupAt(1)->zones.size(), 1u);
-    EXPECT_NE(instrument.embeddedFile, nullptr);
+    EXPECT_TRUE(instrument.hasEmbeddedFile());
 }
 
 TEST(InstrumentFileLoad, MissingSamplesAreLookedUpAtMostThreeTimesPerLoad)
@@ -205,9 +205,9 @@ TEST(InstrumentFileLoad, AFileWithoutGroupsHasNoActiveAndNoCurrentGroup)
     ASSERT_TRUE(instrument.loadFromFile(test::writeInstrumentFile(folder, "e.tak", InstrumentSpec {})));
     EXPECT_EQ(instrument.groupCount(), 0);
     EXPECT_TRUE(instrument.activeGroupList().empty());
-    EXPECT_EQ(instrument.currentGroup.load(), nullptr);
+    EXPECT_EQ(instrument.currentGroup(), nullptr);
     EXPECT_EQ(instrument.currentGroupIndex(), -1);
-    EXPECT_EQ(instrument.imageLength, 0);
+    EXPECT_EQ(instrument.imageLength(), 0);
 }
 
 TEST(InstrumentFileLoad, TheFirstGroupBecomesActiveWhenNoGroupAsksToBe)

@@ -69,7 +69,7 @@ TEST(InstrumentFileMalformed, DamagedFilesFailClearlyOrLoadWhatTheyHold)
         if (c.groups > 0) {
             EXPECT_EQ(static_cast<int>(instrument.groupAt(0)->zones.size()), c.zonesInGroup0);
         }
-        EXPECT_FALSE(instrument.voices.empty());
+        EXPECT_FALSE(instrument.voiceSlots().empty());
     }
 }
 
@@ -97,10 +97,10 @@ TEST(InstrumentFileMalformed, StoredPoolValuesOutsideWhatTheEngineCanUseAreBound
         writer::putInt32(&spec.settings[writer::instrument_field::storedDiskStreaming], 0);
         MInstrument instrument;
         ASSERT_TRUE(instrument.loadFromFile(test::writeInstrumentFile(folder, "pool.tak", spec)));
-        EXPECT_EQ(instrument.voices.size(), c.voices);
-        EXPECT_EQ(instrument.settings.preloadFrames, c.preloadInUse);
-        EXPECT_EQ(instrument.settings.storedPolyphony, c.polyphony);
-        EXPECT_EQ(instrument.settings.storedPreloadFrames, c.preloadFrames);
+        EXPECT_EQ(instrument.voiceSlots().size(), c.voices);
+        EXPECT_EQ(instrument.settings().preloadFrames, c.preloadInUse);
+        EXPECT_EQ(instrument.settings().storedPolyphony, c.polyphony);
+        EXPECT_EQ(instrument.settings().storedPreloadFrames, c.preloadFrames);
     }
 }
 

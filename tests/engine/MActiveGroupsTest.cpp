@@ -7,17 +7,47 @@
 #include <thread>
 #include <vector>
 
-#include "engine/instrument/MInstrument.h"
+#include "engine/model/MActiveGroups.h"
+#include "engine/model/MGroup.h"
 #include "support/AllocationCounter.h"
 
 namespace {
 
-std::unique_ptr<MInstrument> engineWithGroups(int count)
+// An engine's groups and active list, changed the way the engine changes
+// them: membership first, then the group's persisted flag.
+struct Groups {
+    explicit Groups(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            list.push_back(std::make_unique<MGroup>());
+        active.reserve(list.size());
+    }
+    MGroup* groupAt(int i) { return list[static_cast<std::size_t>(i)].get(); }
+    void activateGroup(MGroup* group)
+    {
+        if (active.add(*group))
+            MActiveGroups::syncActiveFlag(*group);
+    }
+    void deactivateGroup(MGroup* group)
+    {
+        if (active.remove(*group))
+            MActiveGroups::syncActiveFlag(*group);
+    }
+    void clearActiveGroups()
+    {
+        for (auto& group : list)
+            deactivateGroup(group.get());
+    }
+    bool isGroupActive(const MGroup* group) const { return MActiveGroups::contains(*group); }
+    const std::vector<MGroup*>& walkActiveGroups() { return active.walk(list); }
+
+    MActiveGroups::GroupList list;
+    MActiveGroups active;
+};
+
+std::unique_ptr<Groups> engineWithGroups(int count)
 {
-    auto engine = std::make_unique<MInstrument>();
-    for (int i = 1; i < count; ++i)
-        engine->addGroup("Group " + std::to_string(i));
-    return engine;
+    return std::make_unique<Groups>(count);
 }
 
 } // namespace

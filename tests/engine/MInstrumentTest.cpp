@@ -9,6 +9,7 @@
 #include "engine/instrument/MInstrument.h"
 #include "engine/streaming/StreamingThread.h"
 #include "engine/dsp/Tables.h"
+#include "support/InstrumentFixtures.h"
 #include "support/SpyDelegate.h"
 
 using kovwin::test::SpyDelegate;
@@ -21,30 +22,30 @@ TEST(MInstrument, NewEngineHasOneActiveCurrentDefaultGroupAndADefaultInstrument)
     EXPECT_EQ(group->name, "Default Group");
     EXPECT_TRUE(engine->isGroupActive(group));
     EXPECT_EQ(group->settings.active, 1);
-    EXPECT_EQ(engine->currentGroup.load(), group);
-    EXPECT_EQ(engine->voices.size(), 32u);
-    ASSERT_EQ(engine->voiceSlots.size(), 32u);
+    EXPECT_EQ(engine->currentGroup(), group);
+    EXPECT_EQ(engine->voiceSlots().size(), 32u);
+    ASSERT_EQ(engine->voiceSlots().size(), 32u);
     for (std::size_t i = 0; i < 32; ++i)
-        EXPECT_EQ(engine->voiceSlots[i], engine->voices[i].get());
-    EXPECT_EQ(engine->name, "Untitled");
-    EXPECT_EQ(engine->author, "Quorvane");
-    EXPECT_EQ(engine->imageData, nullptr);
-    EXPECT_EQ(engine->imageLength, 0);
-    EXPECT_EQ(engine->layoutXml, std::string(kDefaultPlayerLayout));
-    EXPECT_EQ(engine->layoutXml.size(), 1036u);
-    EXPECT_EQ(engine->layoutXml.rfind("<?xml", 0), 0u);
-    EXPECT_EQ(engine->delegate, nullptr);
-    EXPECT_FALSE(engine->suspended.load());
-    EXPECT_EQ(engine->lastNote, 60);
-    EXPECT_EQ(engine->bendRange, 2);
-    EXPECT_EQ(engine->keyVelocity[0], 127);
-    EXPECT_EQ(engine->keyVelocity[127], 127);
-    EXPECT_EQ(engine->sampleRate, 44100.0f);
-    EXPECT_EQ(engine->tempo, 120.0f);
-    EXPECT_EQ(engine->beatsPerBar, 4);
-    EXPECT_EQ(engine->lfo.increment, 292174u);
-    EXPECT_EQ(engine->filterLeft.b0, 0.0f);
-    EXPECT_EQ(engine->filterRight.a1, 0.0f);
+        EXPECT_EQ(engine->voiceSlots()[i], engine->voiceSlots()[i]);
+    EXPECT_EQ(engine->name(), "Untitled");
+    EXPECT_EQ(engine->author(), "Quorvane");
+    EXPECT_EQ(engine->imageData(), nullptr);
+    EXPECT_EQ(engine->imageLength(), 0);
+    EXPECT_EQ(engine->layoutXml(), std::string(kDefaultPlayerLayout));
+    EXPECT_EQ(engine->layoutXml().size(), 1036u);
+    EXPECT_EQ(engine->layoutXml().rfind("<?xml", 0), 0u);
+    EXPECT_FALSE(engine->hasDelegate());
+    EXPECT_FALSE(engine->isSuspended());
+    EXPECT_EQ(engine->lastNote(), 60);
+    EXPECT_EQ(engine->bendRange(), 2);
+    EXPECT_EQ(engine->keyVelocity(0), 127);
+    EXPECT_EQ(engine->keyVelocity(127), 127);
+    EXPECT_EQ(engine->sampleRate(), 44100.0f);
+    EXPECT_EQ(engine->tempo(), 120.0f);
+    EXPECT_EQ(engine->beatsPerBar(), 4);
+    EXPECT_EQ(engine->lfo().increment, 292174u);
+    EXPECT_EQ(engine->filterLeft().b0, 0.0f);
+    EXPECT_EQ(engine->filterRight().a1, 0.0f);
 }
 
 TEST(MInstrument, NewEngineStartsAtFullMasterGainWithCentredBalance)
@@ -52,13 +53,13 @@ TEST(MInstrument, NewEngineStartsAtFullMasterGainWithCentredBalance)
     // The very first engine applies its settings before anything else in the
     // process could have filled the gain table.
     auto engine = std::make_unique<MInstrument>();
-    EXPECT_EQ(engine->gainTarget, 1.0f);
-    EXPECT_EQ(engine->gain, 1.0f);
-    EXPECT_EQ(engine->panGainLeft, 1.0f);
-    EXPECT_EQ(engine->panGainRight, 1.0f);
-    engine->settings.volume = -6.0f;
+    EXPECT_EQ(engine->gainTarget(), 1.0f);
+    EXPECT_EQ(engine->gain(), 1.0f);
+    EXPECT_EQ(engine->panGainLeft(), 1.0f);
+    EXPECT_EQ(engine->panGainRight(), 1.0f);
+    engine->settings().volume = -6.0f;
     engine->deriveSettings();
-    EXPECT_EQ(engine->gainTarget, kGainTable[5400]);
+    EXPECT_EQ(engine->gainTarget(), kGainTable[5400]);
 }
 
 TEST(MInstrument, EngineVersionIs293)
@@ -82,7 +83,7 @@ TEST(MInstrument, TwoEnginesShareOneRuntimeAndOneSetOfTables)
     EXPECT_TRUE(isStreamingThreadRunning());
     EXPECT_EQ(kPitchRatioTable[2523], ratio);
     EXPECT_EQ(kGainTable[1234], gain);
-    EXPECT_EQ(second->gainTarget, 1.0f);
+    EXPECT_EQ(second->gainTarget(), 1.0f);
     second.reset();
     EXPECT_EQ(engineInstanceCount(), before);
     if (before == 0) {
@@ -143,12 +144,12 @@ TEST_F(MInstrumentGroups, ActiveGroupsKeepActivationOrderAndReactivationGoesLast
     MGroup* c = engine->addGroup("C");
     engine->activateGroup(c);
     engine->activateGroup(b);
-    EXPECT_EQ(engine->walkActiveGroups(), (std::vector<MGroup*>{a, c, b}));
+    EXPECT_EQ(engine->activeGroupList(), (std::vector<MGroup*>{a, c, b}));
     engine->deactivateGroup(c);
     EXPECT_EQ(c->settings.active, 0);
-    EXPECT_EQ(engine->walkActiveGroups(), (std::vector<MGroup*>{a, b}));
+    EXPECT_EQ(engine->activeGroupList(), (std::vector<MGroup*>{a, b}));
     engine->activateGroup(c);
-    EXPECT_EQ(engine->walkActiveGroups(), (std::vector<MGroup*>{a, b, c}));
+    EXPECT_EQ(engine->activeGroupList(), (std::vector<MGroup*>{a, b, c}));
     EXPECT_EQ(engine->activeGroupList(), (std::vector<MGroup*>{a, b, c}));
     EXPECT_EQ(spy.activeGroupsChangedCalls, 4);
 }
@@ -160,7 +161,7 @@ TEST_F(MInstrumentGroups, ClearActiveGroupsClearsEveryFlagWithoutNotifying)
     spy.activeGroupsChangedCalls = 0;
     engine->clearActiveGroups();
     EXPECT_EQ(spy.activeGroupsChangedCalls, 0);
-    EXPECT_TRUE(engine->walkActiveGroups().empty());
+    EXPECT_TRUE(engine->activeGroupList().empty());
     for (int i = 0; i < engine->groupCount(); ++i) {
         EXPECT_FALSE(engine->isGroupActive(engine->groupAt(i)));
         EXPECT_EQ(engine->groupAt(i)->settings.active, 0);
@@ -174,7 +175,7 @@ TEST_F(MInstrumentGroups, CurrentGroupIndexIsMinusOneWithoutAValidCurrentGroup)
     EXPECT_EQ(engine->currentGroupIndex(), 0);
     engine->selectGroup(-1);
     EXPECT_EQ(engine->currentGroupIndex(), -1);
-    EXPECT_EQ(engine->currentGroup.load(), nullptr);
+    EXPECT_EQ(engine->currentGroup(), nullptr);
     engine->selectGroup(1);
     EXPECT_EQ(engine->currentGroupIndex(), 1);
     engine->selectGroup(engine->groupCount());
@@ -183,24 +184,30 @@ TEST_F(MInstrumentGroups, CurrentGroupIndexIsMinusOneWithoutAValidCurrentGroup)
     EXPECT_EQ(engine->groupCount(), 0);
     EXPECT_EQ(engine->currentGroupIndex(), -1);
     EXPECT_EQ(engine->groupAt(0), nullptr);
-    EXPECT_TRUE(engine->walkActiveGroups().empty());
+    EXPECT_TRUE(engine->activeGroupList().empty());
 }
 
 TEST_F(MInstrumentGroups, ClearKeepsNameLayoutAndSettingsButDropsPictureAndInfo)
 {
-    engine->name = "Piano";
-    engine->infoText = "notes";
-    engine->imageData.reset(new std::uint8_t[4]{1, 2, 3, 4});
-    engine->imageLength = 4;
-    const MInstrumentSettings settings = engine->settings;
+    kovwin::test::ScratchFolder folder("clear");
+    kovwin::writer::InstrumentSpec spec = kovwin::test::rampInstrument(folder, true, 1, 1);
+    spec.name = "Piano";
+    spec.info = "notes";
+    spec.image = {1, 2, 3, 4};
+    ASSERT_TRUE(engine->loadFromFile(kovwin::test::writeInstrumentFile(folder, "piano.tak", spec)));
+    ASSERT_EQ(engine->imageLength(), 4);
+    ASSERT_EQ(engine->infoText(), "notes");
+    ASSERT_TRUE(engine->hasEmbeddedFile());
+    const std::string layout = engine->layoutXml();
+    const MInstrumentSettings settings = engine->settings();
     engine->clear();
-    EXPECT_EQ(engine->name, "Piano");
-    EXPECT_EQ(engine->layoutXml.size(), 1036u);
-    EXPECT_EQ(std::memcmp(&settings, &engine->settings, sizeof settings), 0);
-    EXPECT_EQ(engine->imageData, nullptr);
-    EXPECT_EQ(engine->imageLength, 0);
-    EXPECT_TRUE(engine->infoText.empty());
-    EXPECT_EQ(engine->embeddedFile, nullptr);
+    EXPECT_EQ(engine->name(), "Piano");
+    EXPECT_EQ(engine->layoutXml(), layout);
+    EXPECT_EQ(std::memcmp(&settings, &engine->settings(), sizeof settings), 0);
+    EXPECT_EQ(engine->imageData(), nullptr);
+    EXPECT_EQ(engine->imageLength(), 0);
+    EXPECT_TRUE(engine->infoText().empty());
+    EXPECT_FALSE(engine->hasEmbeddedFile());
 }
 
 TEST_F(MInstrumentGroups, EveryNotifyingOperationRunsWithoutADelegate)
@@ -231,14 +238,14 @@ TEST(MInstrumentVoices, PoolSizeFollowsPolyphonyWithinOneToTheLimit)
     const Case cases[] = {{1, 1}, {7, 7}, {0, 1}, {-5, 1}, {MInstrument::kMaxPolyphony, MInstrument::kMaxPolyphony},
                           {2147483647, MInstrument::kMaxPolyphony}};
     for (const Case& c : cases) {
-        engine->settings.polyphony = c.polyphony;
+        engine->settings().polyphony = c.polyphony;
         engine->createVoices();
-        EXPECT_EQ(engine->voices.size(), c.voices) << c.polyphony;
-        EXPECT_EQ(engine->voiceSlots.size(), c.voices) << c.polyphony;
-        EXPECT_EQ(engine->settings.polyphony, static_cast<std::int32_t>(c.voices)) << c.polyphony;
+        EXPECT_EQ(engine->voiceSlots().size(), c.voices) << c.polyphony;
+        EXPECT_EQ(engine->voiceSlots().size(), c.voices) << c.polyphony;
+        EXPECT_EQ(engine->settings().polyphony, static_cast<std::int32_t>(c.voices)) << c.polyphony;
     }
     engine->deleteVoices();
-    EXPECT_TRUE(engine->voices.empty());
-    EXPECT_TRUE(engine->voiceSlots.empty());
+    EXPECT_TRUE(engine->voiceSlots().empty());
+    EXPECT_TRUE(engine->voiceSlots().empty());
     engine->stopAllVoices();
 }

@@ -22,7 +22,7 @@ std::vector<int> dispatchSamples(MInstrument& engine, int markers, int blockSize
     for (int i = 0; i < blockSize; ++i) {
         engine.dispatchMidi(i, i == blockSize - 1);
         for (int m = 0; m < markers; ++m)
-            if (at[static_cast<std::size_t>(m)] < 0 && engine.controllerValues[kFirstMarkerController + m] != 0)
+            if (at[static_cast<std::size_t>(m)] < 0 && engine.controllerValue(kFirstMarkerController + m) != 0)
                 at[static_cast<std::size_t>(m)] = i;
     }
     return at;
@@ -55,7 +55,7 @@ TEST(MidiDispatch, EventsAreDispatchedAtTheirOffsetsInStrictQueueOrder)
         for (std::size_t m = 0; m < c.offsets.size(); ++m)
             enqueueMarker(*engine, static_cast<int>(m), c.offsets[m]);
         EXPECT_EQ(dispatchSamples(*engine, static_cast<int>(c.offsets.size()), c.blockSize), c.expected) << c.name;
-        EXPECT_TRUE(engine->dispatchEvents.empty()) << c.name;
+        EXPECT_TRUE(engine->midiDispatched()) << c.name;
     }
 }
 
@@ -67,8 +67,8 @@ TEST(MidiDispatch, EventsQueuedDuringABlockPlayAtTheStartOfTheNext)
     enqueueMarker(*engine, 1, -1); // the editor, while the block renders
     for (int i = 1; i < 512; ++i)
         engine->dispatchMidi(i, i == 511);
-    EXPECT_EQ(engine->controllerValues[kFirstMarkerController + 0], 1);
-    EXPECT_EQ(engine->controllerValues[kFirstMarkerController + 1], 0);
+    EXPECT_EQ(engine->controllerValue(kFirstMarkerController + 0), 1);
+    EXPECT_EQ(engine->controllerValue(kFirstMarkerController + 1), 0);
     EXPECT_EQ(dispatchSamples(*engine, 2, 512)[1], 0);
 }
 
@@ -77,9 +77,9 @@ TEST(MidiDispatch, ARenderOfNoSamplesLeavesTheQueueForTheNextCall)
     auto engine = std::make_unique<MInstrument>();
     enqueueMarker(*engine, 0, 0);
     engine->render(nullptr, 0, 0);
-    EXPECT_EQ(engine->controllerValues[kFirstMarkerController], 0);
+    EXPECT_EQ(engine->controllerValue(kFirstMarkerController), 0);
     engine->render(nullptr, 0, 1);
-    EXPECT_EQ(engine->controllerValues[kFirstMarkerController], 1);
+    EXPECT_EQ(engine->controllerValue(kFirstMarkerController), 1);
 }
 
 TEST(MidiDispatch, PitchBendSetsTheTargetRatioThroughTheTable)
@@ -101,8 +101,8 @@ TEST(MidiDispatch, PitchBendSetsTheTargetRatioThroughTheTable)
             engine->enqueueMidi(0xB0, 0, 6, c.bendRange, 0);
         engine->enqueueMidi(0xE0, 3, c.value & 0x7F, c.value >> 7, 0);
         engine->dispatchMidi(0, true);
-        EXPECT_EQ(engine->bendRatioTarget, c.expected) << c.value << " range " << c.bendRange;
-        EXPECT_EQ(engine->pitchBend, 0.0f);
+        EXPECT_EQ(engine->bendRatioTarget(), c.expected) << c.value << " range " << c.bendRange;
+        EXPECT_EQ(engine->pitchBend(), 0.0f);
     }
 }
 
@@ -117,22 +117,22 @@ TEST(MidiDispatch, ControllersWriteTheirSettings)
     };
     const float expressionAtZero = dbToGain(-30.0f);
     const Case cases[] = {
-        {"modulation wheel drives the LFO depth", 1, 127, [](const MInstrument& e) { return e.settings.lfoDepth; }, 1.0f},
-        {"bend range", 6, 12, [](const MInstrument& e) { return static_cast<float>(e.bendRange); }, 12.0f},
-        {"bend range ignores 0", 6, 0, [](const MInstrument& e) { return static_cast<float>(e.bendRange); }, 2.0f},
-        {"volume at the top is 0 dB", 7, 127, [](const MInstrument& e) { return e.gainTarget; }, 1.0f},
-        {"volume at the bottom is -60 dB", 7, 0, [](const MInstrument& e) { return e.settings.volume; }, -60.0f},
-        {"volume reaches the gain", 7, 0, [](const MInstrument& e) { return e.gainTarget; }, dbToGain(-60.0f)},
-        {"balance", 8, 0, [](const MInstrument& e) { return e.panGainRight; }, 0.0f},
-        {"pan", 10, 96, [](const MInstrument& e) { return e.panGainLeft; }, 0.5f},
-        {"expression", 11, 0, [](const MInstrument& e) { return e.gainTarget; }, expressionAtZero},
-        {"release scale on every group", 72, 127, [](const MInstrument& e) { return e.groups[1]->settings.releaseScale; }, static_cast<float>(127 / 63.5)},
-        {"attack scale", 73, 0, [](const MInstrument& e) { return e.groups[0]->settings.attackScale; }, 0.0f},
-        {"cutoff curve", 74, 64, [](const MInstrument& e) { return e.settings.filterCutoff; }, static_cast<float>(std::pow(64 / 127.0, 5.0))},
-        {"cutoff at 0", 74, 0, [](const MInstrument& e) { return e.settings.filterCutoff; }, 0.0f},
-        {"decay scale", 75, 32, [](const MInstrument& e) { return e.groups[1]->settings.decayScale; }, static_cast<float>(32 / 63.5)},
-        {"sustain scale", 76, 127, [](const MInstrument& e) { return e.groups[0]->settings.sustainScale; }, 2.0f},
-        {"reverb send", 91, 127, [](const MInstrument& e) { return e.settings.reverbSend; }, 1.0f},
+        {"modulation wheel drives the LFO depth", 1, 127, [](const MInstrument& e) { return e.settings().lfoDepth; }, 1.0f},
+        {"bend range", 6, 12, [](const MInstrument& e) { return static_cast<float>(e.bendRange()); }, 12.0f},
+        {"bend range ignores 0", 6, 0, [](const MInstrument& e) { return static_cast<float>(e.bendRange()); }, 2.0f},
+        {"volume at the top is 0 dB", 7, 127, [](const MInstrument& e) { return e.gainTarget(); }, 1.0f},
+        {"volume at the bottom is -60 dB", 7, 0, [](const MInstrument& e) { return e.settings().volume; }, -60.0f},
+        {"volume reaches the gain", 7, 0, [](const MInstrument& e) { return e.gainTarget(); }, dbToGain(-60.0f)},
+        {"balance", 8, 0, [](const MInstrument& e) { return e.panGainRight(); }, 0.0f},
+        {"pan", 10, 96, [](const MInstrument& e) { return e.panGainLeft(); }, 0.5f},
+        {"expression", 11, 0, [](const MInstrument& e) { return e.gainTarget(); }, expressionAtZero},
+        {"release scale on every group", 72, 127, [](const MInstrument& e) { return e.groupAt(1)->settings.releaseScale; }, static_cast<float>(127 / 63.5)},
+        {"attack scale", 73, 0, [](const MInstrument& e) { return e.groupAt(0)->settings.attackScale; }, 0.0f},
+        {"cutoff curve", 74, 64, [](const MInstrument& e) { return e.settings().filterCutoff; }, static_cast<float>(std::pow(64 / 127.0, 5.0))},
+        {"cutoff at 0", 74, 0, [](const MInstrument& e) { return e.settings().filterCutoff; }, 0.0f},
+        {"decay scale", 75, 32, [](const MInstrument& e) { return e.groupAt(1)->settings.decayScale; }, static_cast<float>(32 / 63.5)},
+        {"sustain scale", 76, 127, [](const MInstrument& e) { return e.groupAt(0)->settings.sustainScale; }, 2.0f},
+        {"reverb send", 91, 127, [](const MInstrument& e) { return e.settings().reverbSend; }, 1.0f},
     };
     for (const Case& c : cases) {
         auto engine = std::make_unique<MInstrument>();
@@ -140,7 +140,7 @@ TEST(MidiDispatch, ControllersWriteTheirSettings)
         engine->enqueueMidi(0xB0, 5, c.controller, c.value, 0);
         engine->dispatchMidi(0, true);
         EXPECT_FLOAT_EQ(c.read(*engine), c.expected) << c.name;
-        EXPECT_EQ(engine->controllerValues[c.controller], c.value) << c.name;
+        EXPECT_EQ(engine->controllerValue(c.controller), c.value) << c.name;
     }
 }
 
@@ -149,10 +149,10 @@ TEST(MidiDispatch, ExpressionLastsUntilTheNextSettingsApplication)
     auto engine = std::make_unique<MInstrument>();
     engine->enqueueMidi(0xB0, 0, 11, 0, 0);
     engine->dispatchMidi(0, true);
-    EXPECT_FLOAT_EQ(engine->gainTarget, std::pow(10.0f, -1.5f));
+    EXPECT_FLOAT_EQ(engine->gainTarget(), std::pow(10.0f, -1.5f));
     engine->applySettings();
-    engine->applyRequestedSettings();
-    EXPECT_EQ(engine->gainTarget, 1.0f);
+    engine->render(nullptr, 0, 1);
+    EXPECT_EQ(engine->gainTarget(), 1.0f);
 }
 
 TEST(MidiDispatch, ResetControllersZeroesPlainControllersAndKeepsSettingControllers)
@@ -161,18 +161,18 @@ TEST(MidiDispatch, ResetControllersZeroesPlainControllersAndKeepsSettingControll
     for (int controller : {1, 7, 64, 74})
         engine->enqueueMidi(0xB0, 0, controller, 100, 0);
     engine->dispatchMidi(0, true);
-    engine->settings.lfoDepth = 0.5f;
+    engine->settings().lfoDepth = 0.5f;
 
     engine->resetControllers();
-    EXPECT_EQ(engine->pendingEvents.size(), 128u - 15u);
+    EXPECT_EQ(engine->queuedMidiEvents(), 128u - 15u);
     engine->dispatchMidi(0, true);
 
-    EXPECT_EQ(engine->controllerValues[1], 0);
-    EXPECT_EQ(engine->controllerValues[64], 0);
-    EXPECT_EQ(engine->controllerValues[7], 100);
-    EXPECT_EQ(engine->controllerValues[74], 100);
-    EXPECT_EQ(engine->settings.lfoDepth, 0.0f);
-    EXPECT_FALSE(engine->sustainPedal);
+    EXPECT_EQ(engine->controllerValue(1), 0);
+    EXPECT_EQ(engine->controllerValue(64), 0);
+    EXPECT_EQ(engine->controllerValue(7), 100);
+    EXPECT_EQ(engine->controllerValue(74), 100);
+    EXPECT_EQ(engine->settings().lfoDepth, 0.0f);
+    EXPECT_FALSE(engine->sustainPedal());
 }
 
 TEST(MidiDispatch, ControllerResetQueuedByTheDispatchPlaysInTheNextBlock)
@@ -181,9 +181,9 @@ TEST(MidiDispatch, ControllerResetQueuedByTheDispatchPlaysInTheNextBlock)
     engine->enqueueMidi(0xB0, 0, 1, 100, 0);
     engine->enqueueMidi(0xB0, 0, 121, 0, 0);
     engine->dispatchMidi(0, true);
-    EXPECT_EQ(engine->controllerValues[1], 100);
+    EXPECT_EQ(engine->controllerValue(1), 100);
     engine->dispatchMidi(0, true);
-    EXPECT_EQ(engine->controllerValues[1], 0);
+    EXPECT_EQ(engine->controllerValue(1), 0);
 }
 
 TEST(MidiDispatch, OutOfRangeDataBytesTouchNoMemoryAndChangeNothing)
@@ -205,8 +205,9 @@ TEST(MidiDispatch, OutOfRangeDataBytesTouchNoMemoryAndChangeNothing)
     // Wild type and channel bits are masked: this is a note-on of key 61.
     engine->enqueueMidi(0x90 + 0x100, 99, 61, 100, 0);
     engine->dispatchMidi(0, true);
-    EXPECT_EQ(std::memcmp(engine->controllerValues, before, sizeof before), 0);
-    EXPECT_EQ(engine->settings.volume, 0.0f);
+    for (int controller = 0; controller < 128; ++controller)
+        EXPECT_EQ(engine->controllerValue(controller), before[controller]) << controller;
+    EXPECT_EQ(engine->settings().volume, 0.0f);
     for (int key = 0; key < 128; ++key)
-        EXPECT_EQ(engine->keyVelocity[key], key == 61 ? 100 : 127) << key;
+        EXPECT_EQ(engine->keyVelocity(key), key == 61 ? 100 : 127) << key;
 }

@@ -50,7 +50,7 @@ protected:
         prepareEngine(*engine);
     }
 
-    MGroup& group() { return *engine->groups[0]; }
+    MGroup& group() { return *engine->groupAt(0); }
 
     // The zones of the voices that the note-on started, in slot order.
     std::vector<MZone*> playNote(int note, int velocity = 100, int status = 0x90)
@@ -59,8 +59,8 @@ protected:
         sendMidi(*engine, status, note, velocity);
         dispatchQueued(*engine);
         std::vector<MZone*> zones;
-        for (MVoice* voice : engine->voiceSlots)
-            if (voice->isActive() && voice->startTime() == engine->keyOnMs[note & 0x7F])
+        for (MVoice* voice : engine->voiceSlots())
+            if (voice->isActive() && voice->startTime() == engine->keyOnMs(note & 0x7F))
                 zones.push_back(voice->zone());
         return zones;
     }
@@ -74,7 +74,7 @@ protected:
 
     MVoice* voicePlaying(int note)
     {
-        for (MVoice* voice : engine->voiceSlots)
+        for (MVoice* voice : engine->voiceSlots())
             if (voice->isActive() && voice->note() == note)
                 return voice;
         return nullptr;
@@ -178,11 +178,11 @@ TEST_F(NoteStart, FixedVelocityPlaysButTheNoteVelocityChoosesAndDrivesTheLfoDept
     group().settings.playMode = 1;
     MZone* soft = addTestZone(*engine, group(), velocities(0, 63));
     addTestZone(*engine, group(), velocities(64, 127));
-    engine->settings.fixedVelocity = 100;
-    engine->settings.lfoSource = 3;
-    engine->settings.velocityCurve = 2;
+    engine->settings().fixedVelocity = 100;
+    engine->settings().lfoSource = 3;
+    engine->settings().velocityCurve = 2;
     EXPECT_EQ(playNote(60, 10), std::vector<MZone*>{soft});
-    EXPECT_FLOAT_EQ(engine->settings.lfoDepth, velocityCurveValue(2, 10));
+    EXPECT_FLOAT_EQ(engine->settings().lfoDepth, velocityCurveValue(2, 10));
 }
 
 TEST_F(NoteStart, AFullPoolStealsTheOldestVoiceAndTheLowestSlotAmongEqualAges)
@@ -201,19 +201,19 @@ TEST_F(NoteStart, AFullPoolStealsTheOldestVoiceAndTheLowestSlotAmongEqualAges)
     clock.set(600.0);
     sendMidi(*engine, 0x90, 70, 100);
     dispatchQueued(*engine);
-    MVoice* stolen = engine->voiceSlots[1];
+    MVoice* stolen = engine->voiceSlots()[1];
     EXPECT_TRUE(stolen->isReleasing());
     EXPECT_TRUE(stolen->hasPendingNote(70, 0));
     EXPECT_EQ(stolen->startTime(), 600.0);
 
     sendMidi(*engine, 0x90, 71, 100);
     dispatchQueued(*engine);
-    EXPECT_TRUE(engine->voiceSlots[2]->hasPendingNote(71, 0));
+    EXPECT_TRUE(engine->voiceSlots()[2]->hasPendingNote(71, 0));
 }
 
 TEST_F(NoteStart, MonoModeFastReleasesEverySoundingVoice)
 {
-    engine->settings.voiceMode = 1;
+    engine->settings().voiceMode = 1;
     group().settings.playMode = 1;
     addTestZone(*engine, group());
     playNote(60);
@@ -228,7 +228,7 @@ TEST_F(NoteStart, MonoModeFastReleasesEverySoundingVoice)
 
 TEST_F(NoteStart, LegatoModeGivesTheNextNoteToTheSoundingVoice)
 {
-    engine->settings.voiceMode = 2;
+    engine->settings().voiceMode = 2;
     group().settings.playMode = 1;
     addTestZone(*engine, group());
     playNote(60);
@@ -237,7 +237,7 @@ TEST_F(NoteStart, LegatoModeGivesTheNextNoteToTheSoundingVoice)
     dispatchQueued(*engine);
     EXPECT_EQ(activeVoices(*engine), std::vector<MVoice*>{first});
     EXPECT_EQ(first->note(), 64);
-    EXPECT_EQ(engine->lastNote, 64);
+    EXPECT_EQ(engine->lastNote(), 64);
 }
 
 TEST_F(NoteStart, ChokeGroupsFastReleaseTheirVoicesAndZeroChokesNothing)
@@ -315,15 +315,15 @@ TEST_F(NoteStart, ReleaseTriggerVelocityFallsWithTheTimeTheKeyWasHeld)
         group().settings.releaseTrigger = 1;
         group().settings.releaseTriggerDecay = c.decayMs;
         addTestZone(*engine, group());
-        engine->settings.lfoSource = 3;
-        engine->settings.velocityCurve = 2;
+        engine->settings().lfoSource = 3;
+        engine->settings().velocityCurve = 2;
         clock.set(10000.0);
         EXPECT_TRUE(playNote(60, c.onVelocity).empty());
-        clock.set(engine->keyOnMs[60] + c.heldMs);
+        clock.set(engine->keyOnMs(60) + c.heldMs);
         sendMidi(*engine, 0x80, 60, 0);
         dispatchQueued(*engine);
         EXPECT_EQ(activeVoices(*engine).size(), 1u) << c.heldMs;
-        EXPECT_FLOAT_EQ(engine->settings.lfoDepth, velocityCurveValue(2, c.expected)) << c.heldMs;
+        EXPECT_FLOAT_EQ(engine->settings().lfoDepth, velocityCurveValue(2, c.expected)) << c.heldMs;
         // Note-offs never release a release-triggered voice.
         sendMidi(*engine, 0x80, 60, 0);
         dispatchQueued(*engine);

@@ -39,12 +39,12 @@ TEST(OutputFilter, CutoffMapsOntoWholeHertzFromTwentyToTwentyThousand)
     };
     for (const Case& c : cases) {
         auto engine = std::make_unique<MInstrument>();
-        engine->settings.filterType = c.filterType;
-        engine->settings.filterCutoff = c.cutoff;
+        engine->settings().filterType = c.filterType;
+        engine->settings().filterCutoff = c.cutoff;
         engine->deriveSettings();
         const MBiquad expected = reference(c.filterType - 1, c.hz, 44100.0);
-        EXPECT_TRUE(sameSection(engine->filterLeft, expected)) << c.filterType << " " << c.cutoff;
-        EXPECT_TRUE(sameSection(engine->filterRight, expected)) << c.filterType << " " << c.cutoff;
+        EXPECT_TRUE(sameSection(engine->filterLeft(), expected)) << c.filterType << " " << c.cutoff;
+        EXPECT_TRUE(sameSection(engine->filterRight(), expected)) << c.filterType << " " << c.cutoff;
     }
 }
 
@@ -52,11 +52,11 @@ TEST(OutputFilter, FilterTypeZeroOrBelowDesignsNothing)
 {
     for (std::int32_t type : {0, -1, -100}) {
         auto engine = std::make_unique<MInstrument>();
-        engine->settings.filterType = type;
-        engine->settings.filterCutoff = 0.3f;
+        engine->settings().filterType = type;
+        engine->settings().filterCutoff = 0.3f;
         engine->deriveSettings();
-        EXPECT_TRUE(sameSection(engine->filterLeft, MBiquad{})) << type;
-        EXPECT_TRUE(sameSection(engine->filterRight, MBiquad{})) << type;
+        EXPECT_TRUE(sameSection(engine->filterLeft(), MBiquad{})) << type;
+        EXPECT_TRUE(sameSection(engine->filterRight(), MBiquad{})) << type;
     }
 }
 
@@ -73,12 +73,13 @@ TEST(OutputFilter, HostileFilterSettingsGiveSectionsWithFiniteOutput)
     };
     for (const Case& c : cases) {
         auto engine = std::make_unique<MInstrument>();
-        engine->settings.filterType = c.filterType;
-        engine->settings.filterCutoff = c.cutoff;
+        engine->settings().filterType = c.filterType;
+        engine->settings().filterCutoff = c.cutoff;
         engine->deriveSettings();
+        MBiquad filter = engine->filterLeft();
         float y = 0.0f;
         for (int i = 0; i < 4000; ++i)
-            y = engine->filterLeft.process((i % 5) * 0.5f - 1.0f);
+            y = filter.process((i % 5) * 0.5f - 1.0f);
         EXPECT_TRUE(std::isfinite(y)) << c.filterType << " " << c.cutoff;
     }
 }

@@ -35,9 +35,9 @@ std::unique_ptr<MInstrument> engineWithNote(int output)
 {
     auto engine = std::make_unique<MInstrument>();
     prepareEngine(*engine);
-    engine->groups[0]->settings.playMode = 1;
-    engine->groups[0]->settings.output = output;
-    addTestZone(*engine, *engine->groups[0]);
+    engine->groupAt(0)->settings.playMode = 1;
+    engine->groupAt(0)->settings.output = output;
+    addTestZone(*engine, *engine->groupAt(0));
     sendMidi(*engine, 0x90, 60, 127);
     return engine;
 }
@@ -82,10 +82,10 @@ TEST(Render, ClipHoldsEveryPairOfAFullBufferWithinFullScale)
             addTestZone(*engine, *group);
             engine->activateGroup(group);
         }
-        engine->settings.volume = 40.0f;
-        engine->settings.outputClip = clip;
+        engine->settings().volume = 40.0f;
+        engine->settings().outputClip = clip;
         engine->deriveSettings();
-        engine->gain = engine->gainTarget;
+        MInstrumentTestPeer::settleMasterGain(*engine);
         sendMidi(*engine, 0x90, 60, 127);
         const auto out = renderBlock(*engine, 32, 256);
         for (int ch = 0; ch < 32; ++ch) {
@@ -105,14 +105,14 @@ TEST(Render, OnlyPairZeroPassesTheOutputFilter)
     auto engine = std::make_unique<MInstrument>();
     prepareEngine(*engine);
     MGroup* second = engine->addGroup("second");
-    for (MGroup* group : {engine->groups[0].get(), second}) {
+    for (MGroup* group : {engine->groupAt(0), second}) {
         group->settings.playMode = 1;
         addTestZone(*engine, *group);
     }
     second->settings.output = 1;
     engine->activateGroup(second);
-    engine->settings.filterType = 1;
-    engine->settings.filterCutoff = 0.01f;
+    engine->settings().filterType = 1;
+    engine->settings().filterCutoff = 0.01f;
     engine->deriveSettings();
     sendMidi(*engine, 0x90, 60, 127);
     const auto out = renderBlock(*engine, 4, kBlock);
@@ -125,51 +125,51 @@ TEST(Render, BendRatioReachesItsTargetInHundredthSteps)
     auto engine = std::make_unique<MInstrument>();
     engine->setPitchBend(1.0f);
     int samples = 0;
-    while (engine->bendRatio != engine->bendRatioTarget && samples < 100) {
+    while (engine->bendRatio() != engine->bendRatioTarget() && samples < 100) {
         renderBlock(*engine, 2, 1);
         ++samples;
-        EXPECT_TRUE(engine->bending);
+        EXPECT_TRUE(engine->bending());
     }
     EXPECT_EQ(samples, 13);
     renderBlock(*engine, 2, 1);
-    EXPECT_FALSE(engine->bending);
+    EXPECT_FALSE(engine->bending());
 }
 
 TEST(Render, MasterGainRampsToItsTargetAndTheExpressionLfoReplacesIt)
 {
     auto engine = std::make_unique<MInstrument>();
-    engine->settings.volume = -130.0f;
+    engine->settings().volume = -130.0f;
     engine->applySettings();
     // Steps of 0.01 in single precision: 1.0 falls to a hair above 0.01 in 99
     // samples and lands on the target within two more.
     renderBlock(*engine, 2, 99);
-    EXPECT_NEAR(engine->gain, 0.01f, 1e-5f);
+    EXPECT_NEAR(engine->gain(), 0.01f, 1e-5f);
     renderBlock(*engine, 2, 2);
-    EXPECT_EQ(engine->gain, 0.0f);
+    EXPECT_EQ(engine->gain(), 0.0f);
 
-    engine->settings.lfoTarget = 2;
-    engine->settings.lfoDepth = 0.0f;
+    engine->settings().lfoTarget = 2;
+    engine->settings().lfoDepth = 0.0f;
     renderBlock(*engine, 2, 10);
-    EXPECT_EQ(engine->gain, 0.5f);
+    EXPECT_EQ(engine->gain(), 0.5f);
 }
 
 TEST(Render, PanLfoWritesTheBalanceEverySample)
 {
     auto engine = std::make_unique<MInstrument>();
-    engine->settings.lfoTarget = 3;
-    engine->settings.lfoDepth = 1.0f;
-    engine->settings.lfoWaveform = 3; // square: +1 for the first half cycle
+    engine->settings().lfoTarget = 3;
+    engine->settings().lfoDepth = 1.0f;
+    engine->settings().lfoWaveform = 3; // square: +1 for the first half cycle
     engine->applySettings();
     renderBlock(*engine, 2, 2);
-    EXPECT_EQ(engine->settings.pan, 1.0f);
-    EXPECT_EQ(engine->panGainLeft, 0.0f);
-    EXPECT_EQ(engine->panGainRight, 1.0f);
+    EXPECT_EQ(engine->settings().pan, 1.0f);
+    EXPECT_EQ(engine->panGainLeft(), 0.0f);
+    EXPECT_EQ(engine->panGainRight(), 1.0f);
 }
 
 TEST(Render, BlockRenderAllocatesNothing)
 {
     auto engine = engineWithNote(0);
-    engine->settings.filterType = 1;
+    engine->settings().filterType = 1;
     engine->applySettings();
     renderBlock(*engine, 4, kBlock);
     std::vector<std::vector<float>> buffers(4, std::vector<float>(512));
@@ -196,17 +196,17 @@ TEST(Render, BlockRenderMatchesTheSampleBySampleLoopBitForBit)
             MGroup* second = engine->addGroup("second");
             second->settings.output = 1;
             second->settings.playMode = 0;
-            engine->groups[0]->settings.playMode = 2;
+            engine->groupAt(0)->settings.playMode = 2;
             engine->activateGroup(second);
             for (int z = 0; z < 3; ++z) {
-                addTestZone(*engine, *engine->groups[0]);
+                addTestZone(*engine, *engine->groupAt(0));
                 addTestZone(*engine, *second);
             }
-            engine->settings.filterType = 1 + static_cast<int>(scene % 2);
-            engine->settings.filterCutoff = 0.3f;
-            engine->settings.lfoTarget = static_cast<int>(scene % 4);
-            engine->settings.lfoRate = 7.0f;
-            engine->settings.lfoWaveform = 1;
+            engine->settings().filterType = 1 + static_cast<int>(scene % 2);
+            engine->settings().filterCutoff = 0.3f;
+            engine->settings().lfoTarget = static_cast<int>(scene % 4);
+            engine->settings().lfoRate = 7.0f;
+            engine->settings().lfoWaveform = 1;
             engine->deriveSettings();
             return engine;
         };
@@ -246,8 +246,8 @@ TEST(Render, BlockRenderMatchesTheSampleBySampleLoopBitForBit)
                                       sizeof(float) * static_cast<std::size_t>(frames)), 0)
                     << "scene " << scene << " block " << block << " channel " << c;
         }
-        EXPECT_EQ(fast->bendRatio, reference->bendRatio);
-        EXPECT_EQ(fast->gain, reference->gain);
-        EXPECT_EQ(fast->lfo.phase, reference->lfo.phase);
+        EXPECT_EQ(fast->bendRatio(), reference->bendRatio());
+        EXPECT_EQ(fast->gain(), reference->gain());
+        EXPECT_EQ(fast->lfo().phase, reference->lfo().phase);
     }
 }

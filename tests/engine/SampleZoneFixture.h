@@ -11,7 +11,26 @@
 #include <string>
 #include <vector>
 
-// An engine and a folder of generated WAV files from which tests make zones.
+// What zones and voices read of their engine, without an engine around them:
+// tests write the rate, the last note and the modulation that an engine's
+// render would. It starts with a new engine's settings.
+class TestInstrumentContext {
+public:
+    TestInstrumentContext() : block(MInstrument().settings()) {}
+
+    MInstrumentSettings& settings() { return block; }
+    const MInstrumentContext* zoneContext() const { return &context; }
+    float& sampleRate() { return context.sampleRate; }
+    std::int32_t& lastNote() { return context.lastNote; }
+    MPitchModulation& modulation() { return context.modulation; }
+
+private:
+    MInstrumentSettings block;
+    MInstrumentContext context{block};
+};
+
+// Zone settings and a folder of generated WAV files from which tests make
+// zones and play them through voices.
 class SampleZoneFixture {
 public:
     // Frame f of a "ramp" holds f (left) and -f (right), wrapped into the
@@ -21,8 +40,8 @@ public:
     // Engine in memory mode (streaming off) unless a test turns it on.
     SampleZoneFixture()
     {
-        instrument.settings.diskStreaming = 0;
-        instrument.settings.sixteenBitSamples = 1;
+        instrument.settings().diskStreaming = 0;
+        instrument.settings().sixteenBitSamples = 1;
     }
 
     std::string writeWav(const kovwin::test::WavContent& wav)
@@ -49,7 +68,7 @@ public:
     // instrument reader does.
     std::unique_ptr<MZone> rampZone(std::int64_t frames, int channels, const std::function<void(MZoneSettings&)>& edit = {})
     {
-        auto zone = std::make_unique<MZone>(&instrument, writeRamp(frames, channels), nullptr, 0);
+        auto zone = std::make_unique<MZone>(instrument.zoneContext(), writeRamp(frames, channels), nullptr, 0);
         if (edit)
             edit(zone->settings);
         zone->fitToSample();
@@ -57,7 +76,7 @@ public:
         return zone;
     }
 
-    MInstrument instrument;
+    TestInstrumentContext instrument;
     kovwin::test::TempDirectory folder;
     int files = 0;
 };

@@ -73,7 +73,7 @@ TEST(SettingsRecords, NewEngineSettingsMatchTheDefaultBytesExactly)
     putFloat(expected, 184, 0.7f);
 
     auto engine = std::make_unique<MInstrument>();
-    EXPECT_EQ(bytesOf(engine->settings), expected);
+    EXPECT_EQ(bytesOf(engine->settings()), expected);
 }
 
 TEST(SettingsRecords, NewGroupSettingsAreZeroApartFromRangesTriggerControllerAndScales)

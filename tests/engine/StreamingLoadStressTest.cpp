@@ -26,10 +26,10 @@ writer::InstrumentSpec streamingInstrument(const test::ScratchFolder& folder, bo
 void play(MInstrument& instrument, int samples)
 {
     const auto& zones = instrument.groupAt(0)->zones;
-    for (std::size_t v = 0; v < instrument.voiceSlots.size(); ++v)
-        instrument.voiceSlots[v]->startNote(zones[v % zones.size()].get(), static_cast<std::uint8_t>(36 + v % zones.size()), 100, 0);
+    for (std::size_t v = 0; v < instrument.voiceSlots().size(); ++v)
+        instrument.voiceSlots()[v]->startNote(zones[v % zones.size()].get(), static_cast<std::uint8_t>(36 + v % zones.size()), 100, 0);
     for (int i = 0; i < samples; ++i)
-        for (MVoice* voice : instrument.voiceSlots) {
+        for (MVoice* voice : instrument.voiceSlots()) {
             float left, right;
             voice->renderSample(left, right);
         }
@@ -71,6 +71,6 @@ TEST(StreamingLoadStress, LoadsWhileTheStreamingThreadServesStayApart)
     running = false;
     otherAudio.join();
     comings.join();
-    for (MDSVoice* voice : loading.streamingVoices)
+    for (MDSVoice* voice : loading.streamingVoices())
         EXPECT_LE(voice->pendingRequests(), StreamRequestQueue::kCapacity);
 }

@@ -3,6 +3,8 @@
 #include "engine/streaming/StreamingThread.h"
 #include "support/InstrumentFixtures.h"
 
+#include "support/ReferenceRender.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -71,7 +73,7 @@ MZone* firstZone(MInstrument& instrument)
 // timely streaming thread would.
 std::vector<float> renderVoice(MInstrument& instrument, int samples)
 {
-    MVoice* voice = instrument.voiceSlots.at(0);
+    MVoice* voice = instrument.voiceSlots().at(0);
     EXPECT_TRUE(voice->startNote(firstZone(instrument), 60, 127, 0));
     std::vector<float> out;
     for (int i = 0; i < samples; ++i) {
@@ -117,8 +119,8 @@ TEST(StreamingVoice, PlaysExactlyWhatTheMemoryVoicePlays)
                     }
                     auto memory = loadInstrument(folder, oneZoneInstrument(z, false), "memory.tak");
                     auto streamed = loadInstrument(folder, oneZoneInstrument(z, true), "streamed.tak");
-                    memory->settings.interpolation = streamed->settings.interpolation = interpolation;
-                    ASSERT_NE(dynamic_cast<MDSVoice*>(streamed->voiceSlots.at(0)), nullptr);
+                    memory->settings().interpolation = streamed->settings().interpolation = interpolation;
+                    ASSERT_NE(dynamic_cast<MDSVoice*>(streamed->voiceSlots().at(0)), nullptr);
                     const int samples = 3000;
                     const std::vector<float> expected = renderVoice(*memory, samples);
                     const std::vector<float> actual = renderVoice(*streamed, samples);
@@ -128,7 +130,7 @@ TEST(StreamingVoice, PlaysExactlyWhatTheMemoryVoicePlays)
                     }
                     for (std::size_t i = 0; i < expected.size(); ++i)
                         ASSERT_EQ(actual[i], expected[i]) << "value " << i;
-                    EXPECT_EQ(static_cast<MDSVoice*>(streamed->voiceSlots[0])->lateBufferSwitches(), 0);
+                    EXPECT_EQ(static_cast<MDSVoice*>(streamed->voiceSlots()[0])->lateBufferSwitches(), 0);
                 }
 }
 
@@ -139,10 +141,10 @@ TEST(StreamingVoice, SwitchesBuffersEveryNOverIncrementSamplesWithOneRefillPerSw
     z.sample = periodicRamp(5000, 2, 88200, 100); // increment 2.0
     z.mapping.fixedPitch = true;
     auto instrument = loadInstrument(folder, oneZoneInstrument(z, true), "switch.tak");
-    auto* voice = dynamic_cast<MDSVoice*>(instrument->voiceSlots.at(0));
+    auto* voice = dynamic_cast<MDSVoice*>(instrument->voiceSlots().at(0));
     ASSERT_NE(voice, nullptr);
     // The streaming thread stays out: this test serves and counts by hand.
-    StreamServiceGate::LoadingScope keepThreadOut(instrument->streamGate);
+    StreamServiceGate::LoadingScope keepThreadOut(MInstrumentTestPeer::streamGate(*instrument));
     ASSERT_TRUE(voice->startNote(firstZone(*instrument), 60, 127, 0));
     EXPECT_EQ(voice->pendingRequests(), 1); // fill both
     voice->serviceStream();
@@ -168,7 +170,7 @@ TEST(StreamingVoice, AStartedVoicesFillRequestIsServedByTheStreamingThread)
     OneZone z;
     z.sample = periodicRamp(2000, 1, 44100, 50);
     auto instrument = loadInstrument(folder, oneZoneInstrument(z, true), "post.tak");
-    auto* voice = dynamic_cast<MDSVoice*>(instrument->voiceSlots.at(0));
+    auto* voice = dynamic_cast<MDSVoice*>(instrument->voiceSlots().at(0));
     ASSERT_NE(voice, nullptr);
     // Other wakes keep the thread passing over this engine while the voice
     // starts again and again; no start's request may be lost.
@@ -196,10 +198,10 @@ TEST(StreamingVoice, AThousandStartsInOneBlockAreAllServedDespiteTheSemaphoreMax
     z.sample = periodicRamp(500, 1, 44100, 50);
     z.polyphony = 1000;
     auto instrument = loadInstrument(folder, oneZoneInstrument(z, true), "many.tak");
-    ASSERT_EQ(instrument->voiceSlots.size(), 1000u);
-    for (MVoice* voice : instrument->voiceSlots)
+    ASSERT_EQ(instrument->voiceSlots().size(), 1000u);
+    for (MVoice* voice : instrument->voiceSlots())
         ASSERT_TRUE(voice->startNote(firstZone(*instrument), 60, 127, 0));
-    for (MVoice* voice : instrument->voiceSlots)
+    for (MVoice* voice : instrument->voiceSlots())
         ASSERT_TRUE(eventually([&] { return static_cast<MDSVoice*>(voice)->pendingRequests() == 0; }));
 }
 

@@ -73,17 +73,17 @@ const RunScene kScenes[] = {
 std::unique_ptr<MInstrument> buildEngine(const RunScene& scene, const std::string& sample)
 {
     auto engine = std::make_unique<MInstrument>();
-    engine->settings.sixteenBitSamples = scene.sixteenBit ? 1 : 0;
-    engine->settings.interpolation = scene.interpolation;
-    engine->settings.voiceMode = scene.voiceMode;
-    engine->settings.glideTime = 30.0f;
-    engine->settings.lfoTarget = scene.lfoTarget;
-    engine->settings.lfoDepth = scene.lfoTarget != 0 ? 0.5f : 0.0f;
-    engine->settings.lfoRate = 6.0f;
+    engine->settings().sixteenBitSamples = scene.sixteenBit ? 1 : 0;
+    engine->settings().interpolation = scene.interpolation;
+    engine->settings().voiceMode = scene.voiceMode;
+    engine->settings().glideTime = 30.0f;
+    engine->settings().lfoTarget = scene.lfoTarget;
+    engine->settings().lfoDepth = scene.lfoTarget != 0 ? 0.5f : 0.0f;
+    engine->settings().lfoRate = 6.0f;
     prepareEngine(*engine, scene.polyphony);
-    MGroup& group = *engine->groups[0];
+    MGroup& group = *engine->groupAt(0);
     group.settings.playMode = 1;
-    auto* zone = new MZone(engine.get(), sample, nullptr, 0);
+    auto* zone = new MZone(engine->zoneContext(), sample, nullptr, 0);
     MZoneSettings& s = zone->settings;
     s.keyLow = 0;
     s.keyHigh = 127;

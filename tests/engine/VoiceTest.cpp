@@ -20,7 +20,7 @@ protected:
     {
         kovwin::test::WavContent wav;
         wav.samples.assign(static_cast<std::size_t>(frames), 16384);
-        auto zone = std::make_unique<MZone>(&instrument, writeWav(wav), nullptr, 0);
+        auto zone = std::make_unique<MZone>(instrument.zoneContext(), writeWav(wav), nullptr, 0);
         zone->settings.rootKey = 60;
         if (edit)
             edit(zone->settings);
@@ -62,9 +62,9 @@ TEST_F(VoiceTest, VelocityGainFollowsCurveFloorAndCeilingAndTheGainsStartAtTheir
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        instrument.settings.velocityCurve = c.curve;
-        instrument.settings.velocityFloorDb = c.floorDb;
-        instrument.settings.velocityCeilingDb = c.ceilingDb;
+        instrument.settings().velocityCurve = c.curve;
+        instrument.settings().velocityFloorDb = c.floorDb;
+        instrument.settings().velocityCeilingDb = c.ceilingDb;
         auto zone = constantZone(1000, [&](MZoneSettings& s) {
             s.ignoreVelocity = c.ignoreVelocity ? 1 : 0;
             s.pan = c.pan;
@@ -84,7 +84,7 @@ TEST_F(VoiceTest, VelocityGainFollowsCurveFloorAndCeilingAndTheGainsStartAtTheir
 
 TEST_F(VoiceTest, IncrementComesFromNoteRootTuningAndSampleRates)
 {
-    instrument.sampleRate = 48000.0f;
+    instrument.sampleRate() = 48000.0f;
     struct Case {
         const char* name;
         std::int32_t rootKey;
@@ -118,12 +118,12 @@ TEST_F(VoiceTest, IncrementComesFromNoteRootTuningAndSampleRates)
 
 TEST_F(VoiceTest, GlideRisesInEqualStepsAndLandsExactlyOnTheNewPitch)
 {
-    instrument.sampleRate = 48000.0f;
-    instrument.lastNote = 60;
-    instrument.settings.glideTime = 100.0f;
+    instrument.sampleRate() = 48000.0f;
+    instrument.lastNote() = 60;
+    instrument.settings().glideTime = 100.0f;
     auto zone = constantZone(20000, [](MZoneSettings& s) { s.rootKey = 67; });
 
-    instrument.settings.voiceMode = 1;
+    instrument.settings().voiceMode = 1;
     MVoice voice;
     ASSERT_TRUE(voice.startNote(zone.get(), 67, kVelocityMax, 0));
     const float from = semitonesToRatio(-7.0f);
@@ -153,8 +153,8 @@ TEST_F(VoiceTest, GlideRisesInEqualStepsAndLandsExactlyOnTheNewPitch)
     };
     for (const NoGlide& c : {NoGlide{"polyphonic mode never glides", 0, 100.0f}, NoGlide{"glide time 0 starts at the new pitch", 1, 0.0f}}) {
         SCOPED_TRACE(c.name);
-        instrument.settings.voiceMode = c.voiceMode;
-        instrument.settings.glideTime = c.glideTime;
+        instrument.settings().voiceMode = c.voiceMode;
+        instrument.settings().glideTime = c.glideTime;
         MVoice fresh;
         ASSERT_TRUE(fresh.startNote(zone.get(), 67, kVelocityMax, 0));
         EXPECT_EQ(fresh.glideRatio(), 1.0f);
@@ -163,9 +163,9 @@ TEST_F(VoiceTest, GlideRisesInEqualStepsAndLandsExactlyOnTheNewPitch)
 
 TEST_F(VoiceTest, ALegatoNoteOnAPlayingVoiceKeepsItsZoneAndGlidesToTheNewPitch)
 {
-    instrument.sampleRate = 48000.0f;
-    instrument.settings.voiceMode = 2;
-    instrument.settings.glideTime = 10.0f;
+    instrument.sampleRate() = 48000.0f;
+    instrument.settings().voiceMode = 2;
+    instrument.settings().glideTime = 10.0f;
     auto first = constantZone(100000);
     auto second = constantZone(100000);
     MVoice voice;
@@ -275,7 +275,7 @@ TEST_F(VoiceTest, LoopedPositionsWrapIntoTheLoopWhateverTheIncrement)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        instrument.sampleRate = c.instrumentRate;
+        instrument.sampleRate() = c.instrumentRate;
         auto zone = constantZone(3000);
         zone->settings.loopMode = c.loopMode;
         zone->settings.start = c.start;
@@ -292,7 +292,7 @@ TEST_F(VoiceTest, LoopedPositionsWrapIntoTheLoopWhateverTheIncrement)
         EXPECT_LT(voice.currentPosition(), static_cast<double>(c.loopEnd));
     }
     // A one-shot zone with the same loop plays through to its end.
-    instrument.sampleRate = 44100.0f;
+    instrument.sampleRate() = 44100.0f;
     auto oneShot = constantZone(3000, [](MZoneSettings& s) {
         s.loopMode = 1;
         s.loopStart = 100;
@@ -306,15 +306,15 @@ TEST_F(VoiceTest, LoopedPositionsWrapIntoTheLoopWhateverTheIncrement)
 TEST_F(VoiceTest, PitchReturnsToTheNoteOnTheSampleTheLfoStopsApplying)
 {
     auto zone = constantZone(100000);
-    instrument.settings.lfoTarget = 1;
-    instrument.settings.lfoDepth = 1.0f;
-    instrument.lfo.value = 1.0f;
+    instrument.settings().lfoTarget = 1;
+    instrument.settings().lfoDepth = 1.0f;
+    instrument.modulation().lfoValue = 1.0f;
     MVoice voice;
     ASSERT_TRUE(voice.startNote(zone.get(), 60, kVelocityMax, 0));
     EXPECT_NEAR(voice.currentIncrement(), semitonesToRatio(1.0f), 1e-6);
 
     // A controller reset drops the depth to 0 in one step.
-    instrument.settings.lfoDepth = 0.0f;
+    instrument.settings().lfoDepth = 0.0f;
     float left = 0.0f;
     float right = 0.0f;
     voice.renderSample(left, right);
@@ -327,10 +327,10 @@ TEST_F(VoiceTest, InterpolationReadsSilenceBeforeTheFirstFrameAndMonoFeedsBothSi
 {
     kovwin::test::WavContent wav;
     wav.samples = {8000, 12000, 4000, -4000, 0, 0, 0, 0};
-    auto zone = std::make_unique<MZone>(&instrument, writeWav(wav), nullptr, 0);
+    auto zone = std::make_unique<MZone>(instrument.zoneContext(), writeWav(wav), nullptr, 0);
     zone->settings.rootKey = 72; // an octave down: increment 0.5
     zone->fitToSample();
-    instrument.settings.interpolation = 1;
+    instrument.settings().interpolation = 1;
     MVoice voice;
     ASSERT_TRUE(voice.startNote(zone.get(), 60, kVelocityMax, 0));
     float left = 0.0f;
@@ -365,9 +365,9 @@ TEST_F(VoiceTest, StartingAndRenderingAllocateNothing)
         s.loopStart = 100;
         s.loopEnd = 4000;
     });
-    instrument.settings.voiceMode = 1;
-    instrument.settings.glideTime = 50.0f;
-    instrument.settings.lfoDepth = 0.5f;
+    instrument.settings().voiceMode = 1;
+    instrument.settings().glideTime = 50.0f;
+    instrument.settings().lfoDepth = 0.5f;
     MVoice voice;
     kovwin::test::ScopedAllocationCounter counter;
     voice.startNote(zone.get(), 64, 100, 0);

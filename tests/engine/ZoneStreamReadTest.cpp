@@ -64,8 +64,8 @@ protected:
 TEST_F(ZoneStreamReadTest, PreloadUnrollsTheLoopAndCrossFadesEveryLoopEndInFloatAndInt16)
 {
     constexpr std::int64_t kN = 44100;
-    instrument.settings.diskStreaming = 1;
-    instrument.settings.preloadFrames = static_cast<std::int32_t>(kN);
+    instrument.settings().diskStreaming = 1;
+    instrument.settings().preloadFrames = static_cast<std::int32_t>(kN);
     struct Case {
         const char* name;
         int channels;
@@ -80,7 +80,7 @@ TEST_F(ZoneStreamReadTest, PreloadUnrollsTheLoopAndCrossFadesEveryLoopEndInFloat
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        instrument.settings.sixteenBitSamples = c.int16 ? 1 : 0;
+        instrument.settings().sixteenBitSamples = c.int16 ? 1 : 0;
         auto zone = rampZone(20000, c.channels, [&](MZoneSettings& s) {
             s.loopMode = 2;
             s.start = 0;
@@ -122,9 +122,9 @@ TEST_F(ZoneStreamReadTest, PreloadUnrollsTheLoopAndCrossFadesEveryLoopEndInFloat
 
 TEST_F(ZoneStreamReadTest, ALoopOf2000FramesAfter12000ReturnsTheFrameAfterItsLastRun)
 {
-    instrument.settings.diskStreaming = 1;
-    instrument.settings.preloadFrames = 44100;
-    instrument.settings.sixteenBitSamples = 0;
+    instrument.settings().diskStreaming = 1;
+    instrument.settings().preloadFrames = 44100;
+    instrument.settings().sixteenBitSamples = 0;
     auto zone = rampZone(20000, 2, [](MZoneSettings& s) {
         s.loopMode = 2;
         s.loopStart = 10000;
@@ -147,9 +147,9 @@ TEST_F(ZoneStreamReadTest, StreamedReadsNeverWriteMoreThanThePreloadLength)
 {
     constexpr std::int32_t kN = 512;
     constexpr std::uint64_t kHuge = std::numeric_limits<std::uint64_t>::max();
-    instrument.settings.diskStreaming = 1;
-    instrument.settings.preloadFrames = kN;
-    instrument.settings.sixteenBitSamples = 0;
+    instrument.settings().diskStreaming = 1;
+    instrument.settings().preloadFrames = kN;
+    instrument.settings().sixteenBitSamples = 0;
     struct Case {
         const char* name;
         std::int32_t loopMode;
@@ -191,7 +191,7 @@ TEST_F(ZoneStreamReadTest, EmbeddedInt16BlocksFillThePreLoopBufferForTheCrossFad
     std::FILE* container = std::fopen(path.c_str(), "rb");
     ASSERT_NE(container, nullptr);
     {
-        MZone zone(&instrument, "", container, 0);
+        MZone zone(instrument.zoneContext(), "", container, 0);
         ASSERT_TRUE(zone.loaded);
         zone.settings.loopMode = 2;
         zone.settings.loopStart = 5000;

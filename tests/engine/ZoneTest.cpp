@@ -1,4 +1,5 @@
 #include "SampleZoneFixture.h"
+#include "support/EngineScene.h"
 
 #include "engine/model/MGroup.h"
 #include "engine/voice/MVoice.h"
@@ -27,7 +28,7 @@ TEST_F(ZoneTest, OpenTakesTheSamplesLengthLoopAndUnityNoteAsStartingValues)
     wav.withSampleChunk = true;
     wav.unityNote = 0xC8; // a signed byte: -56
     wav.loops = {{10, 60}};
-    MZone zone(&instrument, writeWav(wav), nullptr, 0);
+    MZone zone(instrument.zoneContext(), writeWav(wav), nullptr, 0);
     ASSERT_TRUE(zone.loaded);
     EXPECT_FALSE(zone.mono);
     EXPECT_EQ(zone.settings.end, 99u);
@@ -41,8 +42,8 @@ TEST_F(ZoneTest, OpenTakesTheSamplesLengthLoopAndUnityNoteAsStartingValues)
 
 TEST_F(ZoneTest, FileLoopsOutsideTheSampleAreNotTakenEvenForTheStreamingPreload)
 {
-    instrument.settings.diskStreaming = 1;
-    instrument.settings.preloadFrames = 64;
+    instrument.settings().diskStreaming = 1;
+    instrument.settings().preloadFrames = 64;
     const kovwin::test::WavLoop loops[] = {{5, 5}, {40, 20}, {-4, 8}, {10, 101}};
     for (const kovwin::test::WavLoop& loop : loops) {
         SCOPED_TRACE(testing::Message() << "loop " << loop.start << ".." << loop.end);
@@ -50,7 +51,7 @@ TEST_F(ZoneTest, FileLoopsOutsideTheSampleAreNotTakenEvenForTheStreamingPreload)
         wav.samples.assign(100, 1000);
         wav.withSampleChunk = true;
         wav.loops = {loop};
-        MZone zone(&instrument, writeWav(wav), nullptr, 0);
+        MZone zone(instrument.zoneContext(), writeWav(wav), nullptr, 0);
         ASSERT_TRUE(zone.loaded);
         EXPECT_EQ(zone.settings.loopMode, 0);
         EXPECT_EQ(zone.settings.loopStart, 0u);
@@ -61,7 +62,7 @@ TEST_F(ZoneTest, FileLoopsOutsideTheSampleAreNotTakenEvenForTheStreamingPreload)
 
 TEST_F(ZoneTest, SamplesThatCannotBeOpenedLeaveTheZoneNotLoadedWithoutData)
 {
-    MZone missing(&instrument, folder.file("absent.wav"), nullptr, 0);
+    MZone missing(instrument.zoneContext(), folder.file("absent.wav"), nullptr, 0);
     EXPECT_FALSE(missing.loaded);
     EXPECT_EQ(missing.dataFrames(), 0);
     float left = 1.0f;
@@ -111,7 +112,7 @@ TEST_F(ZoneTest, FitToSampleKeepsStartLoopAndEndInsideTheSampleAndInOrder)
 
 TEST_F(ZoneTest, CoefficientsFollowZoneAndGroupSettings)
 {
-    const float rate = instrument.sampleRate;
+    const float rate = instrument.sampleRate();
     const auto timeCoefficient = [rate](float ms) { return static_cast<float>(1.0 - std::exp(-1.0 / (ms * rate / 1000.0))); };
     struct Case {
         const char* name;
@@ -197,21 +198,21 @@ TEST_F(ZoneTest, FrameAtClampsToTheDataAndScalesInt16)
     }
 }
 
-TEST_F(ZoneTest, DeletingAZoneStopsEveryVoiceAndDropsPendingNotesThatWouldPlayIt)
+TEST(ZoneRemoval, ClearingTheInstrumentStopsEveryVoiceAndDropsPendingNotesThatWouldPlayItsZones)
 {
-    instrument.createVoices();
-    ASSERT_GE(instrument.voiceSlots.size(), 2u);
-    auto doomed = rampZone(1000, 1);
-    auto other = rampZone(1000, 1);
-    MVoice& playing = *instrument.voiceSlots[0];
-    MVoice& stolen = *instrument.voiceSlots[1];
-    ASSERT_TRUE(playing.startNote(doomed.get(), 60, 100, 0));
-    ASSERT_TRUE(stolen.startNote(other.get(), 62, 100, 0));
+    MInstrument engine;
+    kovwin::test::prepareEngine(engine, 4);
+    MZone* doomed = kovwin::test::addTestZone(engine, *engine.groupAt(0));
+    MZone* other = kovwin::test::addTestZone(engine, *engine.groupAt(0));
+    MVoice& playing = *engine.voiceSlots()[0];
+    MVoice& stolen = *engine.voiceSlots()[1];
+    ASSERT_TRUE(playing.startNote(doomed, 60, 100, 0));
+    ASSERT_TRUE(stolen.startNote(other, 62, 100, 0));
     stolen.steal();
-    stolen.startNote(doomed.get(), 64, 100, 0);
+    stolen.startNote(doomed, 64, 100, 0);
 
-    doomed.reset();
+    engine.clear();
     EXPECT_FALSE(playing.isActive());
-    EXPECT_FALSE(stolen.isActive()) << "the pending note must not start on the zone being deleted";
+    EXPECT_FALSE(stolen.isActive()) << "the pending note must not start on a zone being deleted";
     EXPECT_FALSE(stolen.hasPendingNote(64, 0));
 }

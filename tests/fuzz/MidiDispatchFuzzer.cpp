@@ -41,11 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     Bytes input(data, size);
     auto engine = std::make_unique<MInstrument>();
-    engine->settings.diskStreaming = 0;
-    engine->settings.polyphony = 8;
+    engine->settings().diskStreaming = 0;
+    engine->settings().polyphony = 8;
     engine->createVoices();
     for (int g = 0; g < 2; ++g) {
-        MGroup* group = g == 0 ? engine->groups[0].get() : engine->addGroup("second");
+        MGroup* group = g == 0 ? engine->groupAt(0) : engine->addGroup("second");
         MGroupSettings& s = group->settings;
         s.triggerType = input.u8() % 7;
         s.triggerChannel = input.i32();
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Zones whose sample does not open play silence but go through every
         // path of note start.
         for (int z = 0; z < 3; ++z) {
-            auto* zone = new MZone(engine.get(), "", nullptr, 0);
+            auto* zone = new MZone(engine->zoneContext(), "", nullptr, 0);
             zone->settings.keyLow = static_cast<std::int8_t>(input.u8());
             zone->settings.keyHigh = input.u8();
             zone->settings.velocityHigh = input.u8();
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             group->addZone(zone);
         }
     }
-    engine->settings.voiceMode = input.u8() % 4;
+    engine->settings().voiceMode = input.u8() % 4;
 
     std::vector<float> storage(static_cast<std::size_t>(kMaxChannels * kMaxFrames));
     float* channels[kMaxChannels];

@@ -134,7 +134,7 @@ TEST_F(CKovLoading, HostPrepareAndResetDuringARebuildDoNotWaitAndTheRateArrivesA
     processor.prepareToPlay(48000.0, 512);
     processor.reset();
     ASSERT_TRUE(waitForLoad(processor));
-    EXPECT_EQ(processor.engine.sampleRate, 48000.0f);
+    EXPECT_EQ(processor.engine.sampleRate(), 48000.0f);
 }
 
 TEST_F(CKovLoading, ProgressAndRefreshesReachTheEditorOnlyWhileItIsAttached)

@@ -42,7 +42,7 @@ const std::string& testSamplePath()
 
 MZone* addTestZone(MInstrument& engine, MGroup& group, const TestZone& spec)
 {
-    auto* zone = new MZone(&engine, testSamplePath(), nullptr, 0);
+    auto* zone = new MZone(engine.zoneContext(), testSamplePath(), nullptr, 0);
     MZoneSettings& s = zone->settings;
     s.keyLow = spec.keyLow;
     s.keyHigh = spec.keyHigh;
@@ -59,8 +59,8 @@ MZone* addTestZone(MInstrument& engine, MGroup& group, const TestZone& spec)
 
 void prepareEngine(MInstrument& engine, int polyphony)
 {
-    engine.settings.diskStreaming = 0;
-    engine.settings.polyphony = polyphony;
+    engine.settings().diskStreaming = 0;
+    engine.settings().polyphony = polyphony;
     engine.createVoices();
 }
 
@@ -77,7 +77,7 @@ void dispatchQueued(MInstrument& engine)
 std::vector<MVoice*> activeVoices(MInstrument& engine)
 {
     std::vector<MVoice*> result;
-    for (MVoice* voice : engine.voiceSlots)
+    for (MVoice* voice : engine.voiceSlots())
         if (voice->isActive())
             result.push_back(voice);
     return result;

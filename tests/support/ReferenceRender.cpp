@@ -19,35 +19,46 @@ float approach(float value, float target)
 
 } // namespace
 
-void referenceRender(MInstrument& e, float** channels, int numChannels, int numSamples)
+void referenceRender(MInstrument& engine, float** channels, int numChannels, int numSamples)
 {
+    MInstrumentTestPeer::referenceRender(engine, channels, numChannels, numSamples);
+}
+
+} // namespace kovwin::test
+
+void MInstrumentTestPeer::referenceRender(MInstrument& e, float** channels, int numChannels, int numSamples)
+{
+    using kovwin::test::approach;
     for (int c = 0; c < numChannels; ++c)
         for (int i = 0; i < numSamples; ++i)
             channels[c][i] = 0.0f;
-    if (e.suspended || numSamples < 1)
+    if (e.isSuspended() || numSamples < 1)
         return;
     e.applyRequestedSettings();
 
+    MPitchModulation& m = e.context.modulation;
+    MInstrumentSettings& settings = e.instrumentSettings;
     for (int i = 0; i < numSamples; ++i) {
         e.dispatchMidi(i, i == numSamples - 1);
 
-        e.bending = true;
-        if (e.bendRatio == e.bendRatioTarget)
-            e.bending = false;
+        m.bending = true;
+        if (m.bendRatio == e.bendTarget)
+            m.bending = false;
         else
-            e.bendRatio = approach(e.bendRatio, e.bendRatioTarget);
-        e.gain = approach(e.gain, e.gainTarget);
+            m.bendRatio = approach(m.bendRatio, e.bendTarget);
+        e.masterGain = approach(e.masterGain, e.masterGainTarget);
 
-        const float v = e.lfo.tick();
-        e.lfo.value = v;
-        if (e.settings.lfoTarget == 2) {
-            e.gain = std::fabs(v * e.settings.lfoDepth * 0.5f + 0.5f);
-        } else if (e.settings.lfoTarget == 3) {
-            e.settings.pan = v * e.settings.lfoDepth;
-            applyBalanceLaw(e.settings.pan, e.panGainLeft, e.panGainRight);
+        const float v = e.instrumentLfo.tick();
+        e.instrumentLfo.value = v;
+        m.lfoValue = v;
+        if (settings.lfoTarget == 2) {
+            e.masterGain = std::fabs(v * settings.lfoDepth * 0.5f + 0.5f);
+        } else if (settings.lfoTarget == 3) {
+            settings.pan = v * settings.lfoDepth;
+            applyBalanceLaw(settings.pan, e.balanceLeft, e.balanceRight);
         }
 
-        for (MVoice* voice : e.voiceSlots) {
+        for (MVoice* voice : e.voicePool.slots()) {
             float left = 0.0f;
             float right = 0.0f;
             if (!voice->renderSample(left, right) || numChannels < 2)
@@ -56,21 +67,21 @@ void referenceRender(MInstrument& e, float** channels, int numChannels, int numS
             int pair = zone->group->settings.output;
             if (pair < 0 || pair >= numChannels / 2)
                 pair = 0;
-            channels[2 * pair][i] += left * e.gain * e.panGainLeft;
-            channels[2 * pair + 1][i] += right * e.gain * e.panGainRight;
+            channels[2 * pair][i] += left * e.masterGain * e.balanceLeft;
+            channels[2 * pair + 1][i] += right * e.masterGain * e.balanceRight;
         }
 
         for (int q = 0; q < numChannels / 2; ++q) {
             float l = channels[2 * q][i];
             float r = channels[2 * q + 1][i];
             if (q == 0) {
-                if (e.settings.filterType > 0) {
-                    l = e.filterLeft.process(l);
-                    r = e.filterRight.process(r);
+                if (settings.filterType > 0) {
+                    l = e.outputFilterLeft.process(l);
+                    r = e.outputFilterRight.process(r);
                 }
-                e.effects.processSample(l, r);
+                e.effectsChain.processSample(l, r);
             }
-            if (e.settings.outputClip) {
+            if (settings.outputClip) {
                 l = l > 1.0f ? 1.0f : (l < -1.0f ? -1.0f : l);
                 r = r > 1.0f ? 1.0f : (r < -1.0f ? -1.0f : r);
             }
@@ -80,4 +91,12 @@ void referenceRender(MInstrument& e, float** channels, int numChannels, int numS
     }
 }
 
-} // namespace kovwin::test
+void MInstrumentTestPeer::settleMasterGain(MInstrument& engine)
+{
+    engine.masterGain = engine.masterGainTarget;
+}
+
+StreamServiceGate& MInstrumentTestPeer::streamGate(MInstrument& engine)
+{
+    return engine.streamGate;
+}
