@@ -23,20 +23,20 @@ MInstrumentSettings effectSettings(bool amp, bool cabinet, bool delay, bool chor
     return s;
 }
 
-// ns per stereo frame of MEffectsChain::processSample at 48 kHz; the items
-// processed are frames. Arguments: one bit per stage (amp, cabinet, delay,
+// ns per stereo frame of MEffectsChain::process at 48 kHz, one frame per
+// call; the items processed are frames. Arguments: one bit per stage (amp, cabinet, delay,
 // chorus, reverb).
 void BM_EffectsChainFrame(benchmark::State& state)
 {
     const int stages = static_cast<int>(state.range(0));
     auto chain = std::make_unique<MEffectsChain>();
-    chain->prepare(kRate);
+    chain->prepare(MProcessSpec{kRate});
     chain->setParameters(effectSettings(stages & 1, stages & 2, stages & 4, stages & 8, stages & 16));
     int n = 0;
     for (auto _ : state) {
         float left = 0.3f * std::sin(0.01f * static_cast<float>(n & 4095));
         float right = -left;
-        chain->processSample(left, right);
+        chain->process({&left, &right, 1});
         benchmark::DoNotOptimize(left);
         benchmark::DoNotOptimize(right);
         ++n;
@@ -58,7 +58,7 @@ BENCHMARK(BM_EffectsChainFrame)
 void BM_EffectsChainFrameWithParameterUpdate(benchmark::State& state)
 {
     auto chain = std::make_unique<MEffectsChain>();
-    chain->prepare(kRate);
+    chain->prepare(MProcessSpec{kRate});
     MInstrumentSettings s = effectSettings(true, true, true, true, true);
     int n = 0;
     for (auto _ : state) {
@@ -66,7 +66,7 @@ void BM_EffectsChainFrameWithParameterUpdate(benchmark::State& state)
         chain->setParameters(s);
         float left = 0.3f * std::sin(0.01f * static_cast<float>(n & 4095));
         float right = -left;
-        chain->processSample(left, right);
+        chain->process({&left, &right, 1});
         benchmark::DoNotOptimize(left);
         ++n;
     }

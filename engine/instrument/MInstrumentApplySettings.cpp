@@ -92,7 +92,7 @@ void MInstrument::setTempo(float bpm, int newBeatsPerBar)
 void MInstrument::setSampleRate(float rate)
 {
     sampleRate = rate;
-    effects.prepare(rate);
+    effects.prepare(MProcessSpec{rate});
     effects.setTempo(tempo, beatsPerBar);
     lfo.setSampleRate(rate);
     if (!suspended)

@@ -6,8 +6,11 @@
 #include <memory>
 
 #include "engine/instrument/MInstrument.h"
+#include "support/StageSteps.h"
 
 namespace {
+
+using kovwin::test::processed;
 
 bool sameSection(const MBiquad& a, const MBiquad& b)
 {
@@ -78,7 +81,7 @@ TEST(OutputFilter, HostileFilterSettingsGiveSectionsWithFiniteOutput)
         engine->deriveSettings();
         float y = 0.0f;
         for (int i = 0; i < 4000; ++i)
-            y = engine->filterLeft.process((i % 5) * 0.5f - 1.0f);
+            y = processed(engine->filterLeft, (i % 5) * 0.5f - 1.0f);
         EXPECT_TRUE(std::isfinite(y)) << c.filterType << " " << c.cutoff;
     }
 }

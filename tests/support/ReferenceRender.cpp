@@ -64,11 +64,14 @@ void referenceRender(MInstrument& e, float** channels, int numChannels, int numS
             float l = channels[2 * q][i];
             float r = channels[2 * q + 1][i];
             if (q == 0) {
+                // Frame by frame, as the render's stage-by-stage stretches
+                // must match.
+                const MStereoBlock frame{&l, &r, 1};
                 if (e.settings.filterType > 0) {
-                    l = e.filterLeft.process(l);
-                    r = e.filterRight.process(r);
+                    e.filterLeft.process(frame.leftChannel());
+                    e.filterRight.process(frame.rightChannel());
                 }
-                e.effects.processSample(l, r);
+                e.effects.process(frame);
             }
             if (e.settings.outputClip) {
                 l = l > 1.0f ? 1.0f : (l < -1.0f ? -1.0f : l);
