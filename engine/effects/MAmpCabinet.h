@@ -56,6 +56,7 @@ public:
     Role role() const { return part; }
 
     const MOpAmpStage& opAmpStage() const { return stage; }
+    const fftconvolver::ImprovConv& cabinetConvolver() const { return convolver; }
     const MFirstOrderLowPass& outputFilter() const { return outputLowPass; }
     float designedDrive() const { return lastDesignedDrive; }
     float designedRate() const { return storedRate; }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -348,7 +349,68 @@ TEST(EffectsChain, ParametersFromAnotherThreadArriveWhileAudioRuns)
     EXPECT_FALSE(chain->delayIsOn());
 }
 
-TEST(EffectsChain, ProcessSampleAllocatesNothing)
+TEST(EffectsChain, BlocksOfAnyLengthGiveTheSameBitsAsFrameByFrame)
+{
+    MInstrumentSettings s = everyStageOn();
+    s.delayTime = 0.003f;
+    s.delayFeedback = 0.6f;
+    auto byFrame = preparedChain(s);
+    auto byBlock = preparedChain(s);
+    constexpr int kFrames = 6000;
+    std::vector<float> left(kFrames), right(kFrames);
+    for (int n = 0; n < kFrames; ++n) {
+        left[n] = testSignal(n, 0);
+        right[n] = testSignal(n, 1);
+    }
+    const int lengths[] = {1, 7, 64, 100, 257, 33, 2};
+    for (int start = 0, i = 0; start < kFrames; ++i) {
+        const int count = std::min(lengths[i % 7], kFrames - start);
+        byBlock->process({left.data() + start, right.data() + start, count});
+        start += count;
+    }
+    for (int n = 0; n < kFrames; ++n) {
+        float l = testSignal(n, 0), r = testSignal(n, 1);
+        processFrame(*byFrame, l, r);
+        ASSERT_EQ(l, left[n]) << n;
+        ASSERT_EQ(r, right[n]) << n;
+    }
+}
+
+TEST(EffectsChain, ResetForgetsEverySignalHistory)
+{
+    // Both chains run alike apart from their input, so their ramps agree;
+    // after reset only a history the reset missed could tell them apart.
+    auto quiet = preparedChain(everyStageOn());
+    auto played = preparedChain(everyStageOn());
+    for (int n = 0; n < 5000; ++n) {
+        float l = 0.0f, r = 0.0f;
+        processFrame(*quiet, l, r);
+        l = testSignal(n, 0);
+        r = testSignal(n, 1);
+        processFrame(*played, l, r);
+    }
+    quiet->reset();
+    played->reset();
+    for (int n = 0; n < 6000; ++n) {
+        float ql = n == 0 ? 1.0f : 0.0f, qr = 0.5f * ql;
+        float pl = ql, pr = qr;
+        processFrame(*quiet, ql, qr);
+        processFrame(*played, pl, pr);
+        ASSERT_EQ(pl, ql) << n;
+        ASSERT_EQ(pr, qr) << n;
+    }
+}
+
+TEST(EffectsChain, OnlyTheCabinetObjectsBuildAConvolver)
+{
+    MEffectsChain chain;
+    EXPECT_TRUE(chain.ampCabinet(MEffectsChain::ampLeft).cabinetConvolver().head().isEmpty());
+    EXPECT_TRUE(chain.ampCabinet(MEffectsChain::ampRight).cabinetConvolver().head().isEmpty());
+    EXPECT_FALSE(chain.ampCabinet(MEffectsChain::cabinetLeft).cabinetConvolver().head().isEmpty());
+    EXPECT_FALSE(chain.ampCabinet(MEffectsChain::cabinetRight).cabinetConvolver().head().isEmpty());
+}
+
+TEST(EffectsChain, ProcessAndResetAllocateNothing)
 {
     auto chain = preparedChain(everyStageOn());
     float l = 0.0f, r = 0.0f;
@@ -358,11 +420,14 @@ TEST(EffectsChain, ProcessSampleAllocatesNothing)
     changed.chorusRate = 0.9f;
     changed.reverbSize = 0.2f;
     chain->setParameters(changed);
+    std::vector<float> blockLeft(1000, 0.25f), blockRight(1000, -0.25f);
     kovwin::test::ScopedAllocationCounter counter;
     for (int n = 0; n < 10000; ++n) {
         l = testSignal(n, 0);
         r = testSignal(n, 1);
         processFrame(*chain, l, r);
     }
+    chain->process({blockLeft.data(), blockRight.data(), 1000});
+    chain->reset();
     EXPECT_EQ(counter.allocations(), 0u);
 }
