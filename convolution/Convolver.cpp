@@ -99,6 +99,19 @@ void Convolver::process(const float* in, float* out, std::size_t count)
     }
 }
 
+void Convolver::clear()
+{
+    for (const std::unique_ptr<ComplexSegment>& spectrum : inputSpectra)
+        spectrum->setZero();
+    fftBuffer.setZero();
+    preSummed.setZero();
+    currentSum.setZero();
+    overlap.setZero();
+    inputBuffer.setZero();
+    ringPosition = 0;
+    inputFill = 0;
+}
+
 void Convolver::reset()
 {
     inputSpectra.clear();

@@ -43,6 +43,9 @@ public:
 
     // Returns to the empty state, releasing all spectra and buffers.
     void reset();
+    // Forgets all input history as init does, keeping the response and every
+    // buffer: no allocation. Not concurrent with process.
+    void clear();
 
     std::size_t blockLength() const { return blockSize; }
     std::size_t segmentLength() const { return segmentSize; }

@@ -97,6 +97,21 @@ void ImprovConv::startTailProcessing()
 
 void ImprovConv::waitTailProcessing() {}
 
+void ImprovConv::clear()
+{
+    headStage.clear();
+    firstTailStage.clear();
+    tailStage.clear();
+    firstTailOutput.setZero();
+    firstTailReady.setZero();
+    tailOutput.setZero();
+    tailReady.setZero();
+    tailInput.setZero();
+    tailJobInput.setZero();
+    tailInputFill = 0;
+    readyPosition = 0;
+}
+
 void ImprovConv::reset()
 {
     headBlockSize = 0;

@@ -38,6 +38,10 @@ public:
 
     // Returns to the empty state, releasing every buffer.
     void reset();
+    // Forgets all input history and pending tail output as init does,
+    // keeping the stages and every buffer: no allocation. Not concurrent with
+    // process.
+    void clear();
 
     std::size_t headBlockLength() const { return headBlockSize; }
     std::size_t tailBlockLength() const { return tailBlockSize; }

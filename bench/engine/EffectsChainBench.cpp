@@ -23,20 +23,20 @@ MInstrumentSettings effectSettings(bool amp, bool cabinet, bool delay, bool chor
     return s;
 }
 
-// ns per stereo frame of MEffectsChain::processSample at 48 kHz; the items
-// processed are frames. Arguments: one bit per stage (amp, cabinet, delay,
+// ns per stereo frame of MEffectsChain::process at 48 kHz, one frame per
+// call; the items processed are frames. Arguments: one bit per stage (amp, cabinet, delay,
 // chorus, reverb).
 void BM_EffectsChainFrame(benchmark::State& state)
 {
     const int stages = static_cast<int>(state.range(0));
     auto chain = std::make_unique<MEffectsChain>();
-    chain->prepare(kRate);
+    chain->prepare(MProcessSpec{kRate});
     chain->setParameters(effectSettings(stages & 1, stages & 2, stages & 4, stages & 8, stages & 16));
     int n = 0;
     for (auto _ : state) {
         float left = 0.3f * std::sin(0.01f * static_cast<float>(n & 4095));
         float right = -left;
-        chain->processSample(left, right);
+        chain->process({&left, &right, 1});
         benchmark::DoNotOptimize(left);
         benchmark::DoNotOptimize(right);
         ++n;
@@ -53,12 +53,37 @@ BENCHMARK(BM_EffectsChainFrame)
     ->Arg(16) // reverb
     ->Arg(0); // everything off
 
+// ns per stereo frame when the chain runs stretches of 256 frames, as the
+// render passes them; same signal and arguments as BM_EffectsChainFrame.
+void BM_EffectsChainStretch(benchmark::State& state)
+{
+    constexpr int kStretch = 256;
+    const int stages = static_cast<int>(state.range(0));
+    auto chain = std::make_unique<MEffectsChain>();
+    chain->prepare(MProcessSpec{kRate});
+    chain->setParameters(effectSettings(stages & 1, stages & 2, stages & 4, stages & 8, stages & 16));
+    float left[kStretch];
+    float right[kStretch];
+    int n = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kStretch; ++i, ++n) {
+            left[i] = 0.3f * std::sin(0.01f * static_cast<float>(n & 4095));
+            right[i] = -left[i];
+        }
+        chain->process({left, right, kStretch});
+        benchmark::DoNotOptimize(left);
+        benchmark::DoNotOptimize(right);
+    }
+    state.SetItemsProcessed(state.iterations() * kStretch);
+}
+BENCHMARK(BM_EffectsChainStretch)->ArgName("stages")->Arg(31)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Arg(0);
+
 // A parameter update picked up on every frame (knob being turned): the
 // cost of the hand-over and of re-applying every stage's parameters.
 void BM_EffectsChainFrameWithParameterUpdate(benchmark::State& state)
 {
     auto chain = std::make_unique<MEffectsChain>();
-    chain->prepare(kRate);
+    chain->prepare(MProcessSpec{kRate});
     MInstrumentSettings s = effectSettings(true, true, true, true, true);
     int n = 0;
     for (auto _ : state) {
@@ -66,7 +91,7 @@ void BM_EffectsChainFrameWithParameterUpdate(benchmark::State& state)
         chain->setParameters(s);
         float left = 0.3f * std::sin(0.01f * static_cast<float>(n & 4095));
         float right = -left;
-        chain->processSample(left, right);
+        chain->process({&left, &right, 1});
         benchmark::DoNotOptimize(left);
         ++n;
     }

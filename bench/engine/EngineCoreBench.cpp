@@ -60,7 +60,9 @@ void biquadSample(benchmark::State& state)
     float x = 0.1f;
     for (auto _ : state) {
         x = x > 0.9f ? 0.1f : x + 0.01f;
-        benchmark::DoNotOptimize(section.process(x));
+        float y = x;
+        section.process({&y, 1});
+        benchmark::DoNotOptimize(y);
     }
 }
 BENCHMARK(biquadSample);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/MAudioBlock.h"
+
 // One second-order filter section (Direct Form I, single precision), the
 // designs of the classic audio EQ cookbook computed in double precision and
 // stored normalised by a0. A design replaces only the coefficients: the
@@ -30,8 +32,26 @@ public:
     // types 6 to 8 only.
     void design(int type, double freq, double rate, double Q, double gainDb);
 
+    // The section has no prepare of its own: a design carries the rate, and
+    // a new rate by itself neither redesigns nor clears the section.
+
+    // Clears the last two inputs and outputs; the coefficients stay.
+    void reset() noexcept { x1 = x2 = y1 = y2 = 0.0f; }
+
     // Audio thread: no allocation, no locks.
-    float process(float x)
+    void process(const MMonoBlock& block) noexcept
+    {
+        for (int i = 0; i < block.frames; ++i)
+            block.samples[i] = step(block.samples[i]);
+    }
+
+    float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
+    float a1 = 0.0f, a2 = 0.0f;
+    float y1 = 0.0f, y2 = 0.0f;
+    float x1 = 0.0f, x2 = 0.0f;
+
+private:
+    float step(float x) noexcept
     {
         float y = b1 * x1 + b0 * x;
         y += b2 * x2;
@@ -43,9 +63,4 @@ public:
         y1 = y;
         return y;
     }
-
-    float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
-    float a1 = 0.0f, a2 = 0.0f;
-    float y1 = 0.0f, y2 = 0.0f;
-    float x1 = 0.0f, x2 = 0.0f;
 };

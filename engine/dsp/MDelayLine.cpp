@@ -30,16 +30,18 @@ float MDelayLine::read(float delay) const noexcept
     return data[i] + (next - data[i]) * f;
 }
 
-void MDelayLine::resize(int n)
+void MDelayLine::prepare(const MProcessSpec& spec)
 {
-    data.assign(static_cast<std::size_t>(std::max(n, 0)), 0.0f);
+    const double samples = static_cast<double>(static_cast<float>(spec.sampleRate)) * seconds;
+    int n = 1; // also for NaN: a line needs one element
+    if (samples >= 1.0)
+        n = static_cast<int>(std::min(samples, static_cast<double>(maxLength)));
+    data.assign(static_cast<std::size_t>(n), 0.0f);
     data.shrink_to_fit();
 }
 
-void MDelayLine::clear() { std::fill(data.begin(), data.end(), 0.0f); }
-
-void MDelayLine::release()
+void MDelayLine::reset() noexcept
 {
-    data.clear();
-    data.shrink_to_fit();
+    std::fill(data.begin(), data.end(), 0.0f);
+    writePosition = 0;
 }

@@ -17,6 +17,5 @@ void MFirstOrderLowPass::design(float cutoff, float rate)
     b0 = 1.0f / (1.0f + k);
     b1 = b0;
     a1 = (1.0f - k) / (1.0f + k);
-    x1 = 0.0f;
-    y1 = 0.0f;
+    reset();
 }

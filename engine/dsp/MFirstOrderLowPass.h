@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/MAudioBlock.h"
+
 // First-order low-pass (bilinear transform), single precision. The amplifier
 // runs it at eight times the base rate as its anti-aliasing filter.
 class MFirstOrderLowPass {
@@ -9,13 +11,21 @@ public:
     // Sets the coefficients and clears the state.
     void design(float cutoff, float rate);
 
+    // No prepare of its own: a design carries the rate.
+
+    // Clears the last input and output; the coefficients stay.
+    void reset() noexcept { x1 = y1 = 0.0f; }
+
     // Audio thread: no allocation, no locks.
-    float process(float v) noexcept
+    void process(const MMonoBlock& block) noexcept
     {
-        const float w = (b0 * v + b1 * x1) - a1 * y1;
-        x1 = v;
-        y1 = w;
-        return w;
+        for (int i = 0; i < block.frames; ++i) {
+            const float v = block.samples[i];
+            const float w = (b0 * v + b1 * x1) - a1 * y1;
+            x1 = v;
+            y1 = w;
+            block.samples[i] = w;
+        }
     }
 
     float coefficientB0() const { return b0; }

@@ -12,8 +12,8 @@ void MSineOscillator::setFrequency(float hz)
     updateIncrement();
 }
 
-void MSineOscillator::setRate(double hz)
+void MSineOscillator::prepare(const MProcessSpec& spec)
 {
-    rate = static_cast<float>(hz);
+    rate = static_cast<float>(spec.sampleRate);
     updateIncrement();
 }

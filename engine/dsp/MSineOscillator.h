@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/dsp/MAudioBlock.h"
+#include "engine/dsp/MProcessSpec.h"
+
 #include <cmath>
 
 // Sine oscillator for the chorus sweeps, single precision.
@@ -7,19 +10,25 @@ class MSineOscillator {
 public:
     MSineOscillator(float frequencyHz, double rateHz);
 
-    // Audio thread: no allocation, no locks. Returns sin(phase), then
-    // advances.
-    float nextSample() noexcept
+    // Runs at the spec's rate (held in single precision), frequency and
+    // phase kept.
+    void prepare(const MProcessSpec& spec);
+    // Phase back to 0; frequency and rate stay.
+    void reset() noexcept { phase = 0.0f; }
+
+    // Audio thread: no allocation, no locks. A generator: replaces the block
+    // with the next frames values, each sin(phase) before the phase advances.
+    void process(const MMonoBlock& block) noexcept
     {
-        const float value = std::sin(phase);
-        phase += increment;
-        if (!(phase < twoPi && phase >= 0.0f))
-            wrapPhase();
-        return value;
+        for (int i = 0; i < block.frames; ++i) {
+            block.samples[i] = std::sin(phase);
+            phase += increment;
+            if (!(phase < twoPi && phase >= 0.0f))
+                wrapPhase();
+        }
     }
 
     void setFrequency(float hz);
-    void setRate(double hz);
 
     float frequency() const { return frequencyHz; }
     float sampleRate() const { return rate; }

@@ -4,6 +4,8 @@
 #include "data/engine/DiodeClipperCurve.h"
 #include "engine/dsp/Tables.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -47,7 +49,7 @@ inline float diodeClipper(float y) noexcept
 }
 } // namespace
 
-MAmpCabinet::MAmpCabinet() : impulseResponse(kCabinetImpulseResponseLength, 0.0f)
+MAmpCabinet::MAmpCabinet(Role role) : part(role)
 {
     drive.reset(kRampSteps);
     drive.setTargetValue(kInitialDriveTarget);
@@ -57,8 +59,10 @@ MAmpCabinet::MAmpCabinet() : impulseResponse(kCabinetImpulseResponseLength, 0.0f
     gain.setTargetValue(1.0f);
     mix.reset(kRampSteps);
     mix.setTargetValue(1.0f);
-    prepare();
-    loadImpulseResponse();
+    prepare(MProcessSpec{storedRate});
+    // The convolver keeps its own spectra of the response: no copy is kept.
+    if (part == cabinet)
+        convolver.init(kCabinetHeadBlock, kCabinetImpulseResponse.data(), kCabinetImpulseResponse.size());
 }
 
 void MAmpCabinet::setDrive(float newDrive, double rate, int parameterUpdates)
@@ -73,35 +77,74 @@ void MAmpCabinet::setDrive(float newDrive, double rate, int parameterUpdates)
     stage.design(newDrive, static_cast<double>(kOversampling) * storedRate);
 }
 
-void MAmpCabinet::prepare()
+void MAmpCabinet::prepare(const MProcessSpec& /*spec*/)
 {
     outputLowPass.design(storedRate * 0.5f, kOversampling * storedRate);
-    stage.clearState();
+    stage.reset();
 }
 
-void MAmpCabinet::loadImpulseResponse()
+void MAmpCabinet::reset() noexcept
 {
-    impulseResponse.assign(kCabinetImpulseResponse.begin(), kCabinetImpulseResponse.end());
-    convolver.reset();
-    convolver.init(kCabinetHeadBlock, impulseResponse.data(), impulseResponse.size());
+    previousInput = 0.0f;
+    stage.reset();
+    outputLowPass.reset();
+    drive.setCurrentAndTargetValue(drive.getTargetValue());
+    gain.setCurrentAndTargetValue(gain.getTargetValue());
+    mix.setCurrentAndTargetValue(mix.getTargetValue());
+    if (part == cabinet)
+        convolver.clear();
 }
 
-void MAmpCabinet::processAmp(float& x) noexcept
+void MAmpCabinet::process(const MMonoBlock& block) noexcept
 {
-    const float step = (x - previousInput) / static_cast<float>(kOversampling);
-    for (int k = 1; k <= kOversampling; ++k) {
-        float u = static_cast<float>(k) * step + previousInput;
-        u = (gain.getNextValue() * kInputGainRange) * u;
-        subSamples[k - 1] = outputLowPass.process(diodeClipper(stage.process(u)));
+    if (part == amplifier)
+        processAmplifier(block);
+    else
+        processCabinet(block);
+}
+
+// Each filter sees the same sequence as a per-sample loop, so the output is
+// the same; the chunk only keeps the oversampled scratch small.
+void MAmpCabinet::processAmplifier(const MMonoBlock& block) noexcept
+{
+    std::array<float, kChunkFrames * kOversampling> sub;
+    for (int start = 0; start < block.frames; start += kChunkFrames) {
+        const int frames = std::min(kChunkFrames, block.frames - start);
+        float* x = block.samples + start;
+        // The linear path from the previous input to each input, at the
+        // input gain (one ramp step per sub-sample).
+        for (int f = 0; f < frames; ++f) {
+            const float step = (x[f] - previousInput) / static_cast<float>(kOversampling);
+            for (int k = 1; k <= kOversampling; ++k) {
+                const float u = static_cast<float>(k) * step + previousInput;
+                sub[f * kOversampling + k - 1] = (gain.getNextValue() * kInputGainRange) * u;
+            }
+            previousInput = x[f];
+        }
+        const MMonoBlock oversampled{sub.data(), frames * kOversampling};
+        stage.process(oversampled);
+        for (int i = 0; i < oversampled.frames; ++i)
+            sub[i] = diodeClipper(sub[i]);
+        outputLowPass.process(oversampled);
+        // Only the last sub-sample of each frame is kept: the low-pass at
+        // half the base rate stands in for a decimation filter.
+        for (int f = 0; f < frames; ++f) {
+            const float m = mix.getNextValue();
+            const float wet = sub[f * kOversampling + kOversampling - 1];
+            x[f] = (1.0f - m) * x[f] + m * (wet * kOutputGain) * kOutputTrim;
+        }
     }
-    previousInput = x;
-    const float m = mix.getNextValue();
-    x = (1.0f - m) * x + m * (subSamples[kOversampling - 1] * kOutputGain) * kOutputTrim;
 }
 
-void MAmpCabinet::processCabinet(float& x) noexcept
+// One sample per convolver call: the convolver's rounding depends on how its
+// input is chunked, and the cabinet's output stays the same for any block
+// length this way.
+void MAmpCabinet::processCabinet(const MMonoBlock& block) noexcept
 {
-    x = kCabinetInputScale * x;
-    convolver.process(&x, &x, 1);
-    x = kCabinetOutputScale * x;
+    for (int i = 0; i < block.frames; ++i) {
+        float& x = block.samples[i];
+        x = kCabinetInputScale * x;
+        convolver.process(&x, &x, 1);
+        x = kCabinetOutputScale * x;
+    }
 }

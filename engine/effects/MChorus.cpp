@@ -17,14 +17,6 @@ constexpr double kSweepScale = 100.0;
 constexpr double kLeftOffset = 0.002;
 constexpr double kRightOffset = 0.0015;
 
-int lineLengthFor(float rate)
-{
-    const double samples = static_cast<double>(rate) * MChorus::kLineSeconds;
-    if (!(samples >= 1.0))
-        return 1; // also NaN: a line needs one element
-    return static_cast<int>(std::min(samples, static_cast<double>(MChorus::kMaxLineLength)));
-}
-
 float sweep(float sine, float depthNow)
 {
     return static_cast<float>((sine + kSweepOffset) * depthNow * kSweepScale);
@@ -33,24 +25,35 @@ float sweep(float sine, float depthNow)
 
 MChorus::MChorus()
     : depth(kInitialValue), mix(kInitialValue), lfoLeft(kInitialOscillatorHz, kInitialRate),
-      lfoRight(kInitialOscillatorHz, kInitialRate)
+      lfoRight(kInitialOscillatorHz, kInitialRate), lineLeft(kLineSeconds, kMaxLineLength),
+      lineRight(kLineSeconds, kMaxLineLength)
 {
     depth.reset(kRampSteps);
     mix.reset(kRampSteps);
-    prepare(static_cast<float>(kInitialRate));
+    prepare(MProcessSpec{kInitialRate});
     delayLeft = delayRight = 0.0f;
 }
 
-void MChorus::prepare(float rate)
+void MChorus::prepare(const MProcessSpec& spec)
 {
-    const int length = lineLengthFor(rate);
-    lineLeft.resize(length);
-    lineRight.resize(length);
+    lineLeft.prepare(spec);
+    lineRight.prepare(spec);
     delayLeft = delayRight = 0.0f;
     lfoLeft.setFrequency(kPreparedLeftHz);
-    lfoLeft.setRate(rate);
+    lfoLeft.prepare(spec);
     lfoRight.setFrequency(kPreparedRightHz);
-    lfoRight.setRate(rate);
+    lfoRight.prepare(spec);
+}
+
+void MChorus::reset() noexcept
+{
+    lineLeft.reset();
+    lineRight.reset();
+    delayLeft = delayRight = 0.0f;
+    lfoLeft.reset();
+    lfoRight.reset();
+    depth.setCurrentAndTargetValue(depth.getTargetValue());
+    mix.setCurrentAndTargetValue(mix.getTargetValue());
 }
 
 void MChorus::setRate(float hz)
@@ -59,20 +62,35 @@ void MChorus::setRate(float hz)
     lfoRight.setFrequency(kRightRateRatio * hz);
 }
 
-void MChorus::process(float& left, float& right) noexcept
+// The ramps and oscillators do not depend on the signal, so their values for
+// a chunk come first; the lines then run per sample, each fed from the other
+// line's read of the same sample.
+void MChorus::process(const MStereoBlock& block) noexcept
 {
-    const float a = depth.getNextValue();
-    const float sineLeft = lfoLeft.nextSample();
-    const float sineRight = lfoRight.nextSample();
-    delayLeft = static_cast<float>((kBaseDelay * kLeftCentreScale + sweep(sineLeft, a)) + kLeftOffset);
-    delayRight = static_cast<float>((sweep(sineRight, a) + kBaseDelay * kRightCentreScale) + kRightOffset);
+    float depthNow[kChunkFrames];
+    float sineLeft[kChunkFrames];
+    float sineRight[kChunkFrames];
+    for (int start = 0; start < block.frames; start += kChunkFrames) {
+        const int frames = std::min(kChunkFrames, block.frames - start);
+        for (int i = 0; i < frames; ++i)
+            depthNow[i] = depth.getNextValue();
+        lfoLeft.process({sineLeft, frames});
+        lfoRight.process({sineRight, frames});
+        float* left = block.left + start;
+        float* right = block.right + start;
+        for (int i = 0; i < frames; ++i) {
+            const float a = depthNow[i];
+            delayLeft = static_cast<float>((kBaseDelay * kLeftCentreScale + sweep(sineLeft[i], a)) + kLeftOffset);
+            delayRight = static_cast<float>((sweep(sineRight[i], a) + kBaseDelay * kRightCentreScale) + kRightOffset);
 
-    const float heldLeft = lineLeft.read(delayLeft);
-    const float heldRight = lineRight.read(delayRight);
-    lineLeft.write(kCrossFeedback * heldRight + left);
-    lineRight.write(kCrossFeedback * heldLeft + right);
+            const float heldLeft = lineLeft.read(delayLeft);
+            const float heldRight = lineRight.read(delayRight);
+            lineLeft.write(kCrossFeedback * heldRight + left[i]);
+            lineRight.write(kCrossFeedback * heldLeft + right[i]);
 
-    const float m = mix.getNextValue();
-    left = (1.0f - m) * left + m * heldLeft;
-    right = (1.0f - m) * right + m * heldRight;
+            const float m = mix.getNextValue();
+            left[i] = (1.0f - m) * left[i] + m * heldLeft;
+            right[i] = (1.0f - m) * right[i] + m * heldRight;
+        }
+    }
 }

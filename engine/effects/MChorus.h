@@ -1,6 +1,8 @@
 #pragma once
 
+#include "engine/dsp/MAudioBlock.h"
 #include "engine/dsp/MDelayLine.h"
+#include "engine/dsp/MProcessSpec.h"
 #include "engine/dsp/MSineOscillator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -21,15 +23,22 @@ public:
     static constexpr float kPreparedRightHz = 0.9f;
     // The right sweep runs 1.2 times as fast as the left one.
     static constexpr float kRightRateRatio = 1.2f;
+    // Frames whose ramp and sweep values are computed at a time (scratch on
+    // the stack).
+    static constexpr int kChunkFrames = 64;
 
     MChorus();
 
-    // Allocates: both lines resized to 0.1 s of rate (at least one sample)
-    // and cleared; oscillators at 0.7 and 0.9 Hz for the new rate.
-    void prepare(float rate);
+    // Allocates: both lines resized to 0.1 s of the rate in single precision
+    // (at least one sample) and cleared; oscillators at 0.7 and 0.9 Hz for
+    // the new rate, their phases kept.
+    void prepare(const MProcessSpec& spec);
+    // Zeroes both lines, current delays and oscillator phases and settles
+    // the ramps at their targets. No allocation.
+    void reset() noexcept;
 
-    // Audio thread: no allocation, no locks.
-    void process(float& left, float& right) noexcept;
+    // Audio thread: no allocation, no locks. In place.
+    void process(const MStereoBlock& block) noexcept;
 
     // Left oscillator at hz, right at 1.2 x hz.
     void setRate(float hz);

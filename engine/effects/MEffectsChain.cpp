@@ -63,35 +63,43 @@ void MEffectsChain::applyParameters(const MEffectsParameters& p, int updates) no
         reverb.setParameters(p.reverb);
 }
 
-void MEffectsChain::processSample(float& left, float& right) noexcept
+void MEffectsChain::process(const MStereoBlock& block) noexcept
 {
     applyPendingParameters();
     if (ampOn) {
-        ampCabinets[ampLeft].processAmp(left);
-        ampCabinets[ampRight].processAmp(right);
+        ampCabinets[ampLeft].process(block.leftChannel());
+        ampCabinets[ampRight].process(block.rightChannel());
     }
     if (cabinetOn) {
-        ampCabinets[cabinetLeft].processCabinet(left);
-        ampCabinets[cabinetRight].processCabinet(right);
+        ampCabinets[cabinetLeft].process(block.leftChannel());
+        ampCabinets[cabinetRight].process(block.rightChannel());
     }
-    if (delayOn) {
-        delay.process(left, right);
-        left = delay.outputLeft();
-        right = delay.outputRight();
-    }
+    if (delayOn)
+        delay.process(block);
     if (chorusOn)
-        chorus.process(left, right);
+        chorus.process(block);
     if (reverbOn)
-        reverb.processStereo(&left, &right, 1);
+        reverb.processStereo(block.left, block.right, block.frames);
 }
 
-void MEffectsChain::prepare(double newRate)
+void MEffectsChain::prepare(const MProcessSpec& spec)
 {
+    const double newRate = spec.sampleRate;
     rate = std::isfinite(newRate) ? std::clamp(newRate, kLowestRate, kHighestRate) : kInitialRate;
+    const MProcessSpec limited{rate};
     reverb.setSampleRate(rate);
-    chorus.prepare(static_cast<float>(rate));
+    chorus.prepare(limited);
     for (MAmpCabinet& object : ampCabinets)
-        object.prepare();
+        object.prepare(limited);
     reverb.reset();
-    delay.prepare(rate);
+    delay.prepare(limited);
+}
+
+void MEffectsChain::reset() noexcept
+{
+    for (MAmpCabinet& object : ampCabinets)
+        object.reset();
+    delay.reset();
+    chorus.reset();
+    reverb.reset();
 }

@@ -3,7 +3,9 @@
 #include "engine/effects/MAmpCabinet.h"
 #include "engine/effects/MChorus.h"
 #include "engine/effects/MEffectsParameters.h"
+#include "engine/dsp/MAudioBlock.h"
 #include "engine/dsp/MLatestValueMailbox.h"
+#include "engine/dsp/MProcessSpec.h"
 #include "engine/effects/MStereoDelay.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -19,12 +21,12 @@ struct MInstrumentSettings;
 // settings.
 //
 // Threads: setParameters and setTempo may run on any thread (message,
-// loader, audio) while the audio thread runs processSample. setParameters
-// derives a complete parameter snapshot and hands it over through a
-// lock-free mailbox; processSample picks up the latest snapshot at its start
-// and applies it to the stages. Ramps, filter states and designs are touched
-// only by the audio thread. prepare runs in the host's preparation call,
-// never concurrently with processSample.
+// loader, audio) while the audio thread runs process. setParameters derives
+// a complete parameter snapshot and hands it over through a lock-free
+// mailbox; process picks up the latest snapshot at its start and applies it
+// to the stages. Ramps, filter states and designs are touched only by the
+// audio thread. prepare and reset run in the host's preparation call, never
+// concurrently with process.
 class MEffectsChain {
 public:
     enum AmpCabinetRole { ampLeft = 0, ampRight = 1, cabinetLeft = 2, cabinetRight = 3 };
@@ -42,16 +44,21 @@ public:
     MEffectsChain(const MEffectsChain&) = delete;
     MEffectsChain& operator=(const MEffectsChain&) = delete;
 
-    // Audio thread: no allocation, no locks, no file I/O. One stereo frame in
-    // place; first applies parameters handed over since the last frame.
-    void processSample(float& left, float& right) noexcept;
+    // Audio thread: no allocation, no locks, no file I/O. A stretch of
+    // frames in place, stage after stage; first applies parameters handed
+    // over since the last call.
+    void process(const MStereoBlock& block) noexcept;
 
-    // Any thread. Takes effect at the next processSample.
+    // Any thread. Takes effect at the next process.
     void setParameters(const MInstrumentSettings& s);
 
-    // Host preparation call (allocates, not concurrent with processSample).
-    // Does not apply the settings again: the caller re-applies them.
-    void prepare(double rate);
+    // Host preparation call (allocates, not concurrent with process). Does
+    // not apply the settings again: the caller re-applies them.
+    void prepare(const MProcessSpec& spec);
+    // Clears every stage's history (lines, filter and convolver memories,
+    // reverb) and settles the ramps at their targets. No allocation; not
+    // concurrent with process. Parameters and switches stay.
+    void reset() noexcept;
 
     // Any thread. Stored only; delay times follow at the next setParameters.
     void setTempo(float bpm, int beatsPerBar);
@@ -75,7 +82,8 @@ private:
 
     juce::Reverb reverb;
     MStereoDelay delay;
-    std::array<MAmpCabinet, 4> ampCabinets;
+    std::array<MAmpCabinet, 4> ampCabinets{{MAmpCabinet(MAmpCabinet::amplifier), MAmpCabinet(MAmpCabinet::amplifier),
+                                            MAmpCabinet(MAmpCabinet::cabinet), MAmpCabinet(MAmpCabinet::cabinet)}};
     MChorus chorus;
     double rate = kInitialRate;
     bool ampOn = false;

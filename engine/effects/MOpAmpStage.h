@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/MAudioBlock.h"
+
 #include <cmath>
 
 // The amplifier's non-inverting op-amp gain stage: the bilinear transform of
@@ -17,24 +19,31 @@ public:
     // keep the drive in [0, 1]. Leaves the filter state as it is.
     void design(float drive, double oversampledRate);
 
-    // Clears the last two inputs and outputs; the coefficients stay.
-    void clearState() noexcept { x1 = x2 = y1 = y2 = 0.0f; }
+    // No prepare of its own: a design carries the rate.
 
-    // Audio thread: no allocation, no locks. Returns the unlimited output.
-    // A state that is no longer finite (hostile input) is cleared so that
-    // one bad sample cannot silence the stage for good.
-    float process(float u) noexcept
+    // Clears the last two inputs and outputs; the coefficients stay.
+    void reset() noexcept { x1 = x2 = y1 = y2 = 0.0f; }
+
+    // Audio thread: no allocation, no locks. Replaces each sample with the
+    // unlimited output. A state that is no longer finite (hostile input) is
+    // cleared, and that sample gives 0, so that one bad sample cannot
+    // silence the stage for good.
+    void process(const MMonoBlock& block) noexcept
     {
-        const float y = ((c.n1 * x1 + c.n0 * u) + c.n2 * x2 - c.d1 * y1 - c.d2 * y2) / c.d0;
-        if (!std::isfinite(y)) {
-            clearState();
-            return 0.0f;
+        for (int i = 0; i < block.frames; ++i) {
+            const float u = block.samples[i];
+            const float y = ((c.n1 * x1 + c.n0 * u) + c.n2 * x2 - c.d1 * y1 - c.d2 * y2) / c.d0;
+            if (!std::isfinite(y)) {
+                reset();
+                block.samples[i] = 0.0f;
+                continue;
+            }
+            x2 = x1;
+            x1 = u;
+            y2 = y1;
+            y1 = y;
+            block.samples[i] = y;
         }
-        x2 = x1;
-        x1 = u;
-        y2 = y1;
-        y1 = y;
-        return y;
     }
 
     const Coefficients& coefficients() const { return c; }

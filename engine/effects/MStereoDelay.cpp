@@ -30,44 +30,69 @@ void MStereoDelay::setTime(Line& line, float seconds, float rate)
 void MStereoDelay::setTimeLeft(float seconds, float rate) { setTime(left, seconds, rate); }
 void MStereoDelay::setTimeRight(float seconds, float rate) { setTime(right, seconds, rate); }
 
-void MStereoDelay::process(const float& inLeft, const float& inRight) noexcept
+// The feedback path takes the unfiltered read, so each line runs ahead of
+// its wet filters, and each filter sees the same sequence as in a per-sample
+// loop.
+void MStereoDelay::process(const MStereoBlock& block) noexcept
 {
-    const float readLeft = left.data[left.position];
-    const float readRight = right.data[right.position];
-    left.data[left.position] = readLeft * feedback + inLeft;
-    ++left.position;
-    right.data[right.position] = readRight * feedback + inRight;
-    ++right.position;
-
-    const float m = mix.getNextValue();
-    const float wetLeft = left.highPass.process(left.lowPass.process(readLeft));
-    outLeft = (1.0f - m) * inLeft + wetLeft * m;
-    const float wetRight = right.highPass.process(right.lowPass.process(readRight));
-    outRight = (1.0f - m) * inRight + wetRight * m;
-
-    // A length shortened while the position lay beyond it also wraps here.
-    if (left.position >= left.length)
-        left.position = 0;
-    if (right.position >= right.length)
-        right.position = 0;
+    float readLeft[kChunkFrames];
+    float readRight[kChunkFrames];
+    for (int start = 0; start < block.frames; start += kChunkFrames) {
+        const int frames = std::min(kChunkFrames, block.frames - start);
+        float* inLeft = block.left + start;
+        float* inRight = block.right + start;
+        runLine(left, inLeft, readLeft, frames);
+        runLine(right, inRight, readRight, frames);
+        left.lowPass.process({readLeft, frames});
+        left.highPass.process({readLeft, frames});
+        right.lowPass.process({readRight, frames});
+        right.highPass.process({readRight, frames});
+        for (int i = 0; i < frames; ++i) {
+            const float m = mix.getNextValue();
+            inLeft[i] = (1.0f - m) * inLeft[i] + readLeft[i] * m;
+            inRight[i] = (1.0f - m) * inRight[i] + readRight[i] * m;
+        }
+    }
 }
 
-void MStereoDelay::clear()
+void MStereoDelay::runLine(Line& line, const float* in, float* read, int frames) const noexcept
+{
+    for (int i = 0; i < frames; ++i) {
+        read[i] = line.data[line.position];
+        line.data[line.position] = read[i] * feedback + in[i];
+        ++line.position;
+        // A length shortened while the position lay beyond it also wraps here.
+        if (line.position >= line.length)
+            line.position = 0;
+    }
+}
+
+void MStereoDelay::clearLines() noexcept
 {
     std::fill_n(left.data.get(), kLineLength, 0.0f);
     std::fill_n(right.data.get(), kLineLength, 0.0f);
     left.position = right.position = 0;
-    outLeft = outRight = 0.0f;
 }
 
-void MStereoDelay::prepare(double rate)
+void MStereoDelay::prepare(const MProcessSpec& spec)
 {
-    clear();
+    const double rate = spec.sampleRate;
+    clearLines();
     mix.reset(static_cast<int>(std::floor(rate * kMixRampSeconds)));
     const double q = static_cast<double>(1.0f / std::sqrt(2.0f));
     const double lowPassHz = std::min(kLowPassHz, kLowPassMaxFractionOfRate * rate);
     for (Line* line : {&left, &right}) {
         line->highPass.design(MDelayBiquad::highPass, kHighPassHz, rate, q, 0.0);
         line->lowPass.design(MDelayBiquad::lowPass, lowPassHz, rate, q, 0.0);
+    }
+}
+
+void MStereoDelay::reset() noexcept
+{
+    clearLines();
+    mix.setCurrentAndTargetValue(mix.getTargetValue());
+    for (Line* line : {&left, &right}) {
+        line->highPass.reset();
+        line->lowPass.reset();
     }
 }

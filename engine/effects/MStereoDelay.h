@@ -1,6 +1,8 @@
 #pragma once
 
+#include "engine/dsp/MAudioBlock.h"
 #include "engine/dsp/MDelayBiquad.h"
+#include "engine/dsp/MProcessSpec.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -22,14 +24,16 @@ public:
     // The wet low-pass moves down at low rates to stay stable: at 22,050 Hz
     // 12 kHz lies above Nyquist, and at 24,000 Hz exactly on it.
     static constexpr double kLowPassMaxFractionOfRate = 0.45;
+    // Frames whose line reads are gathered at a time (scratch on the stack).
+    static constexpr int kChunkFrames = 64;
 
     MStereoDelay();
 
     MStereoDelay(const MStereoDelay&) = delete;
     MStereoDelay& operator=(const MStereoDelay&) = delete;
 
-    // Audio thread: no allocation, no locks. Results in outputLeft/outputRight.
-    void process(const float& left, const float& right) noexcept;
+    // Audio thread: no allocation, no locks. In place.
+    void process(const MStereoBlock& block) noexcept;
 
     // A time above 8 s is ignored; otherwise length = (int)(rate * seconds),
     // limited to the line (a length of 0 behaves as one sample).
@@ -38,14 +42,14 @@ public:
     void setFeedback(float value) { feedback = value; }
     void setMix(float value) { mix.setTargetValue(value); }
 
-    // Zeroes both lines, positions and outputs.
-    void clear();
-    // Clears, settles the mix ramp over 0.01 s of the new rate and redesigns
-    // the wet filters (their state stays). Line lengths are kept in samples.
-    void prepare(double rate);
+    // Zeroes both lines and positions, settles the mix ramp, now running
+    // over 0.01 s of the new rate, at its target and redesigns the wet
+    // filters (their state stays). Line lengths are kept in samples.
+    void prepare(const MProcessSpec& spec);
+    // Zeroes both lines, positions and wet filter states and settles the mix
+    // ramp at its target. No allocation.
+    void reset() noexcept;
 
-    float outputLeft() const { return outLeft; }
-    float outputRight() const { return outRight; }
     int lengthLeft() const { return left.length; }
     int lengthRight() const { return right.length; }
     float timeLeft() const { return left.time; }
@@ -66,11 +70,13 @@ private:
     };
 
     static void setTime(Line& line, float seconds, float rate);
+    void clearLines() noexcept;
+    // Reads each frame's delayed sample into read, writes the input plus
+    // feedback, and moves the position on.
+    void runLine(Line& line, const float* in, float* read, int frames) const noexcept;
 
     Line left;
     Line right;
-    float outLeft = 0.0f;
-    float outRight = 0.0f;
     float feedback = 0.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mix;
 };

@@ -55,13 +55,6 @@ void MInstrument::processOutputFrame(float** channels, int numChannels, int fram
     for (int pair = 0; pair < numChannels / 2; ++pair) {
         float left = channels[2 * pair][frame];
         float right = channels[2 * pair + 1][frame];
-        if (pair == 0) {
-            if (instrumentSettings.filterType > 0) {
-                left = outputFilterLeft.process(left);
-                right = outputFilterRight.process(right);
-            }
-            effectsChain.processSample(left, right);
-        }
         if (clip) {
             left = std::clamp(left, -1.0f, 1.0f);
             right = std::clamp(right, -1.0f, 1.0f);
@@ -140,6 +133,17 @@ void MInstrument::renderStretch(float** channels, int numChannels, int start, in
     for (MVoice* voice : voicePool.slots())
         voice->renderStretch(stretch);
 
+    if (numChannels >= 2) {
+        // Pair 0 passes the output filter and the effects chain. Each stage
+        // depends only on its own state and its input, so stage after stage
+        // over the stretch gives the same samples as frame after frame.
+        const MStereoBlock pairZero{channels[0] + start, channels[1] + start, count};
+        if (instrumentSettings.filterType > 0) {
+            outputFilterLeft.process(pairZero.leftChannel());
+            outputFilterRight.process(pairZero.rightChannel());
+        }
+        effectsChain.process(pairZero);
+    }
     for (int i = start; i < end; ++i)
         processOutputFrame(channels, numChannels, i);
 }

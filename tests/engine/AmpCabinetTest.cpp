@@ -2,6 +2,7 @@
 #include "engine/effects/MAmpCabinet.h"
 #include "engine/dsp/MFirstOrderLowPass.h"
 #include "engine/effects/MOpAmpStage.h"
+#include "support/StageSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +13,19 @@
 
 namespace {
 
+using kovwin::test::processOne;
+
 constexpr int kSettleSamples = 1000; // past every 441-step ramp
 
 std::unique_ptr<MAmpCabinet> settledAmp(float gain, float mix)
 {
-    auto amp = std::make_unique<MAmpCabinet>();
+    auto amp = std::make_unique<MAmpCabinet>(MAmpCabinet::amplifier);
     amp->setGain(gain);
     amp->setMix(mix);
     float x = 0.0f;
     for (int i = 0; i < kSettleSamples; ++i) {
         x = 0.0f;
-        amp->processAmp(x);
+        processOne(*amp, x);
     }
     return amp;
 }
@@ -39,10 +42,10 @@ double magnitudeAt(const MOpAmpStage::Coefficients& c, double hz, double rate)
 
 TEST(AmpCabinet, SilenceThroughTheAmplifierStaysExactlyZero)
 {
-    MAmpCabinet amp;
+    MAmpCabinet amp(MAmpCabinet::amplifier);
     for (int i = 0; i < 2000; ++i) {
         float x = 0.0f;
-        amp.processAmp(x);
+        processOne(amp, x);
         ASSERT_EQ(x, 0.0f) << i;
     }
 }
@@ -53,7 +56,7 @@ TEST(AmpCabinet, AmplifierAtMixZeroReturnsItsInputUnchanged)
     for (int i = 0; i < 500; ++i) {
         const float in = 0.8f * std::sin(0.05f * i);
         float x = in;
-        amp->processAmp(x);
+        processOne(*amp, x);
         ASSERT_EQ(x, in) << i;
     }
 }
@@ -65,7 +68,7 @@ TEST(AmpCabinet, ConstantInputBeyondThreeSettlesAtTheClippedLevel)
         float x = 0.0f;
         for (int i = 0; i < 20000; ++i) {
             x = 4.0f * sign;
-            amp->processAmp(x);
+            processOne(*amp, x);
         }
         EXPECT_NEAR(x, sign * 0.15791181f * 6.2215986f * 0.38f, 1e-5f);
         EXPECT_NEAR(x, sign * 0.37334f, 1e-5f);
@@ -79,20 +82,20 @@ TEST(AmpCabinet, GainRampTakes441SubSamplesAndMixRamp441Samples)
     amp->setMix(0.25f);
     float x = 0.0f;
     for (int i = 0; i < 55; ++i)
-        amp->processAmp(x);
+        processOne(*amp, x);
     EXPECT_NE(amp->gainNow(), 0.5f) << "after 440 sub-samples";
-    amp->processAmp(x);
+    processOne(*amp, x);
     EXPECT_EQ(amp->gainNow(), 0.5f) << "after 448 sub-samples";
     for (int i = 56; i < 440; ++i)
-        amp->processAmp(x);
+        processOne(*amp, x);
     EXPECT_NE(amp->mixNow(), 0.25f);
-    amp->processAmp(x);
+    processOne(*amp, x);
     EXPECT_EQ(amp->mixNow(), 0.25f);
 }
 
 TEST(AmpCabinet, DriveRedesignsTheStageOnlyWhenTheRampMovesOrTheRateChanges)
 {
-    MAmpCabinet amp;
+    MAmpCabinet amp(MAmpCabinet::amplifier);
     for (int i = 0; i < 500; ++i)
         amp.setDrive(0.3f, 44100.0);
     const MOpAmpStage::Coefficients settled = amp.opAmpStage().coefficients();
@@ -147,10 +150,10 @@ TEST(AmpCabinet, NotANumberInputLeavesTheAmplifierFiniteAfterwards)
                              -std::numeric_limits<float>::infinity()};
     for (const float bad : hostile) {
         float x = bad;
-        amp->processAmp(x);
+        processOne(*amp, x);
         for (int i = 0; i < 100; ++i) {
             x = 0.3f;
-            amp->processAmp(x);
+            processOne(*amp, x);
         }
         EXPECT_TRUE(std::isfinite(x)) << bad;
         EXPECT_GT(x, 0.0f) << bad;
@@ -159,10 +162,10 @@ TEST(AmpCabinet, NotANumberInputLeavesTheAmplifierFiniteAfterwards)
 
 TEST(AmpCabinet, CabinetImpulseIsTheScaledResponseWithNoDelay)
 {
-    MAmpCabinet cabinet;
+    MAmpCabinet cabinet(MAmpCabinet::cabinet);
     for (int n = 0; n < kCabinetImpulseResponseLength + 100; ++n) {
         float x = n == 0 ? 1.0f : 0.0f;
-        cabinet.processCabinet(x);
+        processOne(cabinet, x);
         const float expected = n < 4274 ? 0.054f * kCabinetImpulseResponse[n] : 0.0f;
         ASSERT_NEAR(x, expected, 2e-6f) << n;
     }
@@ -170,12 +173,12 @@ TEST(AmpCabinet, CabinetImpulseIsTheScaledResponseWithNoDelay)
 
 TEST(AmpCabinet, PrepareKeepsCoefficientsAndRampsButClearsTheStage)
 {
-    MAmpCabinet amp;
+    MAmpCabinet amp(MAmpCabinet::amplifier);
     amp.setDrive(0.5f, 48000.0);
     amp.setGain(0.25f);
     const MOpAmpStage::Coefficients before = amp.opAmpStage().coefficients();
     const float b0 = amp.outputFilter().coefficientB0();
-    amp.prepare();
+    amp.prepare(MProcessSpec{48000.0});
     EXPECT_EQ(amp.opAmpStage().coefficients().n1, before.n1);
     EXPECT_EQ(amp.outputFilter().coefficientB0(), b0);
     EXPECT_EQ(amp.gainTarget(), 0.25f);

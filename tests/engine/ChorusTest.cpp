@@ -1,6 +1,7 @@
 #include "engine/effects/MChorus.h"
 #include "engine/dsp/MDelayLine.h"
 #include "engine/dsp/MSineOscillator.h"
+#include "support/StageSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 
 namespace {
 
+using kovwin::test::processFrame;
+
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -18,7 +21,7 @@ void settle(MChorus& chorus)
 {
     for (int i = 0; i < 500; ++i) {
         float l = 0.0f, r = 0.0f;
-        chorus.process(l, r);
+        processFrame(chorus, l, r);
     }
 }
 
@@ -29,7 +32,7 @@ int sweepPeriod(MChorus& chorus, int channel, int limit)
     float previous = 0.0f;
     for (int n = 0; n < limit && crossings.size() < 2; ++n) {
         float l = 0.0f, r = 0.0f;
-        chorus.process(l, r);
+        processFrame(chorus, l, r);
         const float centre = channel == 0 ? 100.002f + 101.0f : 110.0015f + 101.0f;
         const float now = (channel == 0 ? chorus.delayLeftSamples() : chorus.delayRightSamples()) - centre;
         if (n > 0 && previous < 0.0f && now >= 0.0f)
@@ -48,7 +51,7 @@ TEST(Chorus, DepthZeroHoldsBothDelaysAtTheirCentres)
     settle(chorus);
     for (int i = 0; i < 1000; ++i) {
         float l = 0.0f, r = 0.0f;
-        chorus.process(l, r);
+        processFrame(chorus, l, r);
         ASSERT_EQ(chorus.delayLeftSamples(), 100.002f);
         ASSERT_EQ(chorus.delayRightSamples(), 110.0015f);
     }
@@ -62,7 +65,7 @@ TEST(Chorus, SettledMixZeroPassesTheInputAndMixOneOnlyTheDelayedSignal)
     for (int n = 0; n < 1000; ++n) {
         const float inL = std::sin(0.1f * n), inR = std::cos(0.03f * n);
         float l = inL, r = inR;
-        chorus.process(l, r);
+        processFrame(chorus, l, r);
         ASSERT_EQ(l, inL);
         ASSERT_EQ(r, inR);
     }
@@ -71,7 +74,7 @@ TEST(Chorus, SettledMixZeroPassesTheInputAndMixOneOnlyTheDelayedSignal)
     settle(wet);
     for (int n = 0; n < 50; ++n) {
         float l = 1.0f, r = 1.0f;
-        wet.process(l, r);
+        processFrame(wet, l, r);
         ASSERT_EQ(l, 0.0f) << "the lines were silent for the last 100 samples";
     }
 }
@@ -85,7 +88,7 @@ TEST(Chorus, ImpulseAtDepthZeroArrivesAfterOneHundredSamplesAndCrossesOver)
     std::vector<float> left;
     for (int n = 0; n < 120; ++n) {
         float l = n == 0 ? 1.0f : 0.0f, r = 0.0f;
-        chorus.process(l, r);
+        processFrame(chorus, l, r);
         left.push_back(l);
     }
     // The delay is 100.002 samples: 0.998 of the impulse at 100, 0.002 at 101.
@@ -101,7 +104,7 @@ TEST(Chorus, ImpulseAtDepthZeroArrivesAfterOneHundredSamplesAndCrossesOver)
 TEST(Chorus, RateSetsBothSweepsAndZeroStopsThem)
 {
     MChorus chorus;
-    chorus.prepare(48000.0f);
+    chorus.prepare(MProcessSpec{48000.0f});
     chorus.setRate(0.5f);
     EXPECT_EQ(chorus.oscillator(0).frequency(), 0.5f);
     EXPECT_EQ(chorus.oscillator(1).frequency(), 0.6f);
@@ -123,8 +126,8 @@ TEST(Chorus, PrepareEmptiesTheLinesAndResetsTheSweepRates)
     MChorus chorus;
     chorus.setRate(0.3f);
     float l = 1.0f, r = 1.0f;
-    chorus.process(l, r);
-    chorus.prepare(48000.0f);
+    processFrame(chorus, l, r);
+    chorus.prepare(MProcessSpec{48000.0f});
     for (int channel = 0; channel < 2; ++channel) {
         EXPECT_EQ(chorus.line(channel).length(), 4800);
         for (float d = 0.0f; d < 4800.0f; d += 1.0f)
@@ -139,12 +142,12 @@ TEST(Chorus, AbsurdRatesStillGiveALineAndFiniteOutput)
 {
     for (const float rate : {0.0f, 1.0f, 5.0f, -44100.0f, kNaN, kInf, 1e12f}) {
         MChorus chorus;
-        chorus.prepare(rate);
+        chorus.prepare(MProcessSpec{rate});
         EXPECT_GE(chorus.line(0).length(), 1) << rate;
         EXPECT_LE(chorus.line(0).length(), MChorus::kMaxLineLength) << rate;
         for (int n = 0; n < 100; ++n) {
             float l = 0.5f, r = -0.5f;
-            chorus.process(l, r);
+            processFrame(chorus, l, r);
             ASSERT_TRUE(std::isfinite(l) && std::isfinite(r)) << rate;
         }
     }
@@ -154,20 +157,22 @@ TEST(SineOscillator, WrapEndsForAnyIncrement)
 {
     for (const float hz : {0.7f, 1e6f, 1e30f, kInf, -kInf, kNaN}) {
         MSineOscillator oscillator(hz, 48000.0);
-        for (int n = 0; n < 10; ++n)
-            oscillator.nextSample();
+        float values[10];
+        oscillator.process({values, 10});
         const float phase = oscillator.phaseRadians();
         EXPECT_TRUE(phase >= 0.0f && phase < 6.2831855f) << hz;
     }
     MSineOscillator stalled(1.0f, 0.0); // a rate of 0 gives an infinite step
-    for (int n = 0; n < 10; ++n)
-        EXPECT_TRUE(std::isfinite(stalled.nextSample()));
+    float values[10];
+    stalled.process({values, 10});
+    for (const float v : values)
+        EXPECT_TRUE(std::isfinite(v));
 }
 
 TEST(DelayLine, ReadsInterpolateAndWrapForAnyDelay)
 {
-    MDelayLine line;
-    line.resize(4);
+    MDelayLine line(1.0, 4);
+    line.prepare(MProcessSpec{4.0});
     for (const float v : {1.0f, 2.0f, 3.0f, 4.0f})
         line.write(v); // data 1 2 3 4, write position back at 0
     struct Case {
@@ -187,7 +192,7 @@ TEST(DelayLine, ReadsInterpolateAndWrapForAnyDelay)
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(line.read(c.delay), c.expected) << c.delay;
 
-    MDelayLine empty;
+    MDelayLine empty(1.0, 4); // never prepared
     EXPECT_EQ(empty.read(3.0f), 0.0f);
     empty.write(1.0f); // nothing to write into; must not divide by zero
 }

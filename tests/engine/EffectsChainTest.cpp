@@ -2,9 +2,12 @@
 #include "engine/settings/MInstrumentSettings.h"
 #include "support/AllocationCounter.h"
 #include "support/EffectSettings.h"
+#include "support/StageSteps.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -13,6 +16,9 @@
 #include <vector>
 
 namespace {
+
+using kovwin::test::processFrame;
+using kovwin::test::processOne;
 
 constexpr double kRate = 48000.0;
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -30,7 +36,7 @@ MInstrumentSettings everyStageOn()
 std::unique_ptr<MEffectsChain> preparedChain(const MInstrumentSettings& s, double rate = kRate)
 {
     auto chain = std::make_unique<MEffectsChain>();
-    chain->prepare(rate);
+    chain->prepare(MProcessSpec{rate});
     chain->setParameters(s);
     return chain;
 }
@@ -43,7 +49,7 @@ int leftArrival(MEffectsChain& chain, int limit)
 {
     for (int n = 0; n < limit; ++n) {
         float l = n == 0 ? 1.0f : 0.0f, r = 0.0f;
-        chain.processSample(l, r);
+        processFrame(chain, l, r);
         if (l != 0.0f)
             return n;
     }
@@ -52,6 +58,12 @@ int leftArrival(MEffectsChain& chain, int limit)
 
 using FrameProcessor = std::function<void(float&, float&)>;
 
+// A left and a right MAmpCabinet of one role, as the chain holds them.
+struct AmpCabinetPair {
+    explicit AmpCabinetPair(MAmpCabinet::Role role) : channels{{MAmpCabinet(role), MAmpCabinet(role)}} {}
+    std::array<MAmpCabinet, 2> channels;
+};
+
 } // namespace
 
 TEST(EffectsChain, WithEverySwitchOffFramesPassUnchanged)
@@ -59,7 +71,7 @@ TEST(EffectsChain, WithEverySwitchOffFramesPassUnchanged)
     auto chain = preparedChain(effectDefaults());
     for (int n = 0; n < 2000; ++n) {
         float l = testSignal(n, 0), r = testSignal(n, 1);
-        chain->processSample(l, r);
+        processFrame(*chain, l, r);
         ASSERT_EQ(l, testSignal(n, 0));
         ASSERT_EQ(r, testSignal(n, 1));
     }
@@ -75,45 +87,44 @@ TEST(EffectsChain, EachStageSoundsExactlyLikeAStandaloneInstance)
     const std::vector<Case> cases = {
         {"amplifier", [](MInstrumentSettings& s) { s.ampEnabled = 1; s.ampDrive = 0.6f; },
          [] {
-             auto amps = std::make_shared<std::array<MAmpCabinet, 2>>();
-             for (MAmpCabinet& amp : *amps) {
-                 amp.prepare();
+             auto amps = std::make_shared<AmpCabinetPair>(MAmpCabinet::amplifier);
+             for (MAmpCabinet& amp : amps->channels) {
+                 amp.prepare(MProcessSpec{kRate});
                  amp.setDrive(0.6f, kRate);
                  amp.setGain(0.7f);
                  amp.setMix(0.5f);
              }
-             return FrameProcessor([amps](float& l, float& r) { (*amps)[0].processAmp(l); (*amps)[1].processAmp(r); });
+             return FrameProcessor([amps](float& l, float& r) {
+                 processOne(amps->channels[0], l);
+                 processOne(amps->channels[1], r);
+             });
          }},
         {"cabinet", [](MInstrumentSettings& s) { s.cabinetEnabled = 1; },
          [] {
-             auto cabinets = std::make_shared<std::array<MAmpCabinet, 2>>();
+             auto cabinets = std::make_shared<AmpCabinetPair>(MAmpCabinet::cabinet);
              return FrameProcessor([cabinets](float& l, float& r) {
-                 (*cabinets)[0].processCabinet(l);
-                 (*cabinets)[1].processCabinet(r);
+                 processOne(cabinets->channels[0], l);
+                 processOne(cabinets->channels[1], r);
              });
          }},
         {"delay", [](MInstrumentSettings& s) { s.delayEnabled = 1; s.delayTime = 0.01f; s.delayFeedback = 0.4f; },
          [] {
              auto delay = std::make_shared<MStereoDelay>();
-             delay->prepare(kRate);
+             delay->prepare(MProcessSpec{kRate});
              delay->setTimeLeft(0.01f, static_cast<float>(kRate));
              delay->setTimeRight(0.01f, static_cast<float>(kRate));
              delay->setFeedback(0.4f);
              delay->setMix(0.5f);
-             return FrameProcessor([delay](float& l, float& r) {
-                 delay->process(l, r);
-                 l = delay->outputLeft();
-                 r = delay->outputRight();
-             });
+             return FrameProcessor([delay](float& l, float& r) { processFrame(*delay, l, r); });
          }},
         {"chorus", [](MInstrumentSettings& s) { s.chorusEnabled = 1; s.chorusRate = 0.8f; },
          [] {
              auto chorus = std::make_shared<MChorus>();
-             chorus->prepare(static_cast<float>(kRate));
+             chorus->prepare(MProcessSpec{kRate});
              chorus->setRate(0.8f);
              chorus->setDepth(0.5f);
              chorus->setMix(0.5f);
-             return FrameProcessor([chorus](float& l, float& r) { chorus->process(l, r); });
+             return FrameProcessor([chorus](float& l, float& r) { processFrame(*chorus, l, r); });
          }},
         {"reverb", [](MInstrumentSettings& s) { s.reverbEnabled = 1; },
          [] {
@@ -139,7 +150,7 @@ TEST(EffectsChain, EachStageSoundsExactlyLikeAStandaloneInstance)
         for (int n = 0; n < 3000; ++n) {
             float l = testSignal(n, 0), r = testSignal(n, 1);
             float refL = l, refR = r;
-            chain->processSample(l, r);
+            processFrame(*chain, l, r);
             reference(refL, refR);
             ASSERT_EQ(l, refL) << c.stage << " frame " << n;
             ASSERT_EQ(r, refR) << c.stage << " frame " << n;
@@ -159,7 +170,7 @@ TEST(EffectsChain, StagesThatAreOffKeepTheirParameters)
     s.chorusDepth = 0.1f;
     auto chain = preparedChain(s);
     float l = 0.0f, r = 0.0f;
-    chain->processSample(l, r);
+    processFrame(*chain, l, r);
     EXPECT_TRUE(chain->reverbIsOn());
     EXPECT_FALSE(chain->ampIsOn() || chain->cabinetIsOn() || chain->delayIsOn() || chain->chorusIsOn());
     const MAmpCabinet& amp = chain->ampCabinet(MEffectsChain::ampLeft);
@@ -192,7 +203,7 @@ TEST(EffectsChain, SyncedDelayArrivesAfterTheBarFraction)
         s.delaySyncLeft = c.syncLeft;
         s.delaySyncRight = 0;
         auto chain = std::make_unique<MEffectsChain>();
-        chain->prepare(kRate);
+        chain->prepare(MProcessSpec{kRate});
         chain->setTempo(c.bpm, c.beatsPerBar);
         chain->setParameters(s);
         EXPECT_EQ(leftArrival(*chain, c.expectedLeft + 10), c.expectedLeft) << c.syncLeft << " in " << c.beatsPerBar;
@@ -207,13 +218,13 @@ TEST(EffectsChain, TempoReachesTheDelayAtTheNextParameterUpdate)
     s.delaySyncLeft = 3;
     auto chain = preparedChain(s);
     float l = 0.0f, r = 0.0f;
-    chain->processSample(l, r);
+    processFrame(*chain, l, r);
     EXPECT_EQ(chain->delayStage().lengthLeft(), 24000);
     chain->setTempo(60.0f, 4);
-    chain->processSample(l, r);
+    processFrame(*chain, l, r);
     EXPECT_EQ(chain->delayStage().lengthLeft(), 24000);
     chain->setParameters(s);
-    chain->processSample(l, r);
+    processFrame(*chain, l, r);
     EXPECT_EQ(chain->delayStage().lengthLeft(), 48000);
 }
 
@@ -224,13 +235,13 @@ TEST(EffectsChain, PrepareRunsTheChorusAtItsPreparedRatesUntilTheNextUpdate)
     s.chorusRate = 0.25f;
     auto chain = preparedChain(s);
     float l = 0.0f, r = 0.0f;
-    chain->processSample(l, r);
-    chain->prepare(96000.0);
-    chain->processSample(l, r);
+    processFrame(*chain, l, r);
+    chain->prepare(MProcessSpec{96000.0});
+    processFrame(*chain, l, r);
     EXPECT_EQ(chain->chorusStage().oscillator(0).frequency(), 0.7f);
     EXPECT_EQ(chain->chorusStage().oscillator(1).frequency(), 0.9f);
     chain->setParameters(s);
-    chain->processSample(l, r);
+    processFrame(*chain, l, r);
     EXPECT_EQ(chain->chorusStage().oscillator(0).frequency(), 0.25f);
     EXPECT_EQ(chain->chorusStage().oscillator(1).frequency(), 1.2f * 0.25f);
     EXPECT_EQ(chain->chorusStage().oscillator(0).sampleRate(), 96000.0f);
@@ -244,11 +255,11 @@ TEST(EffectsChain, NewRateReachesTheOpAmpStageWithTheNextUpdate)
     float l = 0.0f, r = 0.0f;
     for (int n = 0; n < 500; ++n) { // let the drive ramp settle
         chain->setParameters(s);
-        chain->processSample(l, r);
+        processFrame(*chain, l, r);
     }
-    chain->prepare(96000.0);
+    chain->prepare(MProcessSpec{96000.0});
     chain->setParameters(s);
-    chain->processSample(l, r);
+    processFrame(*chain, l, r);
     EXPECT_EQ(chain->ampCabinet(MEffectsChain::ampLeft).designedRate(), 96000.0f);
     EXPECT_EQ(chain->ampCabinet(MEffectsChain::ampRight).designedRate(), 96000.0f);
 }
@@ -262,7 +273,7 @@ TEST(EffectsChain, UnsupportedRatesAreLimited)
     const Case cases[] = {{0.0, 1000.0}, {-48000.0, 1000.0}, {1e12, 768000.0}, {kNaN, 48000.0}, {44100.0, 44100.0}};
     for (const Case& c : cases) {
         MEffectsChain chain;
-        chain.prepare(c.rate);
+        chain.prepare(MProcessSpec{c.rate});
         EXPECT_EQ(chain.sampleRate(), c.expected) << c.rate;
     }
 }
@@ -278,7 +289,7 @@ TEST(EffectsChain, HostileEffectValuesKeepTheAudioFinite)
     };
     const float values[] = {kNaN, kInf, -kInf, 1e30f, -1e30f};
     auto chain = std::make_unique<MEffectsChain>();
-    chain->prepare(kRate);
+    chain->prepare(MProcessSpec{kRate});
     chain->setTempo(1e-30f, -4);
     for (auto field : fields) {
         for (const float value : values) {
@@ -289,7 +300,7 @@ TEST(EffectsChain, HostileEffectValuesKeepTheAudioFinite)
             chain->setParameters(s);
             for (int n = 0; n < 300; ++n) {
                 float l = testSignal(n, 0), r = testSignal(n, 1);
-                chain->processSample(l, r);
+                processFrame(*chain, l, r);
                 ASSERT_TRUE(std::isfinite(l) && std::isfinite(r)) << value << " frame " << n;
                 ASSERT_LT(std::fabs(l) + std::fabs(r), 1e6f) << value << " frame " << n;
             }
@@ -306,7 +317,7 @@ TEST(EffectsChain, ReverbAtMixZeroDoublesTheDrySignal)
     auto chain = preparedChain(s);
     for (int n = 0; n < 2000; ++n) {
         float l = testSignal(n, 0), r = testSignal(n, 1);
-        chain->processSample(l, r);
+        processFrame(*chain, l, r);
         if (n >= 480) {
             ASSERT_FLOAT_EQ(l, 2.0f * testSignal(n, 0)) << n;
             ASSERT_FLOAT_EQ(r, 2.0f * testSignal(n, 1)) << n;
@@ -328,31 +339,95 @@ TEST(EffectsChain, ParametersFromAnotherThreadArriveWhileAudioRuns)
     });
     for (int n = 0; n < 20000; ++n) {
         float l = testSignal(n, 0), r = testSignal(n, 1);
-        chain->processSample(l, r);
+        processFrame(*chain, l, r);
         ASSERT_TRUE(std::isfinite(l) && std::isfinite(r)) << n;
     }
     writer.join();
     float l = 0.0f, r = 0.0f;
-    chain->processSample(l, r);
+    processFrame(*chain, l, r);
     EXPECT_EQ(chain->chorusStage().oscillator(0).frequency(), 1.0f) << "the last update wins";
     EXPECT_FALSE(chain->delayIsOn());
 }
 
-TEST(EffectsChain, ProcessSampleAllocatesNothing)
+TEST(EffectsChain, BlocksOfAnyLengthGiveTheSameBitsAsFrameByFrame)
+{
+    MInstrumentSettings s = everyStageOn();
+    s.delayTime = 0.003f;
+    s.delayFeedback = 0.6f;
+    auto byFrame = preparedChain(s);
+    auto byBlock = preparedChain(s);
+    constexpr int kFrames = 6000;
+    std::vector<float> left(kFrames), right(kFrames);
+    for (int n = 0; n < kFrames; ++n) {
+        left[n] = testSignal(n, 0);
+        right[n] = testSignal(n, 1);
+    }
+    const int lengths[] = {1, 7, 64, 100, 257, 33, 2};
+    for (int start = 0, i = 0; start < kFrames; ++i) {
+        const int count = std::min(lengths[i % 7], kFrames - start);
+        byBlock->process({left.data() + start, right.data() + start, count});
+        start += count;
+    }
+    for (int n = 0; n < kFrames; ++n) {
+        float l = testSignal(n, 0), r = testSignal(n, 1);
+        processFrame(*byFrame, l, r);
+        ASSERT_EQ(l, left[n]) << n;
+        ASSERT_EQ(r, right[n]) << n;
+    }
+}
+
+TEST(EffectsChain, ResetForgetsEverySignalHistory)
+{
+    // Both chains run alike apart from their input, so their ramps agree;
+    // after reset only a history the reset missed could tell them apart.
+    auto quiet = preparedChain(everyStageOn());
+    auto played = preparedChain(everyStageOn());
+    for (int n = 0; n < 5000; ++n) {
+        float l = 0.0f, r = 0.0f;
+        processFrame(*quiet, l, r);
+        l = testSignal(n, 0);
+        r = testSignal(n, 1);
+        processFrame(*played, l, r);
+    }
+    quiet->reset();
+    played->reset();
+    for (int n = 0; n < 6000; ++n) {
+        float ql = n == 0 ? 1.0f : 0.0f, qr = 0.5f * ql;
+        float pl = ql, pr = qr;
+        processFrame(*quiet, ql, qr);
+        processFrame(*played, pl, pr);
+        ASSERT_EQ(pl, ql) << n;
+        ASSERT_EQ(pr, qr) << n;
+    }
+}
+
+TEST(EffectsChain, OnlyTheCabinetObjectsBuildAConvolver)
+{
+    MEffectsChain chain;
+    EXPECT_TRUE(chain.ampCabinet(MEffectsChain::ampLeft).cabinetConvolver().head().isEmpty());
+    EXPECT_TRUE(chain.ampCabinet(MEffectsChain::ampRight).cabinetConvolver().head().isEmpty());
+    EXPECT_FALSE(chain.ampCabinet(MEffectsChain::cabinetLeft).cabinetConvolver().head().isEmpty());
+    EXPECT_FALSE(chain.ampCabinet(MEffectsChain::cabinetRight).cabinetConvolver().head().isEmpty());
+}
+
+TEST(EffectsChain, ProcessAndResetAllocateNothing)
 {
     auto chain = preparedChain(everyStageOn());
     float l = 0.0f, r = 0.0f;
-    chain->processSample(l, r);
+    processFrame(*chain, l, r);
     MInstrumentSettings changed = everyStageOn();
     changed.ampDrive = 0.3f;
     changed.chorusRate = 0.9f;
     changed.reverbSize = 0.2f;
     chain->setParameters(changed);
+    std::vector<float> blockLeft(1000, 0.25f), blockRight(1000, -0.25f);
     kovwin::test::ScopedAllocationCounter counter;
     for (int n = 0; n < 10000; ++n) {
         l = testSignal(n, 0);
         r = testSignal(n, 1);
-        chain->processSample(l, r);
+        processFrame(*chain, l, r);
     }
+    chain->process({blockLeft.data(), blockRight.data(), 1000});
+    chain->reset();
     EXPECT_EQ(counter.allocations(), 0u);
 }

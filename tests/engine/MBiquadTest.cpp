@@ -6,8 +6,11 @@
 #include <limits>
 
 #include "engine/dsp/MBiquad.h"
+#include "support/StageSteps.h"
 
 namespace {
+
+using kovwin::test::processed;
 
 constexpr double kRate = 44100.0;
 
@@ -99,7 +102,7 @@ TEST(MBiquad, ProcessIsDirectFormOneInSinglePrecision)
         expected += f.b2 * x2;
         expected -= f.a1 * y1;
         expected -= f.a2 * y2;
-        EXPECT_EQ(f.process(x), expected);
+        EXPECT_EQ(processed(f, x), expected);
         x2 = x1, x1 = x, y2 = y1, y1 = expected;
     }
     EXPECT_EQ(f.x1, 0.75f);
@@ -109,8 +112,8 @@ TEST(MBiquad, ProcessIsDirectFormOneInSinglePrecision)
 TEST(MBiquad, ZeroCoefficientsOutputSilenceWhileTheStateAdvances)
 {
     MBiquad f;
-    EXPECT_EQ(f.process(0.5f), 0.0f);
-    EXPECT_EQ(f.process(-0.25f), 0.0f);
+    EXPECT_EQ(processed(f, 0.5f), 0.0f);
+    EXPECT_EQ(processed(f, -0.25f), 0.0f);
     EXPECT_EQ(f.x1, -0.25f);
     EXPECT_EQ(f.x2, 0.5f);
     EXPECT_EQ(f.y1, 0.0f);
@@ -120,7 +123,7 @@ TEST(MBiquad, RedesignKeepsStateAndRepeatsCoefficients)
 {
     MBiquad f = designed(MBiquad::lowPass, 5000.0);
     for (float x : {0.3f, -0.2f, 0.9f})
-        f.process(x);
+        processed(f, x);
     const MBiquad before = f;
     f.design(MBiquad::lowPass, 5000.0, kRate, 1.0, 0.0);
     EXPECT_EQ(std::memcmp(&before, &f, sizeof f), 0);
@@ -134,7 +137,7 @@ TEST(MBiquad, RedesignKeepsStateAndRepeatsCoefficients)
     expected += f.b2 * before.x2;
     expected -= f.a1 * before.y1;
     expected -= f.a2 * before.y2;
-    EXPECT_EQ(f.process(0.1f), expected);
+    EXPECT_EQ(processed(f, 0.1f), expected);
 }
 
 TEST(MBiquad, DesignFrequenciesStayBetweenOneHertzAndJustBelowHalfTheRate)
@@ -163,7 +166,7 @@ TEST(MBiquad, DesignFrequenciesStayBetweenOneHertzAndJustBelowHalfTheRate)
             }
             float y = 0.0f;
             for (int i = 0; i < 2000; ++i)
-                y = f.process((i % 7) * 0.25f - 0.75f);
+                y = processed(f, (i % 7) * 0.25f - 0.75f);
             EXPECT_TRUE(std::isfinite(y)) << type << " " << c.freq << " " << c.rate;
         }
     }
@@ -174,12 +177,12 @@ TEST(MBiquad, UnknownTypesAndUnusableRatesPassTheInputUnchanged)
     const int types[] = {-1, 9, 1000};
     for (int type : types) {
         MBiquad f = designed(type, 1000.0);
-        EXPECT_EQ(f.process(0.5f), 0.5f) << type;
-        EXPECT_EQ(f.process(-0.125f), -0.125f) << type;
+        EXPECT_EQ(processed(f, 0.5f), 0.5f) << type;
+        EXPECT_EQ(processed(f, -0.125f), -0.125f) << type;
     }
     const double rates[] = {0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
     for (double rate : rates) {
         MBiquad f = designed(MBiquad::lowPass, 1000.0, rate);
-        EXPECT_EQ(f.process(0.5f), 0.5f) << rate;
+        EXPECT_EQ(processed(f, 0.5f), 0.5f) << rate;
     }
 }

@@ -6,8 +6,11 @@
 #include <memory>
 
 #include "engine/instrument/MInstrument.h"
+#include "support/StageSteps.h"
 
 namespace {
+
+using kovwin::test::processed;
 
 bool sameSection(const MBiquad& a, const MBiquad& b)
 {
@@ -79,7 +82,7 @@ TEST(OutputFilter, HostileFilterSettingsGiveSectionsWithFiniteOutput)
         MBiquad filter = engine->filterLeft();
         float y = 0.0f;
         for (int i = 0; i < 4000; ++i)
-            y = filter.process((i % 5) * 0.5f - 1.0f);
+            y = processed(filter, (i % 5) * 0.5f - 1.0f);
         EXPECT_TRUE(std::isfinite(y)) << c.filterType << " " << c.cutoff;
     }
 }

@@ -1,5 +1,6 @@
 #include "engine/dsp/MDelayBiquad.h"
 #include "engine/effects/MStereoDelay.h"
+#include "support/StageSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,17 @@
 
 namespace {
 
+using kovwin::test::processed;
+using kovwin::test::processFrame;
+
 // Left channel output for an impulse at sample 0, dry signal muted.
 std::vector<float> leftImpulseResponse(MStereoDelay& delay, int samples)
 {
     std::vector<float> out;
     for (int n = 0; n < samples; ++n) {
-        delay.process(n == 0 ? 1.0f : 0.0f, 0.0f);
-        out.push_back(delay.outputLeft());
+        float l = n == 0 ? 1.0f : 0.0f, r = 0.0f;
+        processFrame(delay, l, r);
+        out.push_back(l);
     }
     return out;
 }
@@ -77,7 +82,7 @@ TEST(StereoDelay, TimeAboveEightSecondsLeavesTheLineAsItWas)
 TEST(StereoDelay, ImpulseReturnsAfterTheLineLengthAndRepeatsWithFeedback)
 {
     auto delay = std::make_unique<MStereoDelay>();
-    delay->prepare(48000.0);
+    delay->prepare(MProcessSpec{48000.0});
     delay->setMix(1.0f);
     delay->setTimeLeft(100.0f / 48000.0f, 48000.0f);
     ASSERT_EQ(delay->lengthLeft(), 100);
@@ -92,14 +97,14 @@ TEST(StereoDelay, ImpulseReturnsAfterTheLineLengthAndRepeatsWithFeedback)
     highPass.design(MDelayBiquad::highPass, 150.0, 48000.0, 1.0f / std::sqrt(2.0f), 0.0);
     for (int n = 0; n < 400; ++n) {
         const float read = n > 0 && n % 100 == 0 ? std::pow(0.5f, n / 100 - 1) : 0.0f;
-        ASSERT_NEAR(out[n], highPass.process(lowPass.process(read)), 1e-6f) << n;
+        ASSERT_NEAR(out[n], processed(highPass, processed(lowPass, read)), 1e-6f) << n;
     }
 }
 
 TEST(StereoDelay, ZeroLengthDelaysByOneSample)
 {
     auto delay = std::make_unique<MStereoDelay>();
-    delay->prepare(48000.0);
+    delay->prepare(MProcessSpec{48000.0});
     delay->setTimeLeft(0.0f, 48000.0f);
     EXPECT_EQ(firstNonZero(leftImpulseResponse(*delay, 10)), 1);
 }
@@ -107,17 +112,18 @@ TEST(StereoDelay, ZeroLengthDelaysByOneSample)
 TEST(StereoDelay, SettledMixZeroPassesTheInputUnchanged)
 {
     auto delay = std::make_unique<MStereoDelay>();
-    delay->prepare(44100.0);
+    delay->prepare(MProcessSpec{44100.0});
     delay->setTimeLeft(0.01f, 44100.0f);
     delay->setTimeRight(0.02f, 44100.0f);
     delay->setFeedback(0.7f);
     delay->setMix(0.0f);
     for (int n = 0; n < 2000; ++n) {
         const float l = std::sin(0.1f * n), r = std::cos(0.07f * n);
-        delay->process(l, r);
+        float outLeft = l, outRight = r;
+        processFrame(*delay, outLeft, outRight);
         if (n >= 441) {
-            ASSERT_EQ(delay->outputLeft(), l) << n;
-            ASSERT_EQ(delay->outputRight(), r) << n;
+            ASSERT_EQ(outLeft, l) << n;
+            ASSERT_EQ(outRight, r) << n;
         }
     }
 }
@@ -125,24 +131,26 @@ TEST(StereoDelay, SettledMixZeroPassesTheInputUnchanged)
 TEST(StereoDelay, PrepareSilencesTheLinesAndSettlesTheMix)
 {
     auto delay = std::make_unique<MStereoDelay>();
-    delay->prepare(48000.0);
+    delay->prepare(MProcessSpec{48000.0});
     delay->setTimeLeft(0.001f, 48000.0f);
     delay->setMix(0.3f);
-    for (int n = 0; n < 30; ++n)
-        delay->process(1.0f, 1.0f);
-    delay->prepare(96000.0);
-    EXPECT_EQ(delay->outputLeft(), 0.0f);
+    for (int n = 0; n < 30; ++n) {
+        float l = 1.0f, r = 1.0f;
+        processFrame(*delay, l, r);
+    }
+    delay->prepare(MProcessSpec{96000.0});
     EXPECT_EQ(delay->lengthLeft(), 48) << "lengths keep their samples until the next update";
-    delay->process(0.0f, 0.0f);
+    float l = 0.0f, r = 0.0f;
+    processFrame(*delay, l, r);
     // Mix settled at 0.3; the line is silent, only the old filter state rings.
-    EXPECT_NEAR(delay->outputLeft(), 0.3f * delay->highPassFilter(0).lastOutput(), 1e-7f);
+    EXPECT_NEAR(l, 0.3f * delay->highPassFilter(0).lastOutput(), 1e-7f);
 }
 
 TEST(StereoDelay, WetLowPassStaysStableAtLowRates)
 {
     for (const double rate : {8000.0, 22050.0, 24000.0, 26666.0, 44100.0, 48000.0, 192000.0}) {
         auto delay = std::make_unique<MStereoDelay>();
-        delay->prepare(rate);
+        delay->prepare(MProcessSpec{rate});
         for (int channel = 0; channel < 2; ++channel) {
             EXPECT_TRUE(poleRadiusBelowOne(delay->lowPassFilter(channel).coefficients())) << rate;
             EXPECT_TRUE(poleRadiusBelowOne(delay->highPassFilter(channel).coefficients())) << rate;
@@ -157,8 +165,9 @@ TEST(StereoDelay, WetLowPassStaysStableAtLowRates)
         delay->setFeedback(0.0f);
         float peak = 0.0f;
         for (int n = 0; n < 20000; ++n) {
-            delay->process(n % 2 == 0 ? 1.0f : -1.0f, 0.0f);
-            peak = std::max(peak, std::fabs(delay->outputLeft()));
+            float l = n % 2 == 0 ? 1.0f : -1.0f, r = 0.0f;
+            processFrame(*delay, l, r);
+            peak = std::max(peak, std::fabs(l));
         }
         EXPECT_LT(peak, 4.0f) << rate;
     }

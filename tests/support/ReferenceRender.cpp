@@ -75,11 +75,14 @@ void MInstrumentTestPeer::referenceRender(MInstrument& e, float** channels, int 
             float l = channels[2 * q][i];
             float r = channels[2 * q + 1][i];
             if (q == 0) {
+                // Frame by frame, as the render's stage-by-stage stretches
+                // must match.
+                const MStereoBlock frame{&l, &r, 1};
                 if (settings.filterType > 0) {
-                    l = e.outputFilterLeft.process(l);
-                    r = e.outputFilterRight.process(r);
+                    e.outputFilterLeft.process(frame.leftChannel());
+                    e.outputFilterRight.process(frame.rightChannel());
                 }
-                e.effectsChain.processSample(l, r);
+                e.effectsChain.process(frame);
             }
             if (settings.outputClip) {
                 l = l > 1.0f ? 1.0f : (l < -1.0f ? -1.0f : l);

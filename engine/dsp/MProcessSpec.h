@@ -1,0 +1,7 @@
+#pragma once
+
+// What a processing stage is prepared for. Passed to prepare, which may
+// allocate and never runs while the stage processes.
+struct MProcessSpec {
+    double sampleRate = 0.0;
+};
