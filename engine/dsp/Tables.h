@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/settings/MInstrumentSettings.h"
+
 // Conversions the engine makes many times per sample go through tables built
 // once per process; outside a table's range (and for NaN) the library power
 // function gives the value. Every place that converts semitones, decibels or
@@ -21,8 +23,7 @@ constexpr int kVelocityCurveLength = 128;
 extern const float (&kPitchRatioTable)[kPitchRatioTableSize];
 extern const float (&kGainTable)[kGainTableSize];
 
-// Velocity curves, indexed like MInstrumentSettings::velocityCurve:
-// 0 the fast curve, 1 the slow (quarter-circle) curve, 2 the linear curve.
+// Velocity curves, indexed by VelocityCurve.
 extern const float kVelocityCurves[kVelocityCurveCount][kVelocityCurveLength];
 
 // Fills the pitch and gain tables exactly once per process, whichever thread
@@ -55,7 +56,7 @@ inline float dbToGain(float dB)
 // end of the curve.
 inline float velocityCurveValue(int curve, int velocity)
 {
-    const int row = (curve == 0 || curve == 2) ? curve : 1;
+    const int row = (codeIs(curve, VelocityCurve::fast) || codeIs(curve, VelocityCurve::linear)) ? curve : codeOf(VelocityCurve::slow);
     const int index = velocity < 0 ? 0 : (velocity > kVelocityCurveLength - 1 ? kVelocityCurveLength - 1 : velocity);
     return kVelocityCurves[row][index];
 }
@@ -66,15 +67,15 @@ inline float velocityCurveValue(int curve, int velocity)
 inline float interpolate4(float t, float xm1, float x0, float x1, float x2, int type)
 {
     switch (type) {
-    case 0:
+    case codeOf(InterpolationType::linear):
         return x0 + (x1 - x0) * t;
-    case 1: {
+    case codeOf(InterpolationType::hermite): {
         const float c1 = (x1 - xm1) * 0.5f;
         const float c2 = (2.0f * x1 + xm1) - (5.0f * x0 + x2) * 0.5f;
         const float c3 = (3.0f * (x0 - x1) - xm1 + x2) * 0.5f;
         return ((c3 * t + c2) * t + c1) * t + x0;
     }
-    case 2: {
+    case codeOf(InterpolationType::optimal): {
         const float z = t - 0.5f;
         const float even1 = x0 + x1, odd1 = x1 - x0;
         const float even2 = xm1 + x2, odd2 = x2 - xm1;

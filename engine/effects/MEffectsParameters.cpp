@@ -36,8 +36,10 @@ float unitRange(float value, float fallback) { return limited(value, 0.0f, 1.0f,
 
 float delayLineTime(int syncItem, float freeTime, float bpm, int beatsPerBar)
 {
-    if (syncItem >= 1 && syncItem <= kDelaySyncItemCount && bpm > 0.0f)
-        return static_cast<float>(beatsPerBar * kSecondsPerMinute / bpm / kDelayDivisions[syncItem - 1]);
+    static_assert(kDelaySyncItemCount == codeOf(DelaySync::sixtyFourthTriplet), "one divisor per note length");
+    if (syncItem >= codeOf(DelaySync::whole) && syncItem <= codeOf(DelaySync::sixtyFourthTriplet) && bpm > 0.0f)
+        return static_cast<float>(beatsPerBar * kSecondsPerMinute / bpm
+                                  / kDelayDivisions[syncItem - codeOf(DelaySync::whole)]);
     return freeTime;
 }
 

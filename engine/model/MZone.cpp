@@ -25,8 +25,6 @@ constexpr float kShortestSegmentMs = 1.0f;
 constexpr float kGroupSilenceDb = -30.0f;
 // The group's sustain scale adds this many dB per unit above 1.
 constexpr float kSustainScaleDb = 30.0f;
-constexpr std::int32_t kLoopModeOneShot = 1;
-constexpr std::int32_t kLoopModeLoop = 2;
 
 std::int64_t asFrame(std::uint64_t value)
 {
@@ -92,7 +90,7 @@ bool MZone::open(const std::string& samplePath, std::FILE* container, std::int64
     }
 
     settings.end = static_cast<std::uint64_t>(frames - 1);
-    settings.loopMode = 0;
+    settings.loopMode = codeOf(LoopMode::none);
     settings.attack = 0.0f;
     settings.decay = 0.0f;
     settings.sustain = 0.0f;
@@ -102,7 +100,7 @@ bool MZone::open(const std::string& samplePath, std::FILE* container, std::int64
     const std::int64_t fileLoopStart = reader->loopStart();
     const std::int64_t fileLoopEnd = reader->loopEnd();
     if (reader->hasLoop() && fileLoopStart >= 0 && fileLoopStart < fileLoopEnd && fileLoopEnd <= frames) {
-        settings.loopMode = kLoopModeLoop;
+        settings.loopMode = codeOf(LoopMode::loop);
         settings.loopStart = static_cast<std::uint64_t>(fileLoopStart);
         settings.loopEnd = static_cast<std::uint64_t>(fileLoopEnd);
     } else {
@@ -251,7 +249,9 @@ std::int64_t MZone::streamRead(std::int64_t position, void* dst)
 
     const std::int64_t loopStart = asFrame(settings.loopStart);
     const std::int64_t loopEnd = asFrame(settings.loopEnd);
-    const bool looping = settings.loopMode >= kLoopModeLoop && loopStart < loopEnd;
+    // Every mode from loop up wraps the stream (the voice's position wraps only
+    // for loop itself).
+    const bool looping = settings.loopMode >= codeOf(LoopMode::loop) && loopStart < loopEnd;
     const bool crossfade = settings.loopCrossfade != 0;
     std::int64_t p = std::max<std::int64_t>(position, 0);
     std::int64_t next = p;
@@ -374,7 +374,7 @@ void MZone::updateCoefficients()
     const float sustainDb = std::min(0.0f, finiteOr(settings.sustain, 0.0f) + (finiteOr(g.sustainScale, 1.0f) - 1.0f) * kSustainScaleDb);
     if (sustainDb < 0.0f && decayMs == 0.0f)
         decayMs = kShortestSegmentMs;
-    if (releaseMs <= 0.0f && settings.loopMode != kLoopModeOneShot)
+    if (releaseMs <= 0.0f && !codeIs(settings.loopMode, LoopMode::oneShot))
         releaseMs = kShortestSegmentMs;
 
     attack.store(attackMs > 0.0f ? segmentCoefficient(attackMs, rate) : 1.0f, std::memory_order_relaxed);

@@ -10,7 +10,6 @@
 
 namespace {
 constexpr float kInt16Scale = 1.0f / 32768.0f;
-constexpr std::int32_t kLoopModeLoop = 2;
 } // namespace
 
 MDSVoice::MDSVoice(bool int16Samples, std::int32_t bufferFrames)
@@ -46,7 +45,7 @@ bool MDSVoice::startNote(MZone* zone, std::uint8_t note, std::uint8_t velocity, 
         const auto loopStart = static_cast<std::int64_t>(s.loopStart);
         const auto loopEnd = static_cast<std::int64_t>(s.loopEnd);
         nextFileFrame = start + frames;
-        if (s.loopMode >= kLoopModeLoop && nextFileFrame > loopEnd && loopEnd > loopStart)
+        if (s.loopMode >= codeOf(LoopMode::loop) && nextFileFrame > loopEnd && loopEnd > loopStart)
             nextFileFrame = loopStart + (nextFileFrame - loopEnd) % (loopEnd - loopStart);
     }
     const bool started = MVoice::startNote(zone, note, velocity, channel);
