@@ -17,7 +17,6 @@ namespace {
 
 // Starting envelope of a freshly opened sample: a short release so that a
 // note-off never clicks.
-constexpr float kDefaultReleaseMs = 100.0f;
 // Missing envelope times that would make a segment jump: a sustain below
 // 0 dB needs a decay, and a release of 0 is only allowed for one-shot zones.
 constexpr float kShortestSegmentMs = 1.0f;
@@ -94,7 +93,7 @@ bool MZone::open(const std::string& samplePath, std::FILE* container, std::int64
     settings.attack = 0.0f;
     settings.decay = 0.0f;
     settings.sustain = 0.0f;
-    settings.release = kDefaultReleaseMs;
+    settings.release = MZoneSettings::kDefaultReleaseMs;
     // The file's own loop is only a starting value, and the streaming preload
     // below already plays it: take it only when it lies inside the sample.
     const std::int64_t fileLoopStart = reader->loopStart();

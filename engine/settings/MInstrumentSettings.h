@@ -144,6 +144,50 @@ struct MInstrumentSettings {
     float reverbWidth;
     float reverbMix;
     std::uint8_t reservedTail[400];      // fields 48 to 147: kept, never interpreted
+
+    // A new instrument's record: zero apart from the values it starts with.
+    static constexpr MInstrumentSettings defaults()
+    {
+        MInstrumentSettings s{};
+        s.preloadFrames = s.storedPreloadFrames = 44100;
+        s.sixteenBitSamples = s.storedSixteenBitSamples = 1;
+        s.diskStreaming = s.storedDiskStreaming = 1;
+        s.polyphony = s.storedPolyphony = 32;
+        s.setPlayerDefaults();
+        return s;
+    }
+
+    // Returns the player's fields to a new instrument's values. The four
+    // stored pairs keep theirs: they change only through a load.
+    constexpr void setPlayerDefaults()
+    {
+        interpolation = codeOf(InterpolationType::optimal);
+        velocityCurve = codeOf(VelocityCurve::fast);
+        volume = 0.0f;
+        pan = 0.0f;
+        lfoWaveform = codeOf(LfoWaveform::triangle);
+        lfoTarget = codeOf(LfoTarget::pitch);
+        lfoSource = codeOf(LfoSource::modWheel);
+        lfoRate = 3.0f;
+        lfoDepth = 0.0f;
+        reverbSend = 0.0f;
+        velocityFloorDb = -48;
+        velocityCeilingDb = 0;
+        outputClip = 1;
+        ampDrive = 1.0f;
+        ampGain = 0.7f;
+        ampMix = 0.5f;
+        delayTime = 0.25f;
+        delayFeedback = 0.01f;
+        delayMix = 0.5f;
+        chorusRate = 0.5f;
+        chorusDepth = 0.5f;
+        chorusMix = 0.5f;
+        reverbSize = 0.6f;
+        reverbDamping = 1.0f;
+        reverbWidth = 0.7f;
+        reverbMix = 0.5f;
+    }
 };
 
 static_assert(sizeof(float) == 4, "settings fields are 32-bit");

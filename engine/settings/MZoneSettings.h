@@ -38,6 +38,9 @@ struct MZoneSettings {
     std::int32_t chokeGroup;
     std::int32_t loopCrossfade;
     std::uint8_t reserved[508];    // kept, never interpreted
+
+    // A zone's release until its stored settings say otherwise.
+    static constexpr float kDefaultReleaseMs = 100.0f;
 };
 
 static_assert(std::is_trivially_copyable<MZoneSettings>::value, "zone settings are copied as raw bytes");

@@ -43,7 +43,7 @@ std::int32_t blockFormat(const InstrumentSpec& spec)
 {
     if (spec.blockFormatOverride != 0)
         return spec.blockFormatOverride;
-    return readInt32(&spec.settings[instrument_field::storedSixteenBitSamples]) != 0 ? 2 : 4;
+    return spec.settings.storedSixteenBitSamples != 0 ? 2 : 4;
 }
 
 EncodedInstrument encodeInstrument(const InstrumentSpec& spec)
@@ -56,7 +56,7 @@ EncodedInstrument encodeInstrument(const InstrumentSpec& spec)
     out.cString(spec.name);
     out.cString(spec.author);
     encoded.settingsOffset = out.size();
-    out.raw(spec.settings.data(), spec.settings.size());
+    out.raw(&spec.settings, sizeof spec.settings);
     out.cString(spec.info);
     encoded.imageLengthOffset = out.size();
     out.i32(static_cast<std::int32_t>(spec.image.size()));
@@ -73,7 +73,7 @@ EncodedInstrument encodeInstrument(const InstrumentSpec& spec)
     std::set<std::string> written;
     for (const auto& group : spec.groups) {
         out.cString(group.name);
-        out.raw(group.settings.data(), group.settings.size());
+        out.raw(&group.settings, sizeof group.settings);
         encoded.zoneCountOffsets.push_back(out.size());
         out.i32(static_cast<std::int32_t>(group.zones.size()));
         for (const auto& zone : group.zones) {
@@ -84,7 +84,7 @@ EncodedInstrument encodeInstrument(const InstrumentSpec& spec)
                 const auto found = spec.samples.find(zone.samplePath);
                 writeBlock(out, found != spec.samples.end() ? found->second : SampleData {}, format);
             }
-            out.raw(zone.settings.data(), zone.settings.size());
+            out.raw(&zone.settings, sizeof zone.settings);
         }
     }
     encoded.bytes = std::move(out.bytes);

@@ -1,7 +1,6 @@
 #include "tools/instrument-writer/WavFile.h"
 
 #include "tools/instrument-writer/ByteWriter.h"
-#include "tools/instrument-writer/SettingsRecords.h"
 
 #include <algorithm>
 #include <cmath>
