@@ -328,7 +328,7 @@ void MZone::crossfadeLoopEnd(void* dst, std::int64_t firstFrame, std::int64_t co
             if (int16Samples) {
                 auto* values = static_cast<std::int16_t*>(dst);
                 const float faded = std::trunc(static_cast<float>(values[index]) * (1.0f - t));
-                const float mixed = std::trunc(faded + pre * 32768.0f * t);
+                const float mixed = std::trunc(faded + pre * kInt16FullScale * t);
                 values[index] = static_cast<std::int16_t>(std::clamp(mixed, -32768.0f, 32767.0f));
             } else {
                 auto* values = static_cast<float*>(dst);
@@ -353,7 +353,7 @@ void MZone::fillPreLoopBuffer()
         reader->seek(loopStart - kPreLoopFrames);
         const std::int64_t got = reader->readInt16(values.data(), kPreLoopFrames);
         for (std::int64_t i = 0; i < got * channelCount(); ++i)
-            preLoop[static_cast<std::size_t>(i)] = static_cast<float>(values[static_cast<std::size_t>(i)]) / 32768.0f;
+            preLoop[static_cast<std::size_t>(i)] = static_cast<float>(values[static_cast<std::size_t>(i)]) * kInt16Scale;
     }
     reader->close();
 }

@@ -1,5 +1,6 @@
 #include "engine/voice/MDSVoice.h"
 
+#include "engine/dsp/SampleScales.h"
 #include "engine/model/MZone.h"
 #include "engine/streaming/StreamingThread.h"
 
@@ -8,9 +9,6 @@
 #include <mutex>
 #include <new>
 
-namespace {
-constexpr float kInt16Scale = 1.0f / 32768.0f;
-} // namespace
 
 MDSVoice::MDSVoice(bool int16Samples, std::int32_t bufferFrames)
     : int16Buffers(int16Samples)

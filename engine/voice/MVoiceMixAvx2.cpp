@@ -5,6 +5,8 @@
 
 #if KOVWIN_VOICE_AVX2
 
+#include "engine/dsp/FloatLanes.h"
+#include "engine/dsp/SampleScales.h"
 #include "engine/voice/MVoiceRunValues.h"
 #include "engine/voice/MVoiceMixOutput.h"
 #include "engine/voice/MVoiceStretch.h"
@@ -37,16 +39,6 @@ void allowVoiceMixAvx2ForTesting(bool allowed)
 #include "engine/voice/MVoiceLanes.h"
 
 namespace {
-
-constexpr float kInt16Scale = 1.0f / 32768.0f;
-
-struct Avx2Lanes {
-    using V = __m256;
-    static V add(V a, V b) { return _mm256_add_ps(a, b); }
-    static V sub(V a, V b) { return _mm256_sub_ps(a, b); }
-    static V mul(V a, V b) { return _mm256_mul_ps(a, b); }
-    static V splat(float value) { return _mm256_set1_ps(value); }
-};
 
 // Stereo frames i - 1 .. i + 2 from frame i - 1 on, left and right
 // interleaved: frames i - 1 and i in the low half, i + 1 and i + 2 in the high.

@@ -11,6 +11,8 @@
 #include "engine/voice/MVoiceRunValues.h"
 #include "engine/voice/MVoiceSteps.h"
 #include "engine/model/MZone.h"
+#include "engine/dsp/FloatLanes.h"
+#include "engine/dsp/SampleScales.h"
 #include "engine/dsp/Tables.h"
 
 #include <algorithm>
@@ -26,8 +28,6 @@
 #endif
 
 namespace {
-
-constexpr float kInt16Scale = 1.0f / 32768.0f;
 
 inline float toFloat(std::int16_t value)
 {
@@ -53,14 +53,6 @@ inline float interpolate(float t, float xm1, float x0, float x1, float x2)
 }
 
 #if KOVWIN_VOICE_SSE2
-
-struct SseLanes {
-    using V = __m128;
-    static V add(V a, V b) { return _mm_add_ps(a, b); }
-    static V sub(V a, V b) { return _mm_sub_ps(a, b); }
-    static V mul(V a, V b) { return _mm_mul_ps(a, b); }
-    static V splat(float value) { return _mm_set1_ps(value); }
-};
 
 // Stereo frames i - 1, i (into `early`) and i + 1, i + 2 (into `late`), left
 // and right interleaved, from the frame i - 1 on.

@@ -1,5 +1,6 @@
 #include "tools/instrument-writer/InstrumentWriter.h"
 
+#include "engine/dsp/SampleScales.h"
 #include "tools/instrument-writer/ByteWriter.h"
 #include "tools/instrument-writer/WavFile.h"
 
@@ -29,7 +30,7 @@ void writeBlock(ByteWriter& out, const SampleData& sample, std::int32_t format)
     for (std::size_t i = 0; i < values; ++i) {
         const float value = sample.values[i];
         if (format == 2) {
-            const long q = std::lround(std::clamp(value, -1.0f, 1.0f) * 32768.0f);
+            const long q = std::lround(std::clamp(value, -1.0f, 1.0f) * kInt16FullScale);
             out.i16(static_cast<std::int16_t>(std::clamp(q, -32768L, 32767L)));
         } else {
             out.f32(value);
