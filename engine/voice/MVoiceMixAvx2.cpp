@@ -7,6 +7,7 @@
 
 #include "engine/dsp/FloatLanes.h"
 #include "engine/dsp/SampleScales.h"
+#include "engine/settings/MInstrumentSettings.h"
 #include "engine/voice/MVoiceRunValues.h"
 #include "engine/voice/MVoiceMixOutput.h"
 #include "engine/voice/MVoiceStretch.h"
@@ -36,7 +37,7 @@ void allowVoiceMixAvx2ForTesting(bool allowed)
 #pragma GCC target("avx2")
 #endif
 
-#include "engine/voice/MVoiceLanes.h"
+#include "engine/dsp/Interpolation.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ inline __m256 perChannel(__m128 values)
 
 } // namespace
 
-template <typename Sample, int Interpolation>
+template <typename Sample, InterpolationType Interpolation>
 int mixStereoFramesAvx2(const MVoiceRunValues& run, int runFirst, int frame, int end, const Sample* data,
                         double directLimit, const MVoiceStretch& stretch, float* outLeft, float* outRight)
 {
@@ -105,12 +106,12 @@ int mixStereoFramesAvx2(const MVoiceRunValues& run, int runFirst, int frame, int
 }
 
 #define KOVWIN_MIX_AVX2_FOR(Sample)                                                                                   \
-    template int mixStereoFramesAvx2<Sample, 0>(const MVoiceRunValues&, int, int, int, const Sample*, double,        \
-                                                const MVoiceStretch&, float*, float*);                               \
-    template int mixStereoFramesAvx2<Sample, 1>(const MVoiceRunValues&, int, int, int, const Sample*, double,        \
-                                                const MVoiceStretch&, float*, float*);                               \
-    template int mixStereoFramesAvx2<Sample, 2>(const MVoiceRunValues&, int, int, int, const Sample*, double,        \
-                                                const MVoiceStretch&, float*, float*);
+    template int mixStereoFramesAvx2<Sample, InterpolationType::linear>(                                          \
+        const MVoiceRunValues&, int, int, int, const Sample*, double, const MVoiceStretch&, float*, float*);       \
+    template int mixStereoFramesAvx2<Sample, InterpolationType::hermite>(                                         \
+        const MVoiceRunValues&, int, int, int, const Sample*, double, const MVoiceStretch&, float*, float*);       \
+    template int mixStereoFramesAvx2<Sample, InterpolationType::optimal>(                                         \
+        const MVoiceRunValues&, int, int, int, const Sample*, double, const MVoiceStretch&, float*, float*);
 KOVWIN_MIX_AVX2_FOR(std::int16_t)
 KOVWIN_MIX_AVX2_FOR(float)
 #undef KOVWIN_MIX_AVX2_FOR
