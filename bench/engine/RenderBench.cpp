@@ -14,16 +14,16 @@ constexpr int kBlockFrames = 512;
 constexpr float kHostRate = 48000.0f;
 
 // An engine at 48 kHz with `voices` looping voices sounding in a pool of
-// `pool` voices, interpolation 2, effects off; the output filter on when asked.
+// `pool` voices, optimal interpolation, effects off; the output filter on when asked.
 std::unique_ptr<MInstrument> sceneWithSoundingVoices(int voices, bool filter, int pool = 0)
 {
     auto engine = std::make_unique<MInstrument>();
     prepareEngine(*engine, pool > 0 ? pool : voices);
     engine->setSampleRate(kHostRate);
     MGroup& group = *engine->groupAt(0);
-    group.settings.playMode = 1;
+    group.settings.playMode = codeOf(PlayMode::roundRobin);
     addTestZone(*engine, group);
-    engine->settings().filterType = filter ? 1 : 0;
+    engine->settings().filterType = codeOf(filter ? FilterType::lowPass : FilterType::none);
     engine->settings().filterCutoff = 0.4f;
     engine->deriveSettings();
     for (int v = 0; v < voices; ++v)

@@ -43,7 +43,7 @@ struct VoiceScene {
     {
         instrument.settings().diskStreaming = 0;
         instrument.settings().sixteenBitSamples = 1;
-        instrument.settings().interpolation = 2;
+        instrument.settings().interpolation = codeOf(InterpolationType::optimal);
         instrument.setSampleRate(48000.0f);
         zone = std::make_unique<MZone>(instrument.zoneContext(), writeLoopedStereoSample(folder), nullptr, 0);
         zone->fitToSample();

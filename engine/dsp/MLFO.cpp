@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "engine/settings/MInstrumentSettings.h"
+
 MLFO::MLFO()
     : rateBase(kDefaultRate), phase(0), increment(0), table{}, value(0.0f)
 {
-    setWaveform(0);
+    setWaveform(codeOf(LfoWaveform::triangle));
     setFrequency(kDefaultFrequency);
 }
 
@@ -13,7 +15,7 @@ void MLFO::setWaveform(int type)
 {
     constexpr int n = kTableLength;
     switch (type) {
-    case 0:  // triangle: 0, up to +1 at 64, 0 at 128, -1 at 192, back to 0
+    case codeOf(LfoWaveform::triangle):  // 0, up to +1 at 64, 0 at 128, -1 at 192, back to 0
         for (int k = 0; k < n; ++k) {
             if (k < 64)
                 table[k] = static_cast<float>(k) / 64.0f;
@@ -24,23 +26,23 @@ void MLFO::setWaveform(int type)
         }
         table[n] = 0.0f;
         break;
-    case 1: {  // sine; the argument in single precision, the sine in double
+    case codeOf(LfoWaveform::sine): {  // the argument in single precision, the sine in double
         const float twoPi = 2.0f * static_cast<float>(M_PI);
         for (int k = 0; k <= n; ++k)
             table[k] = static_cast<float>(std::sin(static_cast<double>(twoPi * static_cast<float>(k) / 256.0f)));
         break;
     }
-    case 2:  // saw from -1 to +1
+    case codeOf(LfoWaveform::saw):  // -1 to +1
         for (int k = 0; k < n; ++k)
             table[k] = static_cast<float>(k) / 255.0f * 2.0f - 1.0f;
         table[n] = -1.0f;
         break;
-    case 3:  // square
+    case codeOf(LfoWaveform::square):
         for (int k = 0; k < n; ++k)
             table[k] = k < 128 ? 1.0f : -1.0f;
         table[n] = 1.0f;
         break;
-    case 4: {  // exponential rise over the first half, fall over the second
+    case codeOf(LfoWaveform::exponential): {  // rise over the first half, fall over the second
         const double e = static_cast<double>(static_cast<float>(M_E));
         for (int b = 0; b < 128; ++b) {
             table[b] = static_cast<float>((std::exp(b / 128.0) - 1.0) / (e - 1.0) * 2.0 - 1.0);

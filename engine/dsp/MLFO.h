@@ -18,8 +18,7 @@ public:
     MLFO();
     virtual ~MLFO() = default;
 
-    // 0 triangle, 1 sine, 2 saw, 3 square, 4 exponential rise and fall;
-    // other values keep the current table. The phase is kept.
+    // A raw LfoWaveform code; other values keep the current table. The phase is kept.
     void setWaveform(int type);
     // The rate the next setFrequency computes for; 0 or less means 44,100.
     void setSampleRate(float rate);

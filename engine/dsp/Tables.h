@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#include "engine/dsp/FloatLanes.h"
+#include "engine/dsp/Interpolation.h"
+#include "engine/settings/MInstrumentSettings.h"
+
 // Conversions the engine makes many times per sample go through tables built
 // once per process; outside a table's range (and for NaN) the library power
 // function gives the value. Every place that converts semitones, decibels or
@@ -21,8 +25,7 @@ constexpr int kVelocityCurveLength = 128;
 extern const float (&kPitchRatioTable)[kPitchRatioTableSize];
 extern const float (&kGainTable)[kGainTableSize];
 
-// Velocity curves, indexed like MInstrumentSettings::velocityCurve:
-// 0 the fast curve, 1 the slow (quarter-circle) curve, 2 the linear curve.
+// Velocity curves, indexed by VelocityCurve.
 extern const float kVelocityCurves[kVelocityCurveCount][kVelocityCurveLength];
 
 // Fills the pitch and gain tables exactly once per process, whichever thread
@@ -55,35 +58,22 @@ inline float dbToGain(float dB)
 // end of the curve.
 inline float velocityCurveValue(int curve, int velocity)
 {
-    const int row = (curve == 0 || curve == 2) ? curve : 1;
+    const int row = (codeIs(curve, VelocityCurve::fast) || codeIs(curve, VelocityCurve::linear)) ? curve : codeOf(VelocityCurve::slow);
     const int index = velocity < 0 ? 0 : (velocity > kVelocityCurveLength - 1 ? kVelocityCurveLength - 1 : velocity);
     return kVelocityCurves[row][index];
 }
 
-// The value between x0 (t = 0) and x1 (t = 1) from four consecutive samples.
-// type 0 linear, 1 four-point Hermite, 2 four-point optimal polynomial for
-// twice-oversampled data, anything else 0.
+// interpolateLanes on one value for a raw InterpolationType code; an unknown
+// code gives 0.
 inline float interpolate4(float t, float xm1, float x0, float x1, float x2, int type)
 {
     switch (type) {
-    case 0:
-        return x0 + (x1 - x0) * t;
-    case 1: {
-        const float c1 = (x1 - xm1) * 0.5f;
-        const float c2 = (2.0f * x1 + xm1) - (5.0f * x0 + x2) * 0.5f;
-        const float c3 = (3.0f * (x0 - x1) - xm1 + x2) * 0.5f;
-        return ((c3 * t + c2) * t + c1) * t + x0;
-    }
-    case 2: {
-        const float z = t - 0.5f;
-        const float even1 = x0 + x1, odd1 = x1 - x0;
-        const float even2 = xm1 + x2, odd2 = x2 - xm1;
-        const float c0 = even1 * 0.45868972f + even2 * 0.04131402f;
-        const float c1 = odd1 * 0.48068026f + odd2 * 0.17577925f;
-        const float c2 = even1 * -0.246185f + even2 * 0.24614027f;
-        const float c3 = odd1 * -0.36030924f + odd2 * 0.10174986f;
-        return ((c3 * z + c2) * z + c1) * z + c0;
-    }
+    case codeOf(InterpolationType::linear):
+        return interpolateLanes<InterpolationType::linear, ScalarLanes>(t, xm1, x0, x1, x2);
+    case codeOf(InterpolationType::hermite):
+        return interpolateLanes<InterpolationType::hermite, ScalarLanes>(t, xm1, x0, x1, x2);
+    case codeOf(InterpolationType::optimal):
+        return interpolateLanes<InterpolationType::optimal, ScalarLanes>(t, xm1, x0, x1, x2);
     default:
         return 0.0f;
     }

@@ -2,7 +2,8 @@
 
 #include "data/engine/CabinetImpulseResponse.h"
 #include "data/engine/DiodeClipperCurve.h"
-#include "engine/dsp/Tables.h"
+#include "engine/dsp/FloatLanes.h"
+#include "engine/dsp/Interpolation.h"
 
 #include <algorithm>
 #include <array>
@@ -24,8 +25,6 @@ constexpr float kInputGainRange = 1.5f;
 constexpr float kCabinetInputScale = 0.02f;
 constexpr float kCabinetOutputScale = 2.7f;
 constexpr std::size_t kCabinetHeadBlock = 128;
-// The clipper curve's optimal four-point interpolation.
-constexpr int kClipperInterpolation = 2;
 
 // NaN maps to 0: floor(NaN) would index the clipper table out of range.
 inline float limitClipperInput(float y) noexcept
@@ -45,7 +44,7 @@ inline float diodeClipper(float y) noexcept
     const float* t = kDiodeClipperCurve.data();
     if (f == 0.0f)
         return t[i];
-    return interpolate4(f, t[i - 1], t[i], t[i + 1], t[i + 2], kClipperInterpolation);
+    return interpolateLanes<InterpolationType::optimal, ScalarLanes>(f, t[i - 1], t[i], t[i + 1], t[i + 2]);
 }
 } // namespace
 

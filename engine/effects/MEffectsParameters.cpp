@@ -7,21 +7,8 @@
 #include <cmath>
 
 namespace {
-// Field defaults of a new instrument; a value that is not finite falls back
-// to these.
-constexpr float kDefaultAmpDrive = 1.0f;
-constexpr float kDefaultAmpGain = 0.7f;
-constexpr float kDefaultAmpMix = 0.5f;
-constexpr float kDefaultDelayTime = 0.25f;
-constexpr float kDefaultDelayFeedback = 0.01f;
-constexpr float kDefaultDelayMix = 0.5f;
-constexpr float kDefaultChorusRate = 0.5f;
-constexpr float kDefaultChorusDepth = 0.5f;
-constexpr float kDefaultChorusMix = 0.5f;
-constexpr float kDefaultReverbSize = 0.6f;
-constexpr float kDefaultReverbDamping = 1.0f;
-constexpr float kDefaultReverbWidth = 0.7f;
-constexpr float kDefaultReverbMix = 0.5f;
+// A field that is not finite falls back to a new instrument's value.
+constexpr MInstrumentSettings kDefaults = MInstrumentSettings::defaults();
 constexpr double kSecondsPerMinute = 60.0;
 
 float limited(float value, float low, float high, float fallback)
@@ -36,8 +23,10 @@ float unitRange(float value, float fallback) { return limited(value, 0.0f, 1.0f,
 
 float delayLineTime(int syncItem, float freeTime, float bpm, int beatsPerBar)
 {
-    if (syncItem >= 1 && syncItem <= kDelaySyncItemCount && bpm > 0.0f)
-        return static_cast<float>(beatsPerBar * kSecondsPerMinute / bpm / kDelayDivisions[syncItem - 1]);
+    static_assert(kDelaySyncItemCount == codeOf(DelaySync::sixtyFourthTriplet), "one divisor per note length");
+    if (syncItem >= codeOf(DelaySync::whole) && syncItem <= codeOf(DelaySync::sixtyFourthTriplet) && bpm > 0.0f)
+        return static_cast<float>(beatsPerBar * kSecondsPerMinute / bpm
+                                  / kDelayDivisions[syncItem - codeOf(DelaySync::whole)]);
     return freeTime;
 }
 
@@ -50,26 +39,26 @@ MEffectsParameters deriveEffectsParameters(const MInstrumentSettings& s, float b
     p.chorusOn = s.chorusEnabled != 0;
     p.reverbOn = s.reverbEnabled != 0;
 
-    p.ampDrive = unitRange(s.ampDrive, kDefaultAmpDrive);
-    p.ampGain = unitRange(s.ampGain, kDefaultAmpGain);
-    p.ampMix = unitRange(s.ampMix, kDefaultAmpMix);
+    p.ampDrive = unitRange(s.ampDrive, kDefaults.ampDrive);
+    p.ampGain = unitRange(s.ampGain, kDefaults.ampGain);
+    p.ampMix = unitRange(s.ampMix, kDefaults.ampMix);
 
     // A free time above 8 s stays above 8 s: the line then keeps its length.
-    const float freeTime = std::isfinite(s.delayTime) ? std::max(s.delayTime, 0.0f) : kDefaultDelayTime;
+    const float freeTime = std::isfinite(s.delayTime) ? std::max(s.delayTime, 0.0f) : kDefaults.delayTime;
     p.delayTimeLeft = std::max(delayLineTime(s.delaySyncLeft, freeTime, bpm, beatsPerBar), 0.0f);
     p.delayTimeRight = std::max(delayLineTime(s.delaySyncRight, freeTime, bpm, beatsPerBar), 0.0f);
-    p.delayFeedback = unitRange(s.delayFeedback, kDefaultDelayFeedback);
-    p.delayMix = unitRange(s.delayMix, kDefaultDelayMix);
+    p.delayFeedback = unitRange(s.delayFeedback, kDefaults.delayFeedback);
+    p.delayMix = unitRange(s.delayMix, kDefaults.delayMix);
 
-    p.chorusRate = unitRange(s.chorusRate, kDefaultChorusRate);
-    p.chorusDepth = unitRange(s.chorusDepth, kDefaultChorusDepth);
-    p.chorusMix = unitRange(s.chorusMix, kDefaultChorusMix);
+    p.chorusRate = unitRange(s.chorusRate, kDefaults.chorusRate);
+    p.chorusDepth = unitRange(s.chorusDepth, kDefaults.chorusDepth);
+    p.chorusMix = unitRange(s.chorusMix, kDefaults.chorusMix);
 
-    p.reverb.roomSize = unitRange(s.reverbSize, kDefaultReverbSize);
-    p.reverb.damping = unitRange(s.reverbDamping, kDefaultReverbDamping);
-    p.reverb.wetLevel = unitRange(s.reverbMix, kDefaultReverbMix);
+    p.reverb.roomSize = unitRange(s.reverbSize, kDefaults.reverbSize);
+    p.reverb.damping = unitRange(s.reverbDamping, kDefaults.reverbDamping);
+    p.reverb.wetLevel = unitRange(s.reverbMix, kDefaults.reverbMix);
     p.reverb.dryLevel = 1.0f - p.reverb.wetLevel;
-    p.reverb.width = unitRange(s.reverbWidth, kDefaultReverbWidth);
+    p.reverb.width = unitRange(s.reverbWidth, kDefaults.reverbWidth);
     p.reverb.freezeMode = 0.0f;
     return p;
 }

@@ -37,7 +37,7 @@ struct MEffectsParameters {
 // unstable; unbounded feedback, mixes or chorus sweeps overflow or never end).
 MEffectsParameters deriveEffectsParameters(const MInstrumentSettings& s, float bpm, int beatsPerBar);
 
-// The time of one delay line: sync items 1 to 13 divide one bar of
-// beatsPerBar beats by kDelayDivisions; item 0, any other item, or a tempo
-// that is not above 0 uses the free time.
+// The time of one delay line: a DelaySync note length divides one bar of
+// beatsPerBar beats by kDelayDivisions; DelaySync::useTime, any other item,
+// or a tempo that is not above 0 uses the free time.
 float delayLineTime(int syncItem, float freeTime, float bpm, int beatsPerBar);

@@ -1,5 +1,6 @@
 #include "engine/files/MWaveFile.h"
 
+#include "engine/dsp/SampleScales.h"
 #include "platform/Utf8File.h"
 
 #include <algorithm>
@@ -83,10 +84,10 @@ std::int16_t toInt16(std::int32_t value, int width)
 float toFloat(std::int32_t value, int width)
 {
     switch (width) {
-    case 1: return static_cast<float>(value) / 128.0f;
-    case 2: return static_cast<float>(value) / 32768.0f;
-    case 3: return static_cast<float>(value) / 8388608.0f;
-    default: return static_cast<float>(static_cast<double>(value) / 2147483648.0);
+    case 1: return static_cast<float>(value) / kInt8FullScale;
+    case 2: return static_cast<float>(value) / kInt16FullScale;
+    case 3: return static_cast<float>(value) / kInt24FullScale;
+    default: return static_cast<float>(static_cast<double>(value) / kInt32FullScale);
     }
 }
 

@@ -65,9 +65,9 @@ MZone* MGroup::pickZone(std::uint8_t note, std::uint8_t velocity)
     if (count == 0)
         return nullptr;
 
-    const int playMode = settings.playMode;
+    const std::int32_t playMode = settings.playMode;
     int pick;
-    if (playMode < 2) {
+    if (playMode < codeOf(PlayMode::randomRobin)) {
         // lastPick is shared by every cell and may come from a larger one.
         pick = static_cast<int>((static_cast<std::int64_t>(lastPick) + 1) % count);
         if (pick < 0)
@@ -75,7 +75,7 @@ MZone* MGroup::pickZone(std::uint8_t note, std::uint8_t velocity)
     } else {
         pick = platform::nextRandom() % count;
     }
-    if (playMode == 2 && count >= 2) {
+    if (codeIs(playMode, PlayMode::randomRobin) && count >= 2) {
         while (pick == lastPick)
             pick = (pick + 1) % count;
     }

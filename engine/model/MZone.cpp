@@ -16,7 +16,6 @@ namespace {
 
 // Starting envelope of a freshly opened sample: a short release so that a
 // note-off never clicks.
-constexpr float kDefaultReleaseMs = 100.0f;
 // Missing envelope times that would make a segment jump: a sustain below
 // 0 dB needs a decay, and a release of 0 is only allowed for one-shot zones.
 constexpr float kShortestSegmentMs = 1.0f;
@@ -24,8 +23,6 @@ constexpr float kShortestSegmentMs = 1.0f;
 constexpr float kGroupSilenceDb = -30.0f;
 // The group's sustain scale adds this many dB per unit above 1.
 constexpr float kSustainScaleDb = 30.0f;
-constexpr std::int32_t kLoopModeOneShot = 1;
-constexpr std::int32_t kLoopModeLoop = 2;
 
 std::int64_t asFrame(std::uint64_t value)
 {
@@ -91,17 +88,17 @@ bool MZone::open(const std::string& samplePath, std::FILE* container, std::int64
     }
 
     settings.end = static_cast<std::uint64_t>(frames - 1);
-    settings.loopMode = 0;
+    settings.loopMode = codeOf(LoopMode::none);
     settings.attack = 0.0f;
     settings.decay = 0.0f;
     settings.sustain = 0.0f;
-    settings.release = kDefaultReleaseMs;
+    settings.release = MZoneSettings::kDefaultReleaseMs;
     // The file's own loop is only a starting value, and the streaming preload
     // below already plays it: take it only when it lies inside the sample.
     const std::int64_t fileLoopStart = reader->loopStart();
     const std::int64_t fileLoopEnd = reader->loopEnd();
     if (reader->hasLoop() && fileLoopStart >= 0 && fileLoopStart < fileLoopEnd && fileLoopEnd <= frames) {
-        settings.loopMode = kLoopModeLoop;
+        settings.loopMode = codeOf(LoopMode::loop);
         settings.loopStart = static_cast<std::uint64_t>(fileLoopStart);
         settings.loopEnd = static_cast<std::uint64_t>(fileLoopEnd);
     } else {
@@ -250,7 +247,9 @@ std::int64_t MZone::streamRead(std::int64_t position, void* dst)
 
     const std::int64_t loopStart = asFrame(settings.loopStart);
     const std::int64_t loopEnd = asFrame(settings.loopEnd);
-    const bool looping = settings.loopMode >= kLoopModeLoop && loopStart < loopEnd;
+    // Every mode from loop up wraps the stream (the voice's position wraps only
+    // for loop itself).
+    const bool looping = settings.loopMode >= codeOf(LoopMode::loop) && loopStart < loopEnd;
     const bool crossfade = settings.loopCrossfade != 0;
     std::int64_t p = std::max<std::int64_t>(position, 0);
     std::int64_t next = p;
@@ -328,7 +327,7 @@ void MZone::crossfadeLoopEnd(void* dst, std::int64_t firstFrame, std::int64_t co
             if (int16Samples) {
                 auto* values = static_cast<std::int16_t*>(dst);
                 const float faded = std::trunc(static_cast<float>(values[index]) * (1.0f - t));
-                const float mixed = std::trunc(faded + pre * 32768.0f * t);
+                const float mixed = std::trunc(faded + pre * kInt16FullScale * t);
                 values[index] = static_cast<std::int16_t>(std::clamp(mixed, -32768.0f, 32767.0f));
             } else {
                 auto* values = static_cast<float*>(dst);
@@ -353,7 +352,7 @@ void MZone::fillPreLoopBuffer()
         reader->seek(loopStart - kPreLoopFrames);
         const std::int64_t got = reader->readInt16(values.data(), kPreLoopFrames);
         for (std::int64_t i = 0; i < got * channelCount(); ++i)
-            preLoop[static_cast<std::size_t>(i)] = static_cast<float>(values[static_cast<std::size_t>(i)]) / 32768.0f;
+            preLoop[static_cast<std::size_t>(i)] = static_cast<float>(values[static_cast<std::size_t>(i)]) * kInt16Scale;
     }
     reader->close();
 }
@@ -371,7 +370,7 @@ void MZone::updateCoefficients()
     const float sustainDb = std::min(0.0f, finiteOr(settings.sustain, 0.0f) + (finiteOr(g.sustainScale, 1.0f) - 1.0f) * kSustainScaleDb);
     if (sustainDb < 0.0f && decayMs == 0.0f)
         decayMs = kShortestSegmentMs;
-    if (releaseMs <= 0.0f && settings.loopMode != kLoopModeOneShot)
+    if (releaseMs <= 0.0f && !codeIs(settings.loopMode, LoopMode::oneShot))
         releaseMs = kShortestSegmentMs;
 
     attack.store(attackMs > 0.0f ? segmentCoefficient(attackMs, rate) : 1.0f, std::memory_order_relaxed);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/dsp/SampleScales.h"
 #include "engine/files/MSoundFile.h"
 #include "engine/settings/MZoneSettings.h"
 
@@ -84,7 +85,6 @@ public:
             frame = 0;
         const std::int64_t index = mono ? frame : frame * 2;
         if (int16Samples) {
-            constexpr float kInt16Scale = 1.0f / 32768.0f;
             left = static_cast<float>(int16Data[static_cast<std::size_t>(index)]) * kInt16Scale;
             right = mono ? left : static_cast<float>(int16Data[static_cast<std::size_t>(index) + 1]) * kInt16Scale;
         } else {

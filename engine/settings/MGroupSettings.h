@@ -4,18 +4,40 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "engine/settings/SettingsCode.h"
+
+// MGroupSettings::triggerType: how a group becomes active. Unknown values
+// behave as manual.
+enum class TriggerType : std::int32_t {
+    always = 0,
+    midiChannel = 1,
+    keySwitch = 2,
+    controllerRange = 3,
+    program = 4,
+    manual = 5,
+};
+
+// MGroupSettings::playMode: which zones of a key/velocity cell a note starts.
+// Negative values behave as round robin, values above total random as it.
+enum class PlayMode : std::int32_t {
+    stack = 0,        // every zone of the cell
+    roundRobin = 1,
+    randomRobin = 2,  // random, never the previous position twice
+    totalRandom = 3,
+};
+
 // A group's persisted block: 145 little-endian 32-bit fields, stored raw in
 // the instrument file and the saved host state. It is the first member of
 // MGroup, so the first 580 bytes of a group are this record. Plain data.
 struct MGroupSettings {
-    std::int32_t triggerType;        // 0 always, 1 channel, 2 key switch, 3 controller range, 4 program, 5 manual
+    std::int32_t triggerType;        // TriggerType
     std::int32_t triggerChannel;     // 0 .. 15
     std::int32_t triggerKey;         // 0 .. 127
     std::int32_t triggerController;  // 0 .. 127
     std::int32_t triggerMin;
     std::int32_t triggerMax;
     std::int32_t triggerProgram;
-    std::int32_t playMode;           // 0 stack, 1 round robin, 2 random robin, 3 total random
+    std::int32_t playMode;           // PlayMode
     float attackScale;
     float decayScale;
     float sustainScale;

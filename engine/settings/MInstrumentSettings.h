@@ -4,6 +4,86 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "engine/settings/SettingsCode.h"
+
+// The codes of the instrument settings fields. Values outside an
+// enumeration can arrive from files and saved states; each user says how it
+// treats them.
+
+// MInstrumentSettings::interpolation; other values read silence.
+enum class InterpolationType : std::int32_t {
+    linear = 0,
+    hermite = 1,  // four-point, third-order (Catmull-Rom)
+    optimal = 2,  // four-point, third-order, designed for twice-oversampled data
+};
+
+// MInstrumentSettings::velocityCurve; other values select the slow curve.
+enum class VelocityCurve : std::int32_t {
+    fast = 0,
+    slow = 1,  // quarter circle
+    linear = 2,
+};
+
+// MInstrumentSettings::voiceMode; other values allocate voices as polyphonic
+// and glide as the other two.
+enum class VoiceMode : std::int32_t {
+    polyphonic = 0,
+    monophonic = 1,
+    legato = 2,
+};
+
+// MInstrumentSettings::lfoWaveform; other values keep the previous waveform.
+enum class LfoWaveform : std::int32_t {
+    triangle = 0,
+    sine = 1,
+    saw = 2,
+    square = 3,
+    exponential = 4,
+};
+
+// MInstrumentSettings::lfoTarget; other values modulate nothing.
+enum class LfoTarget : std::int32_t {
+    none = 0,
+    pitch = 1,       // +-1 semitone at depth 1
+    expression = 2,  // output gain
+    pan = 3,
+};
+
+// MInstrumentSettings::lfoSource: what sets the LFO depth; other values nothing.
+enum class LfoSource : std::int32_t {
+    none = 0,
+    modWheel = 1,
+    polyAftertouch = 2,
+    velocity = 3,  // through the velocity curve
+};
+
+// MInstrumentSettings::filterType; 0 or less is none. The value minus 1 is
+// the section's design type (MBiquad::Type).
+enum class FilterType : std::int32_t {
+    none = 0,
+    lowPass = 1,
+    highPass = 2,
+};
+
+// MInstrumentSettings::delaySyncLeft and delaySyncRight: the free delay time,
+// or a note length that divides one bar. Other values use the free time.
+enum class DelaySync : std::int32_t {
+    useTime = 0,
+    whole = 1,
+    half = 2,
+    quarter = 3,
+    eighth = 4,
+    sixteenth = 5,
+    thirtySecond = 6,
+    sixtyFourth = 7,
+    halfTriplet = 8,
+    quarterTriplet = 9,
+    eighthTriplet = 10,
+    sixteenthTriplet = 11,
+    thirtySecondTriplet = 12,
+    sixtyFourthTriplet = 13,
+};
+
 // The instrument's settings block: 148 little-endian 32-bit fields, the same
 // bytes in the instrument file, the live engine and the saved host state, so
 // a record is read and written with one block copy. Plain data only; the
@@ -23,22 +103,22 @@ struct MInstrumentSettings {
     std::int32_t storedDiskStreaming;
     std::int32_t polyphony;              // voices in the pool
     std::int32_t storedPolyphony;
-    std::int32_t interpolation;          // 0 linear, 1 Hermite, 2 optimal 4-point
-    std::int32_t velocityCurve;          // 0 fast curve, 2 linear, anything else the slow curve
-    std::int32_t voiceMode;              // 0 poly, 1 mono, 2 legato
+    std::int32_t interpolation;          // InterpolationType
+    std::int32_t velocityCurve;          // VelocityCurve
+    std::int32_t voiceMode;              // VoiceMode
     float glideTime;                     // ms
     float volume;                        // master volume, dB
     float pan;                           // master balance -1 .. +1
-    std::int32_t lfoWaveform;            // 0 triangle, 1 sine, 2 saw, 3 square, 4 exponential
-    std::int32_t lfoTarget;              // 0 none, 1 pitch, 2 expression, 3 pan
-    std::int32_t lfoSource;              // 0 none, 1 mod wheel, 2 poly aftertouch, 3 velocity
+    std::int32_t lfoWaveform;            // LfoWaveform
+    std::int32_t lfoTarget;              // LfoTarget
+    std::int32_t lfoSource;              // LfoSource
     float lfoRate;                       // Hz
     float lfoDepth;                      // 0 .. 1
     float reverbSend;                    // controller 91; shown only
     std::int32_t velocityFloorDb;
     std::int32_t velocityCeilingDb;
     std::uint8_t reservedAfterVelocity[4];
-    std::int32_t filterType;             // 0 none, 1 low-pass, 2 high-pass
+    std::int32_t filterType;             // FilterType
     float filterCutoff;                  // 0 .. 1, 20 + 19980 * value Hz
     std::int32_t backgroundColour;       // ARGB of the player panel
     std::int32_t outputClip;             // flag: clamp every output pair to [-1, 1]
@@ -48,10 +128,10 @@ struct MInstrumentSettings {
     float ampMix;
     std::int32_t fixedVelocity;          // 1 .. 127 replaces every note's velocity
     std::int32_t cabinetEnabled;
-    std::int32_t delaySyncRight;         // tempo-sync item 0 .. 13
+    std::int32_t delaySyncRight;         // DelaySync
     std::int32_t delayEnabled;
     float delayTime;                     // s
-    std::int32_t delaySyncLeft;
+    std::int32_t delaySyncLeft;          // DelaySync
     float delayFeedback;
     float delayMix;
     std::int32_t chorusEnabled;
@@ -64,6 +144,50 @@ struct MInstrumentSettings {
     float reverbWidth;
     float reverbMix;
     std::uint8_t reservedTail[400];      // fields 48 to 147: kept, never interpreted
+
+    // A new instrument's record: zero apart from the values it starts with.
+    static constexpr MInstrumentSettings defaults()
+    {
+        MInstrumentSettings s{};
+        s.preloadFrames = s.storedPreloadFrames = 44100;
+        s.sixteenBitSamples = s.storedSixteenBitSamples = 1;
+        s.diskStreaming = s.storedDiskStreaming = 1;
+        s.polyphony = s.storedPolyphony = 32;
+        s.setPlayerDefaults();
+        return s;
+    }
+
+    // Returns the player's fields to a new instrument's values. The four
+    // stored pairs keep theirs: they change only through a load.
+    constexpr void setPlayerDefaults()
+    {
+        interpolation = codeOf(InterpolationType::optimal);
+        velocityCurve = codeOf(VelocityCurve::fast);
+        volume = 0.0f;
+        pan = 0.0f;
+        lfoWaveform = codeOf(LfoWaveform::triangle);
+        lfoTarget = codeOf(LfoTarget::pitch);
+        lfoSource = codeOf(LfoSource::modWheel);
+        lfoRate = 3.0f;
+        lfoDepth = 0.0f;
+        reverbSend = 0.0f;
+        velocityFloorDb = -48;
+        velocityCeilingDb = 0;
+        outputClip = 1;
+        ampDrive = 1.0f;
+        ampGain = 0.7f;
+        ampMix = 0.5f;
+        delayTime = 0.25f;
+        delayFeedback = 0.01f;
+        delayMix = 0.5f;
+        chorusRate = 0.5f;
+        chorusDepth = 0.5f;
+        chorusMix = 0.5f;
+        reverbSize = 0.6f;
+        reverbDamping = 1.0f;
+        reverbWidth = 0.7f;
+        reverbMix = 0.5f;
+    }
 };
 
 static_assert(sizeof(float) == 4, "settings fields are 32-bit");

@@ -4,6 +4,15 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "engine/settings/SettingsCode.h"
+
+// MZoneSettings::loopMode.
+enum class LoopMode : std::int32_t {
+    none = 0,
+    oneShot = 1,  // a note-off leaves the voice playing
+    loop = 2,     // repeats loopStart .. loopEnd
+};
+
 // A zone's persisted block: 608 little-endian bytes, laid out exactly as in
 // the instrument file. Plain data; MZone holds it with its runtime state.
 struct MZoneSettings {
@@ -12,7 +21,7 @@ struct MZoneSettings {
     std::int32_t keyHigh;
     std::int32_t velocityHigh;
     std::int32_t velocityLow;
-    std::int32_t loopMode;         // 0 none, 1 one-shot, 2 loop
+    std::int32_t loopMode;         // LoopMode
     std::uint64_t start;           // frames
     std::uint64_t end;
     std::uint64_t loopStart;
@@ -29,6 +38,9 @@ struct MZoneSettings {
     std::int32_t chokeGroup;
     std::int32_t loopCrossfade;
     std::uint8_t reserved[508];    // kept, never interpreted
+
+    // A zone's release until its stored settings say otherwise.
+    static constexpr float kDefaultReleaseMs = 100.0f;
 };
 
 static_assert(std::is_trivially_copyable<MZoneSettings>::value, "zone settings are copied as raw bytes");

@@ -1,5 +1,6 @@
 #include "engine/voice/MDSVoice.h"
 
+#include "engine/dsp/SampleScales.h"
 #include "engine/model/MZone.h"
 #include "engine/streaming/StreamingThread.h"
 
@@ -8,10 +9,6 @@
 #include <mutex>
 #include <new>
 
-namespace {
-constexpr float kInt16Scale = 1.0f / 32768.0f;
-constexpr std::int32_t kLoopModeLoop = 2;
-} // namespace
 
 MDSVoice::MDSVoice(bool int16Samples, std::int32_t bufferFrames)
     : int16Buffers(int16Samples)
@@ -46,7 +43,7 @@ bool MDSVoice::startNote(MZone* zone, std::uint8_t note, std::uint8_t velocity, 
         const auto loopStart = static_cast<std::int64_t>(s.loopStart);
         const auto loopEnd = static_cast<std::int64_t>(s.loopEnd);
         nextFileFrame = start + frames;
-        if (s.loopMode >= kLoopModeLoop && nextFileFrame > loopEnd && loopEnd > loopStart)
+        if (s.loopMode >= codeOf(LoopMode::loop) && nextFileFrame > loopEnd && loopEnd > loopStart)
             nextFileFrame = loopStart + (nextFileFrame - loopEnd) % (loopEnd - loopStart);
     }
     const bool started = MVoice::startNote(zone, note, velocity, channel);

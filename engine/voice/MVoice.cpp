@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr std::int32_t kLfoTargetPitch = 1;
 // Positions are kept below this so that the integer part always fits.
 constexpr double kLargestPosition = 4.0e18;
 
@@ -67,7 +66,7 @@ bool MVoice::startNote(MZone* zone, std::uint8_t note, std::uint8_t velocity, st
         baseRatio = static_cast<double>(semitonesToRatio(semitones)) * (sampleRate / static_cast<double>(rate));
     }
 
-    glideTime = s.voiceMode != 0 ? s.glideTime : 0.0f;
+    glideTime = !codeIs(s.voiceMode, VoiceMode::polyphonic) ? s.glideTime : 0.0f;
     if (retarget) {
         glideTarget = semitonesToRatio(static_cast<float>(static_cast<int>(note) - static_cast<int>(firstNote)));
         currentNote = note;
@@ -79,7 +78,7 @@ bool MVoice::startNote(MZone* zone, std::uint8_t note, std::uint8_t velocity, st
         glideStep = (glideTarget - glideCurrent) / (glideTime * rate / 1000.0f);
     else
         glideCurrent = glideTarget;
-    if (s.voiceMode == 0)
+    if (codeIs(s.voiceMode, VoiceMode::polyphonic))
         glideCurrent = glideTarget = 1.0f;
     updatePitch();
 
@@ -105,8 +104,8 @@ double MVoice::pitchIncrement(float bendRatio, float lfoValue, bool& lfoDetune) 
 {
     const MInstrumentSettings& s = context->settings;
     float ratio = bendRatio * glideCurrent;
-    lfoDetune = s.lfoTarget == kLfoTargetPitch && s.lfoDepth != 0.0f;
-    if (s.lfoTarget == kLfoTargetPitch)
+    lfoDetune = codeIs(s.lfoTarget, LfoTarget::pitch) && s.lfoDepth != 0.0f;
+    if (codeIs(s.lfoTarget, LfoTarget::pitch))
         ratio *= semitonesToRatio(lfoValue * s.lfoDepth);
     return static_cast<double>(static_cast<float>(baseRatio) * ratio);
 }

@@ -5,6 +5,9 @@
 
 #if KOVWIN_VOICE_AVX2
 
+#include "engine/dsp/FloatLanes.h"
+#include "engine/dsp/SampleScales.h"
+#include "engine/settings/MInstrumentSettings.h"
 #include "engine/voice/MVoiceRunValues.h"
 #include "engine/voice/MVoiceMixOutput.h"
 #include "engine/voice/MVoiceStretch.h"
@@ -34,19 +37,9 @@ void allowVoiceMixAvx2ForTesting(bool allowed)
 #pragma GCC target("avx2")
 #endif
 
-#include "engine/voice/MVoiceLanes.h"
+#include "engine/dsp/Interpolation.h"
 
 namespace {
-
-constexpr float kInt16Scale = 1.0f / 32768.0f;
-
-struct Avx2Lanes {
-    using V = __m256;
-    static V add(V a, V b) { return _mm256_add_ps(a, b); }
-    static V sub(V a, V b) { return _mm256_sub_ps(a, b); }
-    static V mul(V a, V b) { return _mm256_mul_ps(a, b); }
-    static V splat(float value) { return _mm256_set1_ps(value); }
-};
 
 // Stereo frames i - 1 .. i + 2 from frame i - 1 on, left and right
 // interleaved: frames i - 1 and i in the low half, i + 1 and i + 2 in the high.
@@ -69,7 +62,7 @@ inline __m256 perChannel(__m128 values)
 
 } // namespace
 
-template <typename Sample, int Interpolation>
+template <typename Sample, InterpolationType Interpolation>
 int mixStereoFramesAvx2(const MVoiceRunValues& run, int runFirst, int frame, int end, const Sample* data,
                         double directLimit, const MVoiceStretch& stretch, float* outLeft, float* outRight)
 {
@@ -113,12 +106,12 @@ int mixStereoFramesAvx2(const MVoiceRunValues& run, int runFirst, int frame, int
 }
 
 #define KOVWIN_MIX_AVX2_FOR(Sample)                                                                                   \
-    template int mixStereoFramesAvx2<Sample, 0>(const MVoiceRunValues&, int, int, int, const Sample*, double,        \
-                                                const MVoiceStretch&, float*, float*);                               \
-    template int mixStereoFramesAvx2<Sample, 1>(const MVoiceRunValues&, int, int, int, const Sample*, double,        \
-                                                const MVoiceStretch&, float*, float*);                               \
-    template int mixStereoFramesAvx2<Sample, 2>(const MVoiceRunValues&, int, int, int, const Sample*, double,        \
-                                                const MVoiceStretch&, float*, float*);
+    template int mixStereoFramesAvx2<Sample, InterpolationType::linear>(                                          \
+        const MVoiceRunValues&, int, int, int, const Sample*, double, const MVoiceStretch&, float*, float*);       \
+    template int mixStereoFramesAvx2<Sample, InterpolationType::hermite>(                                         \
+        const MVoiceRunValues&, int, int, int, const Sample*, double, const MVoiceStretch&, float*, float*);       \
+    template int mixStereoFramesAvx2<Sample, InterpolationType::optimal>(                                         \
+        const MVoiceRunValues&, int, int, int, const Sample*, double, const MVoiceStretch&, float*, float*);
 KOVWIN_MIX_AVX2_FOR(std::int16_t)
 KOVWIN_MIX_AVX2_FOR(float)
 #undef KOVWIN_MIX_AVX2_FOR

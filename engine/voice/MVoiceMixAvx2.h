@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "engine/settings/MInstrumentSettings.h"
+
 struct MVoiceRunValues;
 struct MVoiceStretch;
 
@@ -18,7 +20,7 @@ void allowVoiceMixAvx2ForTesting(bool allowed);
 // the data (positions in [1, directLimit)); returns the first frame it left.
 // Same operations in the same order as the scalar pass, so the same bits.
 // Call only when voiceMixAvx2Available(). No allocation, no locks.
-template <typename Sample, int Interpolation>
+template <typename Sample, InterpolationType Interpolation>
 int mixStereoFramesAvx2(const MVoiceRunValues& run, int runFirst, int frame, int end, const Sample* data,
                         double directLimit, const MVoiceStretch& stretch, float* outLeft, float* outRight);
 #endif

@@ -11,6 +11,9 @@
 #include "engine/voice/MVoiceRunValues.h"
 #include "engine/voice/MVoiceSteps.h"
 #include "engine/model/MZone.h"
+#include "engine/dsp/FloatLanes.h"
+#include "engine/dsp/Interpolation.h"
+#include "engine/dsp/SampleScales.h"
 #include "engine/dsp/Tables.h"
 
 #include <algorithm>
@@ -21,13 +24,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define KOVWIN_VOICE_SSE2 1
-#include "engine/voice/MVoiceLanes.h"
 #include "engine/voice/MVoiceMixOutput.h"
 #endif
 
 namespace {
-
-constexpr float kInt16Scale = 1.0f / 32768.0f;
 
 inline float toFloat(std::int16_t value)
 {
@@ -54,14 +54,6 @@ inline float interpolate(float t, float xm1, float x0, float x1, float x2)
 
 #if KOVWIN_VOICE_SSE2
 
-struct SseLanes {
-    using V = __m128;
-    static V add(V a, V b) { return _mm_add_ps(a, b); }
-    static V sub(V a, V b) { return _mm_sub_ps(a, b); }
-    static V mul(V a, V b) { return _mm_mul_ps(a, b); }
-    static V splat(float value) { return _mm_set1_ps(value); }
-};
-
 // Stereo frames i - 1, i (into `early`) and i + 1, i + 2 (into `late`), left
 // and right interleaved, from the frame i - 1 on.
 inline void loadFourFrames(const std::int16_t* x, __m128& early, __m128& late)
@@ -81,7 +73,7 @@ inline void loadFourFrames(const float* x, __m128& early, __m128& late)
 // Two stereo frames [left a, right a, left b, right b] through the
 // interpolation (a frame at t = 0 is its frame i itself), the envelope level
 // and the smoothed gains (in double precision, as renderSample does).
-template <typename Sample, int Interpolation>
+template <typename Sample, InterpolationType Interpolation>
 inline __m128 twoFrames(const Sample* xa, const Sample* xb, float ta, float tb, float levelA, float levelB,
                         const double* gains)
 {
@@ -112,17 +104,21 @@ inline __m128 twoFrames(const Sample* xa, const Sample* xb, float ta, float tb, 
 // another sample) and unknown interpolations are read frame by frame.
 MVoice::MixFunction MVoice::mixFunction(bool int16, bool monoData, int interpolationType)
 {
+    constexpr int kRead = -1;  // frame by frame through the general read
+    constexpr int kLinear = codeOf(InterpolationType::linear);
+    constexpr int kHermite = codeOf(InterpolationType::hermite);
+    constexpr int kOptimal = codeOf(InterpolationType::optimal);
     static constexpr MixFunction kMixers[2][2][4] = {
-        {{&MVoice::mixRun<float, false, -1>, &MVoice::mixRun<float, false, 0>, &MVoice::mixRun<float, false, 1>,
-          &MVoice::mixRun<float, false, 2>},
-         {&MVoice::mixRun<float, true, -1>, &MVoice::mixRun<float, true, 0>, &MVoice::mixRun<float, true, 1>,
-          &MVoice::mixRun<float, true, 2>}},
-        {{&MVoice::mixRun<std::int16_t, false, -1>, &MVoice::mixRun<std::int16_t, false, 0>,
-          &MVoice::mixRun<std::int16_t, false, 1>, &MVoice::mixRun<std::int16_t, false, 2>},
-         {&MVoice::mixRun<std::int16_t, true, -1>, &MVoice::mixRun<std::int16_t, true, 0>,
-          &MVoice::mixRun<std::int16_t, true, 1>, &MVoice::mixRun<std::int16_t, true, 2>}},
+        {{&MVoice::mixRun<float, false, kRead>, &MVoice::mixRun<float, false, kLinear>,
+          &MVoice::mixRun<float, false, kHermite>, &MVoice::mixRun<float, false, kOptimal>},
+         {&MVoice::mixRun<float, true, kRead>, &MVoice::mixRun<float, true, kLinear>,
+          &MVoice::mixRun<float, true, kHermite>, &MVoice::mixRun<float, true, kOptimal>}},
+        {{&MVoice::mixRun<std::int16_t, false, kRead>, &MVoice::mixRun<std::int16_t, false, kLinear>,
+          &MVoice::mixRun<std::int16_t, false, kHermite>, &MVoice::mixRun<std::int16_t, false, kOptimal>},
+         {&MVoice::mixRun<std::int16_t, true, kRead>, &MVoice::mixRun<std::int16_t, true, kLinear>,
+          &MVoice::mixRun<std::int16_t, true, kHermite>, &MVoice::mixRun<std::int16_t, true, kOptimal>}},
     };
-    const int column = interpolationType >= 0 && interpolationType <= 2 ? interpolationType + 1 : 0;
+    const int column = interpolationType >= kLinear && interpolationType <= kOptimal ? interpolationType - kLinear + 1 : 0;
     return kMixers[int16 ? 1 : 0][monoData ? 1 : 0][column];
 }
 
@@ -302,10 +298,11 @@ void MVoice::mixRun(const MVoiceRunValues& run, int first, int end, const MVoice
     int frame = first;
 #if KOVWIN_VOICE_SSE2
     if constexpr (!Mono && Interpolation >= 0) {
+        constexpr auto type = static_cast<InterpolationType>(Interpolation);
 #if KOVWIN_VOICE_AVX2
         if (voiceMixAvx2Available())
-            frame = mixStereoFramesAvx2<Sample, Interpolation>(run, first, frame, end, data, directLimit, stretch,
-                                                               outLeft, outRight);
+            frame = mixStereoFramesAvx2<Sample, type>(run, first, frame, end, data, directLimit, stretch,
+                                                      outLeft, outRight);
 #endif
         // Four frames at a time while all four read inside the data.
         for (; frame + 4 <= end; frame += 4) {
@@ -320,10 +317,10 @@ void MVoice::mixRun(const MVoiceRunValues& run, int first, int end, const MVoice
                 i[j] = static_cast<std::int64_t>(at[j]);
                 t[j] = static_cast<float>(at[j] - static_cast<double>(i[j]));
             }
-            const __m128 ab = twoFrames<Sample, Interpolation>(data + (i[0] - 1) * 2, data + (i[1] - 1) * 2, t[0], t[1],
-                                                               run.level[k], run.level[k + 1], run.gains + 2 * k);
-            const __m128 cd = twoFrames<Sample, Interpolation>(data + (i[2] - 1) * 2, data + (i[3] - 1) * 2, t[2], t[3],
-                                                               run.level[k + 2], run.level[k + 3], run.gains + 2 * k + 4);
+            const __m128 ab = twoFrames<Sample, type>(data + (i[0] - 1) * 2, data + (i[1] - 1) * 2, t[0], t[1],
+                                                      run.level[k], run.level[k + 1], run.gains + 2 * k);
+            const __m128 cd = twoFrames<Sample, type>(data + (i[2] - 1) * 2, data + (i[3] - 1) * 2, t[2], t[3],
+                                                      run.level[k + 2], run.level[k + 3], run.gains + 2 * k + 4);
             if (outLeft == nullptr)
                 continue;
             addFourFrames(ab, cd, stretch, frame, outLeft, outRight);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/settings/MZoneSettings.h"
 #include "engine/voice/MVoice.h"
 
 #include <cmath>
@@ -8,8 +9,6 @@
 // The per-sample steps of a voice, shared by the sample-by-sample render and
 // the run render so that both compute the same bits.
 namespace voice_steps {
-
-constexpr std::int32_t kLoopModeLoop = 2;
 
 struct EnvelopeCoefficients {
     float attack;
@@ -62,7 +61,7 @@ inline float stepGlide(float current, float target, float step)
 inline double advancePosition(double position, double increment, std::int32_t loopMode, double loopStart, double loopEnd)
 {
     const double next = position + increment;
-    if (loopMode == kLoopModeLoop && loopEnd > loopStart && next >= loopEnd)
+    if (codeIs(loopMode, LoopMode::loop) && loopEnd > loopStart && next >= loopEnd)
         return loopStart + std::fmod(next - loopEnd, loopEnd - loopStart);
     return next;
 }

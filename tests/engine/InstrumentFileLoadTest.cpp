@@ -57,14 +57,14 @@ TEST(InstrumentFileLoad, FilesLoadWithTheirTextsSettingsGroupsAndFittedZones)
         spec.image = { 0x89, 'P', 'N', 'G' };
         spec.layout = "<Player/>";
         spec.list = { "one", "two" };
-        writer::putInt32(&spec.settings[writer::instrument_field::backgroundColour], 0x11223344);
+        spec.settings.backgroundColour = 0x11223344;
         // The second group asks to be active; its first zone's end lies past
         // the sample and is fitted to it.
         spec.groups[1].settings = writer::defaultGroupSettings(true);
-        writer::putUint64(&spec.groups[1].zones[0].settings[32], 1000000);
+        spec.groups[1].zones[0].settings.end = 1000000;
         // The active copies in the file differ from the stored ones: the
         // stored ones win.
-        writer::putInt32(&spec.settings[writer::instrument_field::polyphony], 99);
+        spec.settings.polyphony = 99;
         const std::string path = test::writeInstrumentFile(folder, "x.tak", spec);
 
         MInstrument instrument;
@@ -111,7 +111,7 @@ TEST(InstrumentFileLoad, EmbeddedZonesNamingTheSameSampleShareItsBlock)
     spec.samples["b"] = writer::makeRamp(50, 2);
     writer::GroupSpec group;
     for (const char* sample : { "a", "b", "a" })
-        group.zones.push_back({ sample, writer::zoneSettings({}) });
+        group.zones.push_back({ sample, writer::defaultZoneSettings() });
     spec.groups.push_back(group);
     MInstrument instrument;
     ASSERT_TRUE(instrument.loadFromFile(test::writeInstrumentFile(folder, "shared.tak", spec)));
@@ -169,7 +169,7 @@ TEST(InstrumentFileLoad, ADelegateAnswerNamingAWavFileReplacesTheMissingSample)
     InstrumentSpec spec = test::rampInstrument(folder, false, 1, 4);
     for (auto& zone : spec.groups[0].zones)
         zone.samplePath = "gone-" + zone.samplePath;
-    writer::putUint64(&spec.groups[0].zones[0].settings[32], 5000); // end past the replacement
+    spec.groups[0].zones[0].settings.end = 5000; // end past the replacement
     const std::string replacement = folder.file("replacement.wav");
     ASSERT_TRUE(writer::writeWav(replacement, writer::makeRamp(300, 1)));
     MInstrument instrument;
@@ -225,7 +225,7 @@ TEST(InstrumentFileLoad, VersionsBelow200AreRefusedButStillListed)
     spec.version = 199;
     spec.name = "Old";
     spec.author = "Someone";
-    writer::putInt32(&spec.settings[writer::instrument_field::backgroundColour], 0x7f00ff00);
+    spec.settings.backgroundColour = 0x7f00ff00;
     const std::string path = test::writeInstrumentFile(folder, "old.tak", spec);
     MInstrument instrument;
     EXPECT_FALSE(instrument.loadFromFile(path));
@@ -241,7 +241,7 @@ TEST(InstrumentFileLoad, AnyWrongMagicByteIsRefusedByLoadAndHeader)
 {
     test::ScratchFolder folder("magic");
     InstrumentSpec spec;
-    writer::putInt32(&spec.settings[writer::instrument_field::backgroundColour], 5);
+    spec.settings.backgroundColour = 5;
     for (int i = 0; i < 4; ++i) {
         std::vector<std::uint8_t> bytes = writer::encodeInstrument(spec).bytes;
         bytes[i] ^= 0x20;
@@ -282,12 +282,12 @@ TEST(InstrumentFileLoad, ALoadedInstrumentPlaysItsSampleAtTheNotesPitchAndLevel)
         spec.settings = writer::defaultInstrumentSettings(format);
         const writer::SampleData sample = writer::makeRamp(4000, 1);
         spec.samples["ramp"] = sample;
-        writer::ZoneMapping mapping;
-        mapping.rootKey = 60;
-        mapping.volumeDb = -6.0f;
-        mapping.releaseMs = 1000.0f;
+        MZoneSettings zone = writer::defaultZoneSettings();
+        zone.rootKey = 60;
+        zone.volume = -6.0f;
+        zone.release = 1000.0f;
         writer::GroupSpec group;
-        group.zones.push_back({ "ramp", writer::zoneSettings(mapping) });
+        group.zones.push_back({ "ramp", zone });
         spec.groups.push_back(group);
 
         MInstrument instrument;

@@ -92,9 +92,9 @@ TEST(InstrumentFileMalformed, StoredPoolValuesOutsideWhatTheEngineCanUseAreBound
     for (const auto& c : cases) {
         SCOPED_TRACE(c.polyphony);
         writer::InstrumentSpec spec = test::rampInstrument(folder, true, 1, 1, 64);
-        writer::putInt32(&spec.settings[writer::instrument_field::storedPolyphony], c.polyphony);
-        writer::putInt32(&spec.settings[writer::instrument_field::storedPreloadFrames], c.preloadFrames);
-        writer::putInt32(&spec.settings[writer::instrument_field::storedDiskStreaming], 0);
+        spec.settings.storedPolyphony = c.polyphony;
+        spec.settings.storedPreloadFrames = c.preloadFrames;
+        spec.settings.storedDiskStreaming = 0;
         MInstrument instrument;
         ASSERT_TRUE(instrument.loadFromFile(test::writeInstrumentFile(folder, "pool.tak", spec)));
         EXPECT_EQ(instrument.voiceSlots().size(), c.voices);

@@ -35,7 +35,7 @@ writer::SampleData periodicRamp(std::int64_t frames, std::int32_t channels, std:
 
 struct OneZone {
     writer::SampleData sample;
-    writer::ZoneMapping mapping;
+    MZoneSettings zone = writer::defaultZoneSettings();
     bool int16 = true;
     std::int32_t polyphony = 2;
 };
@@ -51,7 +51,7 @@ writer::InstrumentSpec oneZoneInstrument(const OneZone& z, bool streaming)
     format.polyphony = z.polyphony;
     spec.settings = writer::defaultInstrumentSettings(format);
     writer::GroupSpec group;
-    group.zones.push_back({ "tone", writer::zoneSettings(z.mapping) });
+    group.zones.push_back({ "tone", z.zone });
     spec.groups.push_back(group);
     spec.samples["tone"] = z.sample;
     return spec;
@@ -108,14 +108,14 @@ TEST(StreamingVoice, PlaysExactlyWhatTheMemoryVoicePlays)
                     OneZone z;
                     z.int16 = channels == 1;
                     z.sample = periodicRamp(1000, channels, static_cast<std::int32_t>(44100 * increment), 100);
-                    z.mapping.fixedPitch = true;
-                    z.mapping.releaseMs = 1000.0f;
+                    z.zone.fixedPitch = 1;
+                    z.zone.release = 1000.0f;
                     // The end keeps every interpolation neighbour inside the sample.
-                    z.mapping.end = 990;
+                    z.zone.end = 990;
                     if (looped) {
-                        z.mapping.loopMode = 2;
-                        z.mapping.loopStart = 230;
-                        z.mapping.loopEnd = 530;
+                        z.zone.loopMode = codeOf(LoopMode::loop);
+                        z.zone.loopStart = 230;
+                        z.zone.loopEnd = 530;
                     }
                     auto memory = loadInstrument(folder, oneZoneInstrument(z, false), "memory.tak");
                     auto streamed = loadInstrument(folder, oneZoneInstrument(z, true), "streamed.tak");
@@ -139,7 +139,7 @@ TEST(StreamingVoice, SwitchesBuffersEveryNOverIncrementSamplesWithOneRefillPerSw
     test::ScratchFolder folder("switches");
     OneZone z;
     z.sample = periodicRamp(5000, 2, 88200, 100); // increment 2.0
-    z.mapping.fixedPitch = true;
+    z.zone.fixedPitch = 1;
     auto instrument = loadInstrument(folder, oneZoneInstrument(z, true), "switch.tak");
     auto* voice = dynamic_cast<MDSVoice*>(instrument->voiceSlots().at(0));
     ASSERT_NE(voice, nullptr);

@@ -59,12 +59,10 @@ writer::GroupSpec rampGroup(const std::string& name, writer::InstrumentSpec& spe
     for (int z = 0; z < zones; ++z) {
         writer::ZoneSpec zone;
         zone.samplePath = name + "-" + std::to_string(z);
-        writer::ZoneMapping mapping;
-        mapping.keyLow = mapping.keyHigh = mapping.rootKey = 48 + z;
-        mapping.loopMode = z % 3;
-        mapping.loopStart = 2;
-        mapping.loopEnd = 10;
-        zone.settings = writer::zoneSettings(mapping);
+        zone.settings.keyLow = zone.settings.keyHigh = zone.settings.rootKey = 48 + z;
+        zone.settings.loopMode = z % 3; // every loop mode
+        zone.settings.loopStart = 2;
+        zone.settings.loopEnd = 10;
         spec.samples[zone.samplePath] = writer::makeRamp(16 + z, 1 + z % 2);
         group.zones.push_back(zone);
     }
@@ -96,7 +94,7 @@ void instrumentSeeds(const std::filesystem::path& folder)
     writer::InstrumentSpec external;
     external.name = "Paths";
     writer::GroupSpec group;
-    group.zones = { { "samples\\missing.wav", writer::zoneSettings({}) } };
+    group.zones = { { "samples\\missing.wav", writer::defaultZoneSettings() } };
     external.groups = { group };
     writeSeed(folder, "external", writer::encodeInstrument(external).bytes);
 }

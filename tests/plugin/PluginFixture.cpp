@@ -52,12 +52,10 @@ juce::File PluginTest::writeInstrument(const juce::String& relativePath, const j
     toneSpec.loopFrames = kToneFrames / 4;
     const Tone tone = makeTone(toneSpec);
     ZoneSpec zone;
-    ZoneMapping mapping;
-    mapping.rootKey = 69;
-    mapping.loopMode = 2;
-    mapping.loopStart = static_cast<std::uint64_t>(tone.loopStart);
-    mapping.loopEnd = static_cast<std::uint64_t>(tone.loopEnd);
-    zone.settings = zoneSettings(mapping);
+    zone.settings.rootKey = 69;
+    zone.settings.loopMode = codeOf(LoopMode::loop);
+    zone.settings.loopStart = static_cast<std::uint64_t>(tone.loopStart);
+    zone.settings.loopEnd = static_cast<std::uint64_t>(tone.loopEnd);
     if (missingSample) {
         zone.samplePath = homeFolder.getChildFile("nowhere/missing-tone.wav").getFullPathName().toStdString();
     } else {

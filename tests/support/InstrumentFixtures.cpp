@@ -66,9 +66,7 @@ writer::InstrumentSpec rampInstrument(const ScratchFolder& folder, bool embedded
             writer::SampleData data = writer::makeRamp(frames + sampleIndex, channels);
             writer::ZoneSpec zone;
             zone.samplePath = "s" + std::to_string(sampleIndex) + ".wav";
-            writer::ZoneMapping mapping;
-            mapping.keyLow = mapping.keyHigh = mapping.rootKey = 36 + z;
-            zone.settings = writer::zoneSettings(mapping);
+            zone.settings.keyLow = zone.settings.keyHigh = zone.settings.rootKey = 36 + z;
             if (embedded)
                 spec.samples[zone.samplePath] = data;
             else

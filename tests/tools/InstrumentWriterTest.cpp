@@ -1,9 +1,11 @@
+#include "tools/instrument-writer/ByteWriter.h"
 #include "tools/instrument-writer/DemoInstrument.h"
 #include "tools/instrument-writer/InstrumentWriter.h"
 #include "tools/instrument-writer/WavFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 
 using namespace kovwin::writer;
@@ -18,7 +20,7 @@ InstrumentSpec threeZonesSharingOneSample()
     spec.samples["b"] = makeRamp(20, 1);
     GroupSpec group;
     for (const char* path : { "a", "b", "a" })
-        group.zones.push_back(ZoneSpec { path, zoneSettings({}) });
+        group.zones.push_back(ZoneSpec { path, defaultZoneSettings() });
     spec.groups.push_back(group);
     return spec;
 }
@@ -59,7 +61,7 @@ TEST(InstrumentWriter, HeaderFieldsSitWhereTheOffsetsSay)
     EXPECT_EQ(std::memcmp(file.bytes.data(), "TAK ", 4), 0);
     EXPECT_EQ(readInt32(&file.bytes[file.versionOffset]), 200);
     EXPECT_EQ(file.settingsOffset, 4u + 4 + 1 + 5 + 7);
-    EXPECT_EQ(readInt32(&file.bytes[file.settingsOffset + instrument_field::polyphony]), 32);
+    EXPECT_EQ(readInt32(&file.bytes[file.settingsOffset + offsetof(MInstrumentSettings, polyphony)]), 32);
     EXPECT_EQ(readInt32(&file.bytes[file.imageLengthOffset]), 3);
     EXPECT_EQ(readInt32(&file.bytes[file.listCountOffset]), 2);
     EXPECT_EQ(file.groupCountOffset, file.listCountOffset + 4 + 2 + 3);
@@ -97,9 +99,8 @@ TEST(InstrumentWriter, DemoToneLoopsHoldWholePeriods)
     ASSERT_FALSE(demo.groups[0].zones.empty());
     for (const auto& zone : demo.groups[0].zones) {
         const SampleData& data = demo.samples.at(zone.samplePath);
-        std::uint64_t loopStart = 0, loopEnd = 0;
-        std::memcpy(&loopStart, &zone.settings[40], 8);
-        std::memcpy(&loopEnd, &zone.settings[48], 8);
+        const std::uint64_t loopStart = zone.settings.loopStart;
+        const std::uint64_t loopEnd = zone.settings.loopEnd;
         ASSERT_LT(loopEnd, static_cast<std::uint64_t>(data.frames()));
         EXPECT_NEAR(data.values[loopStart], data.values[loopEnd], 1e-3f) << zone.samplePath;
     }

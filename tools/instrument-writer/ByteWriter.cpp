@@ -60,4 +60,11 @@ void putUint64(std::uint8_t* at, std::uint64_t value)
         at[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
+std::int32_t readInt32(const std::uint8_t* at)
+{
+    const std::uint32_t bits = std::uint32_t { at[0] } | std::uint32_t { at[1] } << 8
+        | std::uint32_t { at[2] } << 16 | std::uint32_t { at[3] } << 24;
+    return static_cast<std::int32_t>(bits);
+}
+
 } // namespace kovwin::writer

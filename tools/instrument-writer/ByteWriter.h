@@ -32,4 +32,6 @@ void putInt32(std::uint8_t* at, std::int32_t value);
 void putFloat(std::uint8_t* at, float value);
 void putUint64(std::uint8_t* at, std::uint64_t value);
 
+std::int32_t readInt32(const std::uint8_t* at);
+
 } // namespace kovwin::writer

@@ -42,21 +42,20 @@ InstrumentSpec makeDemoInstrument()
 
         ZoneSpec zone;
         zone.samplePath = "tone-" + std::to_string(root) + ".raw";
-        ZoneMapping mapping;
-        mapping.rootKey = root;
-        mapping.keyLow = root == kFirstRoot ? 0 : root - kRootStep / 2;
-        mapping.keyHigh = root == kLastRoot ? 127 : root + kRootStep / 2 - 1;
-        mapping.loopMode = 2;
-        mapping.loopStart = static_cast<std::uint64_t>(tone.loopStart);
-        mapping.loopEnd = static_cast<std::uint64_t>(tone.loopEnd);
-        mapping.attackMs = 5.0f;
-        mapping.decayMs = 600.0f;
-        mapping.sustainDb = -8.0f;
-        mapping.releaseMs = 350.0f;
+        MZoneSettings& z = zone.settings;
+        z.rootKey = root;
+        z.keyLow = root == kFirstRoot ? 0 : root - kRootStep / 2;
+        z.keyHigh = root == kLastRoot ? 127 : root + kRootStep / 2 - 1;
+        z.loopMode = codeOf(LoopMode::loop);
+        z.loopStart = static_cast<std::uint64_t>(tone.loopStart);
+        z.loopEnd = static_cast<std::uint64_t>(tone.loopEnd);
+        z.attack = 5.0f;
+        z.decay = 600.0f;
+        z.sustain = -8.0f;
+        z.release = 350.0f;
         // The loop holds whole periods, so the tone is slightly off the note:
         // the fine tune brings it back.
-        mapping.fineTuneCents = static_cast<float>(1200.0 * std::log2(toneSpec.frequency / tone.actualFrequency));
-        zone.settings = zoneSettings(mapping);
+        z.fineTune = static_cast<float>(1200.0 * std::log2(toneSpec.frequency / tone.actualFrequency));
         spec.samples[zone.samplePath] = tone.data;
         group.zones.push_back(zone);
     }

@@ -1,5 +1,6 @@
 #include "tools/instrument-writer/InstrumentWriter.h"
 
+#include "engine/dsp/SampleScales.h"
 #include "tools/instrument-writer/ByteWriter.h"
 #include "tools/instrument-writer/WavFile.h"
 
@@ -29,7 +30,7 @@ void writeBlock(ByteWriter& out, const SampleData& sample, std::int32_t format)
     for (std::size_t i = 0; i < values; ++i) {
         const float value = sample.values[i];
         if (format == 2) {
-            const long q = std::lround(std::clamp(value, -1.0f, 1.0f) * 32768.0f);
+            const long q = std::lround(std::clamp(value, -1.0f, 1.0f) * kInt16FullScale);
             out.i16(static_cast<std::int16_t>(std::clamp(q, -32768L, 32767L)));
         } else {
             out.f32(value);
@@ -43,7 +44,7 @@ std::int32_t blockFormat(const InstrumentSpec& spec)
 {
     if (spec.blockFormatOverride != 0)
         return spec.blockFormatOverride;
-    return readInt32(&spec.settings[instrument_field::storedSixteenBitSamples]) != 0 ? 2 : 4;
+    return spec.settings.storedSixteenBitSamples != 0 ? 2 : 4;
 }
 
 EncodedInstrument encodeInstrument(const InstrumentSpec& spec)
@@ -56,7 +57,7 @@ EncodedInstrument encodeInstrument(const InstrumentSpec& spec)
     out.cString(spec.name);
     out.cString(spec.author);
     encoded.settingsOffset = out.size();
-    out.raw(spec.settings.data(), spec.settings.size());
+    out.raw(&spec.settings, sizeof spec.settings);
     out.cString(spec.info);
     encoded.imageLengthOffset = out.size();
     out.i32(static_cast<std::int32_t>(spec.image.size()));
@@ -73,7 +74,7 @@ EncodedInstrument encodeInstrument(const InstrumentSpec& spec)
     std::set<std::string> written;
     for (const auto& group : spec.groups) {
         out.cString(group.name);
-        out.raw(group.settings.data(), group.settings.size());
+        out.raw(&group.settings, sizeof group.settings);
         encoded.zoneCountOffsets.push_back(out.size());
         out.i32(static_cast<std::int32_t>(group.zones.size()));
         for (const auto& zone : group.zones) {
@@ -84,7 +85,7 @@ EncodedInstrument encodeInstrument(const InstrumentSpec& spec)
                 const auto found = spec.samples.find(zone.samplePath);
                 writeBlock(out, found != spec.samples.end() ? found->second : SampleData {}, format);
             }
-            out.raw(zone.settings.data(), zone.settings.size());
+            out.raw(&zone.settings, sizeof zone.settings);
         }
     }
     encoded.bytes = std::move(out.bytes);

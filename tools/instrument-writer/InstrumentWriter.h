@@ -16,12 +16,12 @@ struct ZoneSpec {
     // instrument's folder, in the file's own backslash form if wished) or, in
     // an embedded file, the key of the zone's sample block.
     std::string samplePath;
-    ZoneSettingsBytes settings = zoneSettings({});
+    MZoneSettings settings = defaultZoneSettings();
 };
 
 struct GroupSpec {
     std::string name = "Group";
-    GroupSettingsBytes settings = defaultGroupSettings();
+    MGroupSettings settings = defaultGroupSettings();
     std::vector<ZoneSpec> zones;
 };
 
@@ -30,7 +30,7 @@ struct InstrumentSpec {
     bool embedded = false;
     std::string name = "Untitled";
     std::string author;
-    InstrumentSettingsBytes settings = defaultInstrumentSettings();
+    MInstrumentSettings settings = defaultInstrumentSettings();
     std::string info;
     std::vector<std::uint8_t> image;
     std::string layout;

@@ -1,7 +1,7 @@
 #include "tools/instrument-writer/WavFile.h"
 
+#include "engine/dsp/SampleScales.h"
 #include "tools/instrument-writer/ByteWriter.h"
-#include "tools/instrument-writer/SettingsRecords.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,15 +38,15 @@ void writeSampleValue(ByteWriter& out, float value, int bits)
 float readSampleValue(const std::uint8_t* at, int bits)
 {
     switch (bits) {
-    case 8: return (static_cast<int>(at[0]) - 128) / 128.0f;
-    case 16: return static_cast<std::int16_t>(at[0] | at[1] << 8) / 32768.0f;
+    case 8: return (static_cast<int>(at[0]) - 128) / kInt8FullScale;
+    case 16: return static_cast<std::int16_t>(at[0] | at[1] << 8) / kInt16FullScale;
     case 24: {
         std::int32_t v = at[0] | at[1] << 8 | at[2] << 16;
         if (v & 0x800000)
             v -= 0x1000000;
-        return static_cast<float>(v / 8388608.0);
+        return static_cast<float>(v / static_cast<double>(kInt24FullScale));
     }
-    default: return static_cast<float>(readInt32(at) / 2147483648.0);
+    default: return static_cast<float>(readInt32(at) / kInt32FullScale);
     }
 }
 

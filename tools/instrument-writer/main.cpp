@@ -36,37 +36,33 @@ bool parseZone(const std::string& argument, ZoneSpec& zone)
     parts.push_back(argument.substr(start));
     if (parts[0].empty() || parts.size() > 4)
         return false;
-    ZoneMapping mapping;
+    MZoneSettings settings = defaultZoneSettings();
     try {
         if (parts.size() > 1)
-            mapping.rootKey = std::stoi(parts[1]);
+            settings.rootKey = std::stoi(parts[1]);
         if (parts.size() > 2)
-            mapping.keyLow = std::stoi(parts[2]);
+            settings.keyLow = std::stoi(parts[2]);
         if (parts.size() > 3)
-            mapping.keyHigh = std::stoi(parts[3]);
+            settings.keyHigh = std::stoi(parts[3]);
     } catch (const std::exception&) {
         return false;
     }
     zone.samplePath = parts[0];
-    zone.settings = zoneSettings(mapping);
+    zone.settings = settings;
     return true;
 }
 
 // Loop points and unity note from the WAV's own smpl chunk replace the defaults.
 void applySampleChunk(ZoneSpec& zone, const SampleChunk& chunk, bool rootGiven)
 {
-    ZoneMapping mapping;
-    mapping.rootKey = readInt32(&zone.settings[0]);
-    mapping.keyLow = readInt32(&zone.settings[4]);
-    mapping.keyHigh = readInt32(&zone.settings[8]);
+    MZoneSettings& settings = zone.settings;
     if (!rootGiven)
-        mapping.rootKey = chunk.unityNote;
+        settings.rootKey = chunk.unityNote;
     if (chunk.hasLoop) {
-        mapping.loopMode = 2;
-        mapping.loopStart = static_cast<std::uint64_t>(std::max(chunk.loopStart, 0));
-        mapping.loopEnd = static_cast<std::uint64_t>(std::max(chunk.loopEnd, 0));
+        settings.loopMode = codeOf(LoopMode::loop);
+        settings.loopStart = static_cast<std::uint64_t>(std::max(chunk.loopStart, 0));
+        settings.loopEnd = static_cast<std::uint64_t>(std::max(chunk.loopEnd, 0));
     }
-    zone.settings = zoneSettings(mapping);
 }
 
 } // namespace
