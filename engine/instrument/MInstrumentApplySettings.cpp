@@ -69,11 +69,11 @@ void MInstrument::deriveSettings()
     instrumentLfo.setWaveform(instrumentSettings.lfoWaveform);
 
     const float sampleRate = context.sampleRate;
-    if (instrumentSettings.filterType > 0 && sampleRate > 0.0f) {
+    if (instrumentSettings.filterType > codeOf(FilterType::none) && sampleRate > 0.0f) {
         // The design keeps the frequency below half the rate.
         const double hz = filterFrequency(instrumentSettings.filterCutoff);
-        outputFilterLeft.design(instrumentSettings.filterType - 1, hz, sampleRate, kFilterQ, 0.0);
-        outputFilterRight.design(instrumentSettings.filterType - 1, hz, sampleRate, kFilterQ, 0.0);
+        outputFilterLeft.design(instrumentSettings.filterType - codeOf(FilterType::lowPass), hz, sampleRate, kFilterQ, 0.0);
+        outputFilterRight.design(instrumentSettings.filterType - codeOf(FilterType::lowPass), hz, sampleRate, kFilterQ, 0.0);
     }
 
     effectsChain.setParameters(instrumentSettings);

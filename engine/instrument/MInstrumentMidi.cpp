@@ -109,7 +109,7 @@ void MInstrument::dispatchEvent(const MMidiEvent& event)
         }
         break;
     case 0xA0:
-        if (instrumentSettings.lfoSource == 2)
+        if (codeIs(instrumentSettings.lfoSource, LfoSource::polyAftertouch))
             instrumentSettings.lfoDepth = static_cast<float>(event.data2) / 127.0f;
         break;
     case 0xB0:
@@ -136,7 +136,7 @@ void MInstrument::applyController(int controller, int value)
 {
     switch (controller) {
     case 1:
-        if (instrumentSettings.lfoSource == 1)
+        if (codeIs(instrumentSettings.lfoSource, LfoSource::modWheel))
             instrumentSettings.lfoDepth = static_cast<float>(value) / 127.0f;
         break;
     case 6:
@@ -211,11 +211,11 @@ void MInstrument::updateGroupTriggers(const MMidiEvent& event)
             deactivateGroup(group);
             continue;
         }
-        switch (s.triggerType) {
-        case 0:
+        switch (static_cast<TriggerType>(s.triggerType)) {
+        case TriggerType::always:
             activateGroup(group);
             break;
-        case 1:
+        case TriggerType::midiChannel:
             if (isSystemMessage(event))
                 break;
             if (channelOf(event) == s.triggerChannel)
@@ -223,7 +223,7 @@ void MInstrument::updateGroupTriggers(const MMidiEvent& event)
             else
                 deactivateGroup(group);
             break;
-        case 2:
+        case TriggerType::keySwitch:
             if (typeOf(event) == 0x90 && event.data1 == s.triggerKey) {
                 if (!keySwitched) {
                     keySwitched = true;
@@ -232,8 +232,8 @@ void MInstrument::updateGroupTriggers(const MMidiEvent& event)
                 activateGroup(group);
             }
             break;
-        case 3:
-        case 4:
+        case TriggerType::controllerRange:
+        case TriggerType::program:
             updateGroupTrigger(*group);
             break;
         default:
@@ -246,11 +246,11 @@ void MInstrument::updateGroupTrigger(MGroup& group)
 {
     const MGroupSettings& s = group.settings;
     bool matches;
-    if (s.triggerType == 3)
+    if (codeIs(s.triggerType, TriggerType::controllerRange))
         matches = isDataByte(s.triggerController)
                && controllerValues[s.triggerController] >= s.triggerMin
                && controllerValues[s.triggerController] <= s.triggerMax;
-    else if (s.triggerType == 4)
+    else if (codeIs(s.triggerType, TriggerType::program))
         matches = program == s.triggerProgram;
     else
         return;

@@ -12,20 +12,20 @@
 void MInstrument::startNoteInGroup(MGroup& group, const MMidiEvent& event)
 {
     const MGroupSettings& g = group.settings;
-    const auto channel = g.triggerType == 1 ? static_cast<std::uint8_t>(g.triggerChannel + 1) : std::uint8_t{0};
+    const auto channel = codeIs(g.triggerType, TriggerType::midiChannel) ? static_cast<std::uint8_t>(g.triggerChannel + 1) : std::uint8_t{0};
     const std::uint8_t note = event.data1;
     const std::uint8_t velocity = event.data2;
     const std::uint8_t voiceVelocity = instrumentSettings.fixedVelocity >= 1 && instrumentSettings.fixedVelocity <= 127
         ? static_cast<std::uint8_t>(instrumentSettings.fixedVelocity) : velocity;
 
-    if (g.playMode == 0) {
+    if (codeIs(g.playMode, PlayMode::stack)) {
         while (MZone* zone = group.nextLayerZone(note, velocity))
             startZone(*zone, note, voiceVelocity, channel);
     } else if (MZone* zone = group.pickZone(note, velocity)) {
         startZone(*zone, note, voiceVelocity, channel);
     }
 
-    if (instrumentSettings.lfoSource == 3)
+    if (codeIs(instrumentSettings.lfoSource, LfoSource::velocity))
         instrumentSettings.lfoDepth = velocityCurveValue(instrumentSettings.velocityCurve, velocity);
 }
 

@@ -15,8 +15,6 @@ namespace {
 
 // The bend ratio and the master gain move at most this much per sample.
 constexpr float kSmoothingStep = 0.01f;
-constexpr int kLfoTargetExpression = 2;
-constexpr int kLfoTargetPan = 3;
 
 float approach(float value, float target)
 {
@@ -41,9 +39,9 @@ void MInstrument::advanceMasterValues()
     const float value = instrumentLfo.tick();
     instrumentLfo.value = value;
     m.lfoValue = value;
-    if (instrumentSettings.lfoTarget == kLfoTargetExpression) {
+    if (codeIs(instrumentSettings.lfoTarget, LfoTarget::expression)) {
         masterGain = std::fabs(value * instrumentSettings.lfoDepth * 0.5f + 0.5f);
-    } else if (instrumentSettings.lfoTarget == kLfoTargetPan) {
+    } else if (codeIs(instrumentSettings.lfoTarget, LfoTarget::pan)) {
         instrumentSettings.pan = value * instrumentSettings.lfoDepth;
         applyBalanceLaw(instrumentSettings.pan, balanceLeft, balanceRight);
     }
@@ -138,7 +136,7 @@ void MInstrument::renderStretch(float** channels, int numChannels, int start, in
         // depends only on its own state and its input, so stage after stage
         // over the stretch gives the same samples as frame after frame.
         const MStereoBlock pairZero{channels[0] + start, channels[1] + start, count};
-        if (instrumentSettings.filterType > 0) {
+        if (instrumentSettings.filterType > codeOf(FilterType::none)) {
             outputFilterLeft.process(pairZero.leftChannel());
             outputFilterRight.process(pairZero.rightChannel());
         }
