@@ -1,6 +1,7 @@
 #include "engine/voice/MDSVoice.h"
 
 #include "engine/model/MZone.h"
+#include "engine/streaming/StreamFillHook.h"
 #include "engine/streaming/StreamingThread.h"
 
 #include <algorithm>
@@ -140,6 +141,7 @@ void MDSVoice::serviceStream()
 
 void MDSVoice::refillHalf(int buffer)
 {
+    runStreamFillHook(this);
     nextFileFrame = streamZone->streamRead(nextFileFrame, buffers[buffer].get());
     pendingFills[buffer].fetch_sub(1, std::memory_order_release);
 }
