@@ -95,6 +95,10 @@ void MInstrument::setDefaults()
 
 void MInstrument::clear()
 {
+    // Callers keep the streaming thread out; queued requests and stream
+    // cursors must not outlive the zones they name.
+    for (MDSVoice* voice : streamingVoices)
+        voice->dropStream();
     currentGroup = nullptr;
     for (auto& group : groups)
         group->clearZones();

@@ -55,6 +55,8 @@ public:
     void setDefaults();
     // Empties the instrument: groups (and their zones), the embedded file,
     // the picture and the info text. Name, author, layout and settings stay.
+    // Only while the streaming thread is kept out of the engine (a load, or
+    // outside registration) and no audio renders.
     void clear();
 
     // Groups. No lock; groups grows only while no audio thread renders.
