@@ -97,6 +97,15 @@ bool eventually(const std::function<bool()>& condition)
     return condition();
 }
 
+// For a voice that has not left its preload, playing a zone from frame 0 of
+// a periodicRamp of period 50.
+void expectBufferZeroFollowsThePreload(MVoice& voice)
+{
+    float left = 0, right = 0;
+    voice.readFrame(0, left, right, true); // buffer 0: the frames after the preload
+    EXPECT_FLOAT_EQ(left, ((kSmallBuffer % 50) * 3 - 150) / 1024.0f);
+}
+
 constexpr auto kGenerousWait = std::chrono::seconds(10);
 
 // Holds the streaming thread inside every disk read for one voice until the
@@ -237,9 +246,7 @@ TEST(StreamingVoice, AStartedVoicesFillRequestIsServedByTheStreamingThread)
     }
     running = false;
     waker.join();
-    float left = 0, right = 0;
-    voice->readFrame(0, left, right, true); // buffer 0: the frames after the preload
-    EXPECT_FLOAT_EQ(left, ((kSmallBuffer % 50) * 3 - 150) / 1024.0f);
+    expectBufferZeroFollowsThePreload(*voice);
 }
 
 TEST(StreamingVoice, AThousandStartsInOneBlockAreAllServedDespiteTheSemaphoreMaximum)
@@ -286,7 +293,7 @@ TEST(StreamingVoice, NoteStartsAndRendersNeverWaitForAStalledDiskRead)
     MVoice* stalled = instrument->voiceSlots.at(0);
     test::renderBlock(*instrument, 2, 64); // takes the load's controller reset
     std::future<void> audio;
-    ReadStall stall(stalled);
+    ReadStall stall(instrument->streamingVoices.at(0));
     ASSERT_TRUE(stalled->startNote(zone, 60, 127, 0));
     ASSERT_TRUE(stall.waitUntilHeld());
 
@@ -307,9 +314,7 @@ TEST(StreamingVoice, NoteStartsAndRendersNeverWaitForAStalledDiskRead)
     EXPECT_EQ(test::activeVoices(*instrument).size(), 12u);
     for (MDSVoice* voice : instrument->streamingVoices)
         EXPECT_TRUE(eventually([&] { return voice->pendingRequests() == 0; }));
-    float left = 0, right = 0;
-    stalled->readFrame(0, left, right, true); // buffer 0: the frames after the preload
-    EXPECT_FLOAT_EQ(left, ((kSmallBuffer % 50) * 3 - 150) / 1024.0f);
+    expectBufferZeroFollowsThePreload(*stalled);
 }
 
 // Requests still queued when a load frees the zones they name must never be
