@@ -4,13 +4,17 @@
 // buffer not yet refilled (the goal is none).
 #include "engine/voice/MDSVoice.h"
 #include "engine/instrument/MInstrument.h"
+#include "engine/streaming/StreamFillHook.h"
 #include "support/InstrumentFixtures.h"
 #include "tools/instrument-writer/WavFile.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 using namespace kovwin;
 
@@ -66,5 +70,61 @@ void BM_StreamingVoicesLateRefills(benchmark::State& state)
     state.counters["switches_approx"] = static_cast<double>(switches);
 }
 BENCHMARK(BM_StreamingVoicesLateRefills)->Arg(4096)->Arg(44100)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+std::atomic<int> fillDelayMs { 0 };
+
+void slowFill(const void*)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(fillDelayMs.load()));
+}
+
+// A slow disk (every stream fill's read held for the argument in ms) while
+// the audio thread starts a note every 512-frame block at real-time pace:
+// the render time must stay far below the block's 10.7 ms whatever the disk
+// does, since nothing on the audio thread waits for a read.
+void BM_NoteStartsWithASlowDisk(benchmark::State& state)
+{
+    constexpr int kBlock = 512;
+    test::ScratchFolder folder("bench-slow-disk");
+    writer::SampleFormat format;
+    format.streaming = true;
+    // Few voices, so that a new note often lands on a voice the streaming
+    // thread is serving.
+    format.polyphony = 4;
+    format.preloadFrames = 2048;
+    writer::InstrumentSpec spec = test::rampInstrument(folder, false, 1, kZones, 44100, 2, format);
+    MInstrument instrument;
+    if (!instrument.loadFromFile(test::writeInstrumentFile(folder, "slow.tak", spec))) {
+        state.SkipWithError("load failed");
+        return;
+    }
+    instrument.setSampleRate(kSampleRate);
+    fillDelayMs = static_cast<int>(state.range(0));
+    setStreamFillHookForTesting(&slowFill);
+
+    std::vector<float> left(kBlock), right(kBlock);
+    float* channels[2] = { left.data(), right.data() };
+    const auto blockTime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(kBlock / kSampleRate));
+    double longest = 0.0, total = 0.0;
+    int blocks = 0;
+    for (auto _ : state) {
+        auto deadline = std::chrono::steady_clock::now();
+        for (int b = 0; b < 100; ++b, ++blocks) {
+            instrument.enqueueMidi(0x90, 0, 36 + b % 48, 100, 0);
+            const auto start = std::chrono::steady_clock::now();
+            instrument.render(channels, 2, kBlock);
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            longest = std::max(longest, ms);
+            total += ms;
+            deadline += blockTime;
+            std::this_thread::sleep_until(deadline);
+        }
+    }
+    setStreamFillHookForTesting(nullptr);
+    state.counters["longest_render_ms"] = longest;
+    state.counters["mean_render_ms"] = total / std::max(blocks, 1);
+}
+BENCHMARK(BM_NoteStartsWithASlowDisk)->Arg(5)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

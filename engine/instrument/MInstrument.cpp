@@ -59,6 +59,10 @@ void MInstrument::clear()
     current = nullptr;
     // Any voice may be reading any zone about to go.
     voicePool.stopForZoneRemoval();
+    // Callers keep the streaming thread out; queued requests and stream
+    // cursors must not outlive the zones they name.
+    for (MDSVoice* voice : voicePool.streamingVoices())
+        voice->dropStream();
     for (auto& group : groups)
         group->clearZones();
     groups.clear();

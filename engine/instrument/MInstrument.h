@@ -68,7 +68,9 @@ public:
     void setDefaults();
     // [suspended] Empties the instrument: stops every voice, deletes the
     // groups (and their zones), closes the embedded file, drops the picture
-    // and the info text. Name, author, layout and settings stay.
+    // and the info text. Name, author, layout and settings stay. Only while
+    // the streaming thread is kept out of the engine (a load, or outside its
+    // registration).
     void clear();
 
     // Groups. addGroup [suspended]; the rest [any]: the editor changes the

@@ -4,16 +4,15 @@
 #include <atomic>
 #include <cstdint>
 
-// The refill requests of one streaming voice, in the order they were made:
-// kFillBoth after a note start, then 0 or 1 for the buffer the voice has just
-// left. The audio thread is the only producer and the streaming thread, under
-// the voice's mutex, the only consumer, so a wait-free ring serves each
-// request exactly once and in order (a single request slot would let a second
-// request overwrite the first before it was served).
+// The refill requests of one streaming voice, in the order they were made.
+// The audio thread is the only producer and the streaming thread the only
+// consumer, so a wait-free ring serves each request exactly once and in order
+// (a single request slot would let a second request overwrite the first
+// before it was served). Only the consumer advances the read index. Request
+// is a small trivially copyable value.
+template <typename Request>
 class StreamRequestQueue {
 public:
-    static constexpr int kFillBoth = -1;
-
     // A voice makes one request per buffer switch; a ring of 16 holds eight
     // whole cycles of both buffers. When the streaming thread is that far
     // behind, the audio is already wrong, and further requests are dropped
@@ -21,18 +20,18 @@ public:
     static constexpr std::uint32_t kCapacity = 16;
 
     // Audio thread.
-    bool push(int request)
+    bool push(const Request& request)
     {
         const std::uint32_t tail = writeIndex.load(std::memory_order_relaxed);
         if (tail - readIndex.load(std::memory_order_acquire) >= kCapacity)
             return false;
-        slots[tail % kCapacity] = static_cast<std::int8_t>(request);
+        slots[tail % kCapacity] = request;
         writeIndex.store(tail + 1, std::memory_order_release);
         return true;
     }
 
     // Streaming thread: the oldest request, or false when none is pending.
-    bool pop(int& request)
+    bool pop(Request& request)
     {
         const std::uint32_t head = readIndex.load(std::memory_order_relaxed);
         if (head == writeIndex.load(std::memory_order_acquire))
@@ -42,9 +41,9 @@ public:
         return true;
     }
 
-    // Drops every pending request. Only while neither side runs: a note start
-    // on an idle voice, under the voice's mutex.
-    void clear() { readIndex.store(writeIndex.load(std::memory_order_relaxed), std::memory_order_release); }
+    // Drops every pending request, as the consumer: only while the streaming
+    // thread is kept out and the audio thread makes no requests (a load).
+    void clear() { readIndex.store(writeIndex.load(std::memory_order_acquire), std::memory_order_release); }
 
     int pending() const
     {
@@ -52,7 +51,7 @@ public:
     }
 
 private:
-    std::array<std::int8_t, kCapacity> slots {};
+    std::array<Request, kCapacity> slots {};
     std::atomic<std::uint32_t> writeIndex { 0 };
     std::atomic<std::uint32_t> readIndex { 0 };
 };

@@ -2,11 +2,11 @@
 
 #include "engine/dsp/SampleScales.h"
 #include "engine/model/MZone.h"
+#include "engine/streaming/StreamFillHook.h"
 #include "engine/streaming/StreamingThread.h"
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <new>
 
 
@@ -29,22 +29,8 @@ bool MDSVoice::startNote(MZone* zone, std::uint8_t note, std::uint8_t velocity, 
     // keeps its stream: both are MVoice's business alone.
     const bool fresh = zone != nullptr && !stolen && !active;
     if (fresh) {
-        std::lock_guard<platform::Mutex> hold(mutex);
-        requests.clear();
-        pendingFills[0].store(0, std::memory_order_relaxed);
-        pendingFills[1].store(0, std::memory_order_relaxed);
         streamPosition = 0.0;
         currentBuffer = -1;
-        streamZone = zone;
-        // The file frame at which the zone's preload ended: start + N, or
-        // inside the loop when the preload already wrapped.
-        const MZoneSettings& s = zone->settings;
-        const auto start = static_cast<std::int64_t>(s.start);
-        const auto loopStart = static_cast<std::int64_t>(s.loopStart);
-        const auto loopEnd = static_cast<std::int64_t>(s.loopEnd);
-        nextFileFrame = start + frames;
-        if (s.loopMode >= codeOf(LoopMode::loop) && nextFileFrame > loopEnd && loopEnd > loopStart)
-            nextFileFrame = loopStart + (nextFileFrame - loopEnd) % (loopEnd - loopStart);
     }
     const bool started = MVoice::startNote(zone, note, velocity, channel);
     if (fresh && started) {
@@ -52,11 +38,33 @@ bool MDSVoice::startNote(MZone* zone, std::uint8_t note, std::uint8_t velocity, 
         // say now (a restored state may carry other values).
         streaming = true;
         bufferFrames = frames;
-        // Only now is the voice active: the request cannot be lost to a
-        // service that runs in between.
-        requestRefill(StreamRequestQueue::kFillBoth);
+        silentStream = !restartStream(*zone);
     }
     return started;
+}
+
+bool MDSVoice::restartStream(MZone& zone)
+{
+    // Whatever is still queued belongs to earlier notes from now on.
+    const std::uint32_t note = noteCount.load(std::memory_order_relaxed) + 1;
+    noteCount.store(note, std::memory_order_relaxed);
+    // A zone of another layout than the pool's buffers would overrun them.
+    if (zone.preloadFrames != frames || zone.int16Samples != int16Buffers)
+        return false;
+    // The file frame at which the zone's preload ended: start + N, or inside
+    // the loop when the preload already wrapped.
+    const MZoneSettings& s = zone.settings;
+    const auto start = static_cast<std::int64_t>(s.start);
+    const auto loopStart = static_cast<std::int64_t>(s.loopStart);
+    const auto loopEnd = static_cast<std::int64_t>(s.loopEnd);
+    std::int64_t preloadEnd = start + frames;
+    if (s.loopMode >= codeOf(LoopMode::loop) && preloadEnd > loopEnd && loopEnd > loopStart)
+        preloadEnd = loopStart + (preloadEnd - loopEnd) % (loopEnd - loopStart);
+    StreamRequest restart;
+    restart.note = note;
+    restart.zone = &zone;
+    restart.fileFrame = preloadEnd;
+    return queueRequest(restart);
 }
 
 void MDSVoice::readInterpolated(double, float& left, float& right)
@@ -70,10 +78,15 @@ void MDSVoice::readInterpolated(double, float& left, float& right)
     if (buffer == currentBuffer)
         return;
     readFrame(frames - 1, lastFrameLeft, lastFrameRight, false);
-    if (currentBuffer >= 0)
-        requestRefill(currentBuffer);
+    if (currentBuffer >= 0 && !silentStream) {
+        StreamRequest refill;
+        refill.buffer = static_cast<std::int8_t>(currentBuffer);
+        refill.note = noteCount.load(std::memory_order_relaxed);
+        // A full queue: the buffer keeps what it holds.
+        queueRequest(refill);
+    }
     currentBuffer = buffer;
-    if (!isReady(buffer))
+    if (silentStream || !isReady(buffer))
         lateSwitches.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -84,7 +97,7 @@ void MDSVoice::readFrame(std::int64_t frame, float& left, float& right, bool oth
         playingZone->frameAt(frame, left, right);
         return;
     }
-    if (!isReady(buffer)) {
+    if (silentStream || !isReady(buffer)) {
         left = right = 0.0f;
         return;
     }
@@ -101,42 +114,56 @@ void MDSVoice::readFrame(std::int64_t frame, float& left, float& right, bool oth
     }
 }
 
-void MDSVoice::requestRefill(int request)
+bool MDSVoice::queueRequest(const StreamRequest& request)
 {
     // The buffer leaves the voice's hands before the thread may see the request.
-    const int first = request == StreamRequestQueue::kFillBoth ? 0 : request;
-    const int last = request == StreamRequestQueue::kFillBoth ? 1 : request;
+    const bool both = request.buffer == StreamRequest::kRestart;
+    const int first = both ? 0 : request.buffer;
+    const int last = both ? 1 : request.buffer;
     for (int b = first; b <= last; ++b)
         pendingFills[b].fetch_add(1, std::memory_order_relaxed);
     if (requests.push(request)) {
         postStreamingRequest();
-        return;
+        return true;
     }
-    // The queue is full: the buffer keeps what it holds.
     for (int b = first; b <= last; ++b)
         pendingFills[b].fetch_sub(1, std::memory_order_relaxed);
+    return false;
 }
 
 void MDSVoice::serviceStream()
 {
-    std::lock_guard<platform::Mutex> hold(mutex);
-    int request = 0;
+    StreamRequest request;
     while (requests.pop(request)) {
-        // A zone of another layout than the pool's buffers would overrun
-        // them: such a stream is left silent.
-        if (streamZone == nullptr || streamZone->preloadFrames != frames || streamZone->int16Samples != int16Buffers)
-            continue;
-        if (request == StreamRequestQueue::kFillBoth) {
-            refillHalf(0);
-            refillHalf(1);
+        // Data for an earlier note would be overwritten before anyone hears
+        // it: only the counts fall.
+        const bool current = request.note == noteCount.load(std::memory_order_relaxed);
+        if (request.buffer == StreamRequest::kRestart) {
+            if (current) {
+                streamZone = request.zone;
+                nextFileFrame = request.fileFrame;
+            }
+            fill(0, current);
+            fill(1, current);
         } else {
-            refillHalf(request);
+            fill(request.buffer, current);
         }
     }
 }
 
-void MDSVoice::refillHalf(int buffer)
+void MDSVoice::dropStream()
 {
-    nextFileFrame = streamZone->streamRead(nextFileFrame, buffers[buffer].get());
+    requests.clear();
+    pendingFills[0].store(0, std::memory_order_relaxed);
+    pendingFills[1].store(0, std::memory_order_relaxed);
+    streamZone = nullptr;
+}
+
+void MDSVoice::fill(int buffer, bool read)
+{
+    if (read && streamZone != nullptr) {
+        runStreamFillHook(this);
+        nextFileFrame = streamZone->streamRead(nextFileFrame, buffers[buffer].get());
+    }
     pendingFills[buffer].fetch_sub(1, std::memory_order_release);
 }

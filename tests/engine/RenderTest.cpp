@@ -30,11 +30,18 @@ bool isSilent(const std::vector<float>& channel)
 }
 
 // An engine whose default group plays into `output` and holds one zone, with
-// one note sounding from the first sample of the next block.
-std::unique_ptr<MInstrument> engineWithNote(int output)
+// one note sounding from the first sample of the next block. A streaming
+// engine's voices switch buffers every 256 frames.
+std::unique_ptr<MInstrument> engineWithNote(int output, bool streaming = false)
 {
     auto engine = std::make_unique<MInstrument>();
     prepareEngine(*engine);
+    if (streaming) {
+        StreamServiceGate::LoadingScope keepThreadOut(MInstrumentTestPeer::streamGate(*engine));
+        engine->settings().diskStreaming = 1;
+        engine->settings().preloadFrames = 256;
+        engine->createVoices();
+    }
     engine->groupAt(0)->settings.playMode = 1;
     engine->groupAt(0)->settings.output = output;
     addTestZone(*engine, *engine->groupAt(0));
@@ -166,9 +173,14 @@ TEST(Render, PanLfoWritesTheBalanceEverySample)
     EXPECT_EQ(engine->panGainRight(), 1.0f);
 }
 
-TEST(Render, BlockRenderAllocatesNothing)
+class RenderAllocation : public testing::TestWithParam<bool> {};
+
+// Note starts, buffer switches and their requests to the streaming thread
+// included.
+TEST_P(RenderAllocation, BlockRenderAllocatesNothing)
 {
-    auto engine = engineWithNote(0);
+    auto engine = engineWithNote(0, GetParam());
+    ASSERT_EQ(engine->streamingVoices().empty(), !GetParam());
     engine->settings().filterType = 1;
     engine->applySettings();
     renderBlock(*engine, 4, kBlock);
@@ -181,6 +193,9 @@ TEST(Render, BlockRenderAllocatesNothing)
     engine->render(channels, 4, 512);
     EXPECT_EQ(counter.allocations(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Render, RenderAllocation, testing::Values(false, true),
+    [](const testing::TestParamInfo<bool>& info) { return info.param ? "Streaming" : "Memory"; });
 
 // Random scenes: notes, releases, controllers that re-apply settings, bends
 // and LFO targets, events at random offsets in blocks of random length; the

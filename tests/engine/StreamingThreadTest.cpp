@@ -31,8 +31,8 @@ bool eventually(const std::function<bool()>& condition)
 
 TEST(StreamRequestQueue, ServesEveryRequestOnceInTheOrderItWasMade)
 {
-    StreamRequestQueue queue;
-    for (int request : { StreamRequestQueue::kFillBoth, 0, 1, 0 })
+    StreamRequestQueue<int> queue;
+    for (int request : { -1, 0, 1, 0 })
         ASSERT_TRUE(queue.push(request));
     EXPECT_EQ(queue.pending(), 4);
     std::vector<int> served;
@@ -44,10 +44,10 @@ TEST(StreamRequestQueue, ServesEveryRequestOnceInTheOrderItWasMade)
 
 TEST(StreamRequestQueue, RefusesRequestsBeyondItsCapacityInsteadOfOverwriting)
 {
-    StreamRequestQueue queue;
-    for (std::uint32_t i = 0; i < StreamRequestQueue::kCapacity; ++i)
+    StreamRequestQueue<int> queue;
+    for (std::uint32_t i = 0; i < StreamRequestQueue<int>::kCapacity; ++i)
         ASSERT_TRUE(queue.push(static_cast<int>(i % 2)));
-    EXPECT_FALSE(queue.push(StreamRequestQueue::kFillBoth));
+    EXPECT_FALSE(queue.push(-1));
     int first = -2;
     ASSERT_TRUE(queue.pop(first));
     EXPECT_EQ(first, 0);

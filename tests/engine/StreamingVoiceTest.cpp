@@ -1,6 +1,8 @@
 #include "engine/voice/MDSVoice.h"
 #include "engine/instrument/MInstrument.h"
+#include "engine/streaming/StreamFillHook.h"
 #include "engine/streaming/StreamingThread.h"
+#include "support/EngineScene.h"
 #include "support/InstrumentFixtures.h"
 
 #include "support/ReferenceRender.h"
@@ -10,8 +12,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 using namespace kovwin;
@@ -93,6 +98,63 @@ bool eventually(const std::function<bool()>& condition)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return condition();
 }
+
+// For a voice that has not left its preload, playing a zone from frame 0 of
+// a periodicRamp of period 50.
+void expectBufferZeroFollowsThePreload(MVoice& voice)
+{
+    float left = 0, right = 0;
+    voice.readFrame(0, left, right, true); // buffer 0: the frames after the preload
+    EXPECT_FLOAT_EQ(left, ((kSmallBuffer % 50) * 3 - 150) / 1024.0f);
+}
+
+constexpr auto kGenerousWait = std::chrono::seconds(10);
+
+// Holds the streaming thread inside every disk read for one voice until the
+// test releases it (at the latest when the stall goes).
+class ReadStall {
+public:
+    explicit ReadStall(const void* voice)
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        target = voice;
+        held = released = false;
+        setStreamFillHookForTesting(&stall);
+    }
+    ~ReadStall()
+    {
+        release();
+        setStreamFillHookForTesting(nullptr);
+    }
+    bool waitUntilHeld()
+    {
+        std::unique_lock<std::mutex> hold(mutex);
+        return changed.wait_for(hold, kGenerousWait, [] { return held; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        released = true;
+        changed.notify_all();
+    }
+
+private:
+    static void stall(const void* stream)
+    {
+        std::unique_lock<std::mutex> hold(mutex);
+        if (stream != target)
+            return;
+        held = true;
+        changed.notify_all();
+        changed.wait(hold, [] { return released; });
+    }
+
+    static inline std::mutex mutex;
+    static inline std::condition_variable changed;
+    static inline const void* target = nullptr;
+    static inline bool held = false;
+    static inline bool released = false;
+};
 
 } // namespace
 
@@ -186,9 +248,7 @@ TEST(StreamingVoice, AStartedVoicesFillRequestIsServedByTheStreamingThread)
     }
     running = false;
     waker.join();
-    float left = 0, right = 0;
-    voice->readFrame(0, left, right, true); // buffer 0: the frames after the preload
-    EXPECT_FLOAT_EQ(left, ((kSmallBuffer % 50) * 3 - 150) / 1024.0f);
+    expectBufferZeroFollowsThePreload(*voice);
 }
 
 TEST(StreamingVoice, AThousandStartsInOneBlockAreAllServedDespiteTheSemaphoreMaximum)
@@ -217,4 +277,64 @@ TEST(StreamingVoice, EnginesShareOneStreamingThreadThatTheLastOneStops)
     EXPECT_TRUE(isStreamingThreadRunning());
     second.reset();
     EXPECT_FALSE(isStreamingThreadRunning());
+}
+
+// The streaming thread hangs in a disk read for one voice. Meanwhile the audio
+// thread starts that voice again, starts others and renders blocks with new
+// notes: all of it must return while the read is still held. Once the disk
+// answers, every stream catches up and the restarted voice gets the frames
+// that follow its preload.
+TEST(StreamingVoice, NoteStartsAndRendersNeverWaitForAStalledDiskRead)
+{
+    test::ScratchFolder folder("stalled-read");
+    OneZone z;
+    z.sample = periodicRamp(2000, 1, 44100, 50);
+    z.polyphony = 16;
+    auto instrument = loadInstrument(folder, oneZoneInstrument(z, true), "stall.tak");
+    MZone* zone = firstZone(*instrument);
+    MVoice* stalled = instrument->voiceSlots().at(0);
+    test::renderBlock(*instrument, 2, 64); // takes the load's controller reset
+    std::future<void> audio;
+    ReadStall stall(instrument->streamingVoices().at(0));
+    ASSERT_TRUE(stalled->startNote(zone, 60, 127, 0));
+    ASSERT_TRUE(stall.waitUntilHeld());
+
+    audio = std::async(std::launch::async, [&] {
+        for (int v = 1; v < 4; ++v)
+            instrument->voiceSlots()[static_cast<std::size_t>(v)]->startNote(zone, static_cast<std::uint8_t>(62 + v), 127, 0);
+        for (int block = 0; block < 8; ++block) {
+            test::sendMidi(*instrument, 0x90, 40 + block, 100);
+            test::renderBlock(*instrument, 2, 64);
+        }
+        stalled->stop();
+        stalled->startNote(zone, 62, 127, 0);
+    });
+    ASSERT_EQ(audio.wait_for(kGenerousWait), std::future_status::ready) << "the audio thread waited for the disk";
+    stall.release();
+    audio.get();
+
+    EXPECT_EQ(test::activeVoices(*instrument).size(), 12u);
+    for (MDSVoice* voice : instrument->streamingVoices())
+        EXPECT_TRUE(eventually([&] { return voice->pendingRequests() == 0; }));
+    expectBufferZeroFollowsThePreload(*stalled);
+}
+
+// Requests still queued when a load frees the zones they name must never be
+// served: the load drops them, even one that ends before building new voices.
+TEST(StreamingVoice, ALoadDropsQueuedRequestsBeforeItFreesTheirZones)
+{
+    test::ScratchFolder folder("load-drops");
+    OneZone z;
+    z.sample = periodicRamp(2000, 1, 44100, 50);
+    auto instrument = loadInstrument(folder, oneZoneInstrument(z, true), "drop.tak");
+    const std::string notAnInstrument = test::writeBytes(folder, "bad.tak", std::vector<std::uint8_t>(64, 0x5A));
+    auto* voice = dynamic_cast<MDSVoice*>(instrument->voiceSlots().at(0));
+    ASSERT_NE(voice, nullptr);
+    StreamServiceGate::LoadingScope keepThreadOut(MInstrumentTestPeer::streamGate(*instrument));
+    ASSERT_TRUE(voice->startNote(firstZone(*instrument), 60, 127, 0));
+    ASSERT_EQ(voice->pendingRequests(), 1);
+    EXPECT_FALSE(instrument->loadFromFile(notAnInstrument));
+    ASSERT_EQ(instrument->voiceSlots().at(0), voice); // the failed load kept the pool
+    EXPECT_EQ(voice->pendingRequests(), 0);
+    EXPECT_FALSE(voice->isActive());
 }
