@@ -25,7 +25,7 @@ constexpr int kZonesPerGroup = 3;
 
 class Bytes {
 public:
-    Bytes(const std::uint8_t* data, std::size_t size) : data(data), size(size) {}
+    Bytes(const std::uint8_t* bytes, std::size_t count) : data(bytes), size(count) {}
     bool empty() const { return at >= size; }
     std::uint8_t u8() { return at < size ? data[at++] : 0; }
     std::int32_t i32()
