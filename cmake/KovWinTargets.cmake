@@ -1,7 +1,6 @@
 # Flags every KovWin target shares: warnings on, no fast-math, sanitizers when asked.
 function(kovwin_target_defaults target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra
-        $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow)
     set_target_properties(${target} PROPERTIES
         POSITION_INDEPENDENT_CODE ON
         C_VISIBILITY_PRESET hidden

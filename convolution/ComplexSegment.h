@@ -11,7 +11,7 @@ namespace fftconvolver {
 class ComplexSegment {
 public:
     ComplexSegment() = default;
-    explicit ComplexSegment(std::size_t bins) { resize(bins); }
+    explicit ComplexSegment(std::size_t binCount) { resize(binCount); }
 
     // Reallocates when the bin count changes; always leaves every bin zero.
     void resize(std::size_t bins);

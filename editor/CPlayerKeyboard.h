@@ -7,7 +7,7 @@
 class CPlayerKeyboard : public juce::MidiKeyboardComponent
 {
 public:
-    explicit CPlayerKeyboard(juce::MidiKeyboardState& state);
+    explicit CPlayerKeyboard(juce::MidiKeyboardState& keyboardState);
     ~CPlayerKeyboard() override;
 
     void setShowLabels(bool show);

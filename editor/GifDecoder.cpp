@@ -16,7 +16,7 @@ constexpr int kMaxMinimumCodeSize = 11;
 class GifReader
 {
 public:
-    GifReader(const juce::uint8* bytes, std::size_t size) : bytes(bytes), size(size) {}
+    GifReader(const juce::uint8* fileBytes, std::size_t fileSize) : bytes(fileBytes), size(fileSize) {}
 
     bool byte(int& out)
     {
@@ -79,8 +79,8 @@ private:
 class LzwDecoder
 {
 public:
-    LzwDecoder(const std::vector<juce::uint8>& data, int minimumCodeSize)
-        : data(data), clearCode(1 << minimumCodeSize), endCode(clearCode + 1)
+    LzwDecoder(const std::vector<juce::uint8>& codes, int minimumCodeSize)
+        : data(codes), clearCode(1 << minimumCodeSize), endCode(clearCode + 1)
     {
         for (int i = 0; i < clearCode; ++i)
         {

@@ -13,8 +13,8 @@ namespace
 class ByteReader
 {
 public:
-    ByteReader(const void* data, std::size_t size)
-        : bytes(static_cast<const juce::uint8*>(data)), size(data == nullptr ? 0 : size)
+    ByteReader(const void* file, std::size_t fileSize)
+        : bytes(static_cast<const juce::uint8*>(file)), size(file == nullptr ? 0 : fileSize)
     {
     }
 

@@ -53,8 +53,8 @@ void CKov::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi
     }
     midi.clear();
 
-    if (auto* playHead = getPlayHead()) {
-        if (const auto position = playHead->getPosition()) {
+    if (auto* hostPlayHead = getPlayHead()) {
+        if (const auto position = hostPlayHead->getPosition()) {
             double tempo = position->getBpm().orFallback(kFallbackTempo);
             int beatsPerBar = kFallbackBeatsPerBar;
             if (const auto signature = position->getTimeSignature())

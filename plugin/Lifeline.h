@@ -12,7 +12,7 @@ namespace kovwin {
 template <typename Owner>
 class Lifeline {
 public:
-    explicit Lifeline(Owner& owner) : owner(&owner) {}
+    explicit Lifeline(Owner& target) : owner(&target) {}
 
     static std::shared_ptr<Lifeline> create(Owner& owner) { return std::make_shared<Lifeline>(owner); }
 

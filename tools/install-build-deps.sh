@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages KovWin's build and tests need.
+# Installs the Debian packages KovWin's build and tests need (clang and its
+# runtime libraries, libFuzzer among them, for the fuzz targets).
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
-    juce-modules-source juce-tools cmake ninja-build g++ pkg-config ccache \
+    juce-modules-source juce-tools cmake ninja-build g++ clang libclang-rt-dev pkg-config ccache \
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth \
     libflac-dev libvorbis-dev libogg-dev libfreetype-dev libfontconfig1-dev \
     libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev \

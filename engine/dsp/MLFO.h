@@ -42,5 +42,5 @@ public:
     std::uint32_t phase;
     std::uint32_t increment;
     float table[kTableLength + 1];  // the last entry closes the cycle for interpolation
-    float value;                    // last output, stored by the render, read by voices
+    float value;                    // last output, stored by the render
 };

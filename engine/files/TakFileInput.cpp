@@ -38,9 +38,9 @@ std::string readCString(std::FILE* file, int limit)
     return readStringField(file, limit, fileEnded, consumed);
 }
 
-TakFileInput::TakFileInput(std::FILE* file)
-    : file(file)
-    , fileSize(platform::fileSize(file))
+TakFileInput::TakFileInput(std::FILE* stream)
+    : file(stream)
+    , fileSize(platform::fileSize(stream))
     , at(platform::tellFile(file))
 {
     if (fileSize < 0 || at < 0)

@@ -50,8 +50,8 @@ std::int64_t blockBytes(std::int64_t frames, std::int32_t channels, std::int32_t
 // after the file is open and the engine cleared).
 class InstrumentFileLoader {
 public:
-    InstrumentFileLoader(MInstrument& instrument, std::FILE* file, const std::string& path)
-        : instrument(instrument)
+    InstrumentFileLoader(MInstrument& target, std::FILE* file, const std::string& path)
+        : instrument(target)
         , in(file)
         , instrumentPath(toStoredSeparators(path))
     {

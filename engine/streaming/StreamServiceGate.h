@@ -25,7 +25,7 @@ public:
     // load clears the mark.
     class LoadingScope {
     public:
-        explicit LoadingScope(StreamServiceGate& gate) : gate(gate) { gate.setLoading(true); }
+        explicit LoadingScope(StreamServiceGate& owner) : gate(owner) { gate.setLoading(true); }
         ~LoadingScope() { gate.setLoading(false); }
         LoadingScope(const LoadingScope&) = delete;
         LoadingScope& operator=(const LoadingScope&) = delete;

@@ -10,9 +10,9 @@
 #include <new>
 
 
-MDSVoice::MDSVoice(bool int16Samples, std::int32_t bufferFrames)
-    : int16Buffers(int16Samples)
-    , frames(std::clamp(bufferFrames, kMinBufferFrames, kMaxBufferFrames))
+MDSVoice::MDSVoice(bool int16Data, std::int32_t framesPerBuffer)
+    : int16Buffers(int16Data)
+    , frames(std::clamp(framesPerBuffer, kMinBufferFrames, kMaxBufferFrames))
 {
     const std::size_t values = static_cast<std::size_t>(frames) * 2;
     const std::size_t valueBytes = int16Buffers ? sizeof(std::int16_t) : sizeof(float);

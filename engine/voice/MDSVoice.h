@@ -52,8 +52,8 @@ public:
     static constexpr std::int32_t kMaxBufferFrames = 1 << 18;
 
     // Allocates both buffers (N stereo frames each, zeroed) in the sample
-    // format; N is bufferFrames limited to the bounds above.
-    MDSVoice(bool int16Samples, std::int32_t bufferFrames);
+    // format; N is framesPerBuffer limited to the bounds above.
+    MDSVoice(bool int16Data, std::int32_t framesPerBuffer);
     ~MDSVoice() override = default;
 
     // Audio thread. An idle voice becomes active through MVoice::startNote

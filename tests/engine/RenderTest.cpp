@@ -195,7 +195,7 @@ TEST_P(RenderAllocation, BlockRenderAllocatesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Render, RenderAllocation, testing::Values(false, true),
-    [](const testing::TestParamInfo<bool>& info) { return info.param ? "Streaming" : "Memory"; });
+    [](const testing::TestParamInfo<bool>& mode) { return mode.param ? "Streaming" : "Memory"; });
 
 // Random scenes: notes, releases, controllers that re-apply settings, bends
 // and LFO targets, events at random offsets in blocks of random length; the

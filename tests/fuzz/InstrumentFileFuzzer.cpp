@@ -3,12 +3,12 @@
 // replaces what the previous one left), then the header read of the library
 // scan.
 #include "engine/instrument/MInstrument.h"
+#include "ScratchFile.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -21,18 +21,6 @@ public:
     void locateMissingSample(const std::string&, char replacementPath[512]) override { replacementPath[0] = '\0'; }
     void settingsApplied() override {}
 };
-
-// In memory when the system has /dev/shm: rewriting a file on disk at every
-// input makes the file system flush it at every close.
-std::string scratchPath()
-{
-    const std::string folder = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string name = folder + "/kovwin-fuzz-instrument-XXXXXX";
-    const int fd = ::mkstemp(name.data());
-    if (fd >= 0)
-        ::close(fd);
-    return name;
-}
 
 // A file may ask for the largest voice pool with the longest streaming
 // buffers: tens of GiB of address space that the system hands out untouched
@@ -88,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         engine->setDelegate(&delegate);
         return engine;
     }();
-    static const std::string path = scratchPath();
+    static const std::string path = makeScratchFile("kovwin-fuzz-instrument");
 
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)

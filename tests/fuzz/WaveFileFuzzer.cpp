@@ -5,34 +5,22 @@
 // other bits of that byte, then the remaining bytes (behind a "data" chunk
 // header when bit 4 is set).
 #include "engine/files/MWaveFile.h"
+#include "ScratchFile.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
-
-namespace {
-
-const std::string& fuzzFilePath()
-{
-    static const std::string path = [] {
-        char name[] = "/tmp/kovwin-fuzz-wave-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd < 0)
-            std::abort();
-        close(fd);
-        return std::string(name);
-    }();
-    return path;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::FILE* file = std::fopen(fuzzFilePath().c_str(), "wb");
+    static const std::string path = makeScratchFile("kovwin-fuzz-wave");
+    constexpr std::int64_t kMaxFrames = 4096;
+    static std::vector<std::int16_t> shorts(2 * kMaxFrames);
+    static std::vector<float> floats(2 * kMaxFrames);
+    static std::vector<unsigned char> bytes;
+
+    std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return 0;
     if (size > 0 && (data[0] & 1) != 0) {
@@ -42,12 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint16_t block = static_cast<std::uint16_t>(channels * bits / 8);
         const bool dataHeader = (choice & 16) != 0;
         const std::uint32_t rest = static_cast<std::uint32_t>(size - 1);
-        std::vector<unsigned char> bytes;
-        const auto put = [&bytes](std::uint32_t value, int width) {
+        bytes.clear();
+        const auto put = [](std::uint32_t value, int width) {
             for (int b = 0; b < width; ++b)
                 bytes.push_back(static_cast<unsigned char>(value >> (8 * b)));
         };
-        const auto putId = [&bytes](const char* id) { bytes.insert(bytes.end(), id, id + 4); };
+        const auto putId = [](const char* id) { bytes.insert(bytes.end(), id, id + 4); };
         putId("RIFF");
         put(4 + 24 + (dataHeader ? 8 : 0) + rest, 4);
         putId("WAVE");
@@ -71,11 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(file);
 
     MWaveFile reader;
-    if (!reader.open(fuzzFilePath(), nullptr, 0))
+    if (!reader.open(path, nullptr, 0))
         return 0;
-    constexpr std::int64_t kMaxFrames = 4096;
-    std::vector<std::int16_t> shorts(2 * kMaxFrames);
-    std::vector<float> floats(2 * kMaxFrames);
     for (std::int64_t frame : {std::int64_t{0}, reader.loopStart(), reader.loopEnd(), reader.frames() - 1, reader.frames()}) {
         reader.seek(frame);
         reader.readInt16(shorts.data(), kMaxFrames);

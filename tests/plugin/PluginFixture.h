@@ -77,7 +77,7 @@ private:
 // destructor.
 class AttachedSpy {
 public:
-    explicit AttachedSpy(CKov& processor) : processor(processor) { processor.attachEditor(&spy); }
+    explicit AttachedSpy(CKov& attached) : processor(attached) { processor.attachEditor(&spy); }
     ~AttachedSpy() { processor.detachEditor(&spy); }
     SpyEditor spy;
 

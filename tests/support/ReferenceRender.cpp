@@ -93,13 +93,3 @@ void MInstrumentTestPeer::referenceRender(MInstrument& e, float** channels, int 
         }
     }
 }
-
-void MInstrumentTestPeer::settleMasterGain(MInstrument& engine)
-{
-    engine.masterGain = engine.masterGainTarget;
-}
-
-StreamServiceGate& MInstrumentTestPeer::streamGate(MInstrument& engine)
-{
-    return engine.streamGate;
-}

@@ -1,19 +1,6 @@
 #pragma once
 
-class MInstrument;
-class StreamServiceGate;
-
-// The engine's test peer: reaches the engine's running values to step its
-// render one output sample at a time. Only tests define and use it.
-class MInstrumentTestPeer {
-public:
-    static void referenceRender(MInstrument& engine, float** channels, int numChannels, int numSamples);
-    // The master gain at its target at once, without the per-sample glide.
-    static void settleMasterGain(MInstrument& engine);
-    // The gate that keeps the streaming thread out, for tests that serve
-    // streams by hand.
-    static StreamServiceGate& streamGate(MInstrument& engine);
-};
+#include "support/MInstrumentTestPeer.h"
 
 namespace kovwin::test {
 
