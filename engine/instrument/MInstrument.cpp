@@ -10,7 +10,7 @@
 
 MInstrument::MInstrument()
 {
-    // The instrumentSettings application below converts decibels through the gain
+    // The settings application below converts decibels through the gain
     // table: it must be filled before the first engine derives anything.
     buildLookupTables();
 

@@ -100,7 +100,7 @@ void MInstrument::setSampleRate(float rate)
         for (auto& group : groups)
             group->updateZones();
     // The filter, the LFO increment and the effect times depend on the rate:
-    // derive them now rather than at some later instrumentSettings change. The host
+    // derive them now rather than at some later settings change. The host
     // does not render while it prepares, so this is safe to do in place.
     deriveSettings();
 }

@@ -1,6 +1,8 @@
 // MIDI queue, dispatch, group switching and the controller table.
 #include "engine/instrument/MInstrument.h"
 
+#include "engine/instrument/MGroupTriggers.h"
+
 #include "engine/model/MGroup.h"
 #include "engine/voice/MVoice.h"
 #include "engine/dsp/Tables.h"
@@ -14,22 +16,11 @@
 
 namespace {
 
-constexpr int kMaxDataByte = 127;
-
-bool isDataByte(int value)
-{
-    return value >= 0 && value <= kMaxDataByte;
-}
-
-int typeOf(const MMidiEvent& event) { return event.status & 0xF0; }
-int channelOf(const MMidiEvent& event) { return event.status & 0x0F; }
-// System messages carry no channel: their low nibble names the message.
-bool isSystemMessage(const MMidiEvent& event) { return event.status >= 0xF0; }
-bool isNoteOn(const MMidiEvent& event) { return typeOf(event) == 0x90 && event.data2 > 0; }
+bool isNoteOn(const MMidiEvent& event) { return midiType(event) == 0x90 && event.data2 > 0; }
 // A note-on with velocity 0 is a note-off, as running status sends it.
 bool isNoteOff(const MMidiEvent& event)
 {
-    return typeOf(event) == 0x80 || (typeOf(event) == 0x90 && event.data2 == 0);
+    return midiType(event) == 0x80 || (midiType(event) == 0x90 && event.data2 == 0);
 }
 
 // Controllers 72–76 write group scales; 91 the reverb send.
@@ -74,7 +65,7 @@ void MInstrument::dispatchEvent(const MMidiEvent& event)
 
     // Bytes beyond 7 bits come from layouts and editors, not from MIDI: they
     // would index past the per-key and per-controller memories.
-    const bool validData = isDataByte(event.data1) && isDataByte(event.data2);
+    const bool validData = isMidiDataByte(event.data1) && isMidiDataByte(event.data2);
     const std::uint8_t note = event.data1;
 
     if (validData && (isNoteOn(event) || isNoteOff(event))) {
@@ -93,11 +84,11 @@ void MInstrument::dispatchEvent(const MMidiEvent& event)
         }
     }
 
-    switch (typeOf(event)) {
+    switch (midiType(event)) {
     case 0x80:
     case 0x90:
         if (validData && isNoteOff(event)) {
-            const auto channel = static_cast<std::uint8_t>(channelOf(event) + 1);
+            const auto channel = static_cast<std::uint8_t>(midiChannel(event) + 1);
             // Each found voice leaves the candidates by entering release; the
             // bound only guards against a voice that refuses to.
             for (int guard = 0; guard <= voicePool.size(); ++guard) {
@@ -153,7 +144,7 @@ void MInstrument::applyController(int controller, int value)
         applySettingsInRender();
         break;
     case 11:
-        // Expression acts until the next instrumentSettings application replaces it.
+        // Expression acts until the next settings application replaces it.
         masterGainTarget = dbToGain(static_cast<float>(127 - value) / 127.0f * -30.0f);
         break;
     case 64:
@@ -201,68 +192,37 @@ void MInstrument::applyController(int controller, int value)
     }
 }
 
+namespace {
+
+// The engine's active list as the group-switching rules change it.
+class ActiveListSwitch final : public MGroupTriggers::Switch {
+public:
+    explicit ActiveListSwitch(MInstrument& owner) : engine(owner) {}
+    void activate(MGroup& group) override { engine.activateGroup(&group); }
+    void deactivate(MGroup& group) override { engine.deactivateGroup(&group); }
+    void deactivateAll() override { engine.clearActiveGroups(); }
+
+private:
+    MInstrument& engine;
+};
+
+} // namespace
+
 void MInstrument::updateGroupTriggers(const MMidiEvent& event)
 {
-    bool keySwitched = false;
-    for (auto& owned : groups) {
-        MGroup* group = owned.get();
-        const MGroupSettings& s = group->settings;
-        if (s.muted) {
-            deactivateGroup(group);
-            continue;
-        }
-        switch (static_cast<TriggerType>(s.triggerType)) {
-        case TriggerType::always:
-            activateGroup(group);
-            break;
-        case TriggerType::midiChannel:
-            if (isSystemMessage(event))
-                break;
-            if (channelOf(event) == s.triggerChannel)
-                activateGroup(group);
-            else
-                deactivateGroup(group);
-            break;
-        case TriggerType::keySwitch:
-            if (typeOf(event) == 0x90 && event.data1 == s.triggerKey) {
-                if (!keySwitched) {
-                    keySwitched = true;
-                    clearActiveGroups();
-                }
-                activateGroup(group);
-            }
-            break;
-        case TriggerType::controllerRange:
-        case TriggerType::program:
-            updateGroupTrigger(*group);
-            break;
-        default:
-            break;
-        }
-    }
+    ActiveListSwitch groupSwitch(*this);
+    MGroupTriggers::onEvent(event, groups, {controllerValues, program}, groupSwitch);
 }
 
 void MInstrument::updateGroupTrigger(MGroup& group)
 {
-    const MGroupSettings& s = group.settings;
-    bool matches;
-    if (codeIs(s.triggerType, TriggerType::controllerRange))
-        matches = isDataByte(s.triggerController)
-               && controllerValues[s.triggerController] >= s.triggerMin
-               && controllerValues[s.triggerController] <= s.triggerMax;
-    else if (codeIs(s.triggerType, TriggerType::program))
-        matches = program == s.triggerProgram;
-    else
-        return;
-    if (matches)
-        activateGroup(&group);
-    else
-        deactivateGroup(&group);
+    ActiveListSwitch groupSwitch(*this);
+    MGroupTriggers::updateGroup(group, {controllerValues, program}, groupSwitch);
 }
 
 void MInstrument::resetControllers()
 {
-    // Controllers that carry instrumentSettings (bend range, volume, balance, pan,
+    // Controllers that carry settings (bend range, volume, balance, pan,
     // expression, envelope scales, cutoff, reverb send) and the reset itself
     // keep their values.
     static constexpr int kKept[] = {6, 7, 8, 10, 11, 40, 43, 72, 73, 74, 75, 76, 89, 91, 121};
