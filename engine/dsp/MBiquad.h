@@ -38,11 +38,18 @@ public:
     // Clears the last two inputs and outputs; the coefficients stay.
     void reset() noexcept { x1 = x2 = y1 = y2 = 0.0f; }
 
-    // Audio thread: no allocation, no locks.
+    // Audio thread: no allocation, no locks. The coefficients and the state
+    // are held in locals over the block: the block's samples could alias the
+    // members, which would otherwise be stored and reloaded every sample.
     void process(const MMonoBlock& block) noexcept
     {
+        MBiquad section = *this;
         for (int i = 0; i < block.frames; ++i)
-            block.samples[i] = step(block.samples[i]);
+            block.samples[i] = section.step(block.samples[i]);
+        x1 = section.x1;
+        x2 = section.x2;
+        y1 = section.y1;
+        y2 = section.y2;
     }
 
     float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
