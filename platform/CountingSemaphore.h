@@ -32,6 +32,10 @@ public:
     int count() const;
 
 private:
+    // The system half: wakes one waiter (or banks the wake-up).
+    void signalOne();
+    static int initialWithin(int initialCount, int maximumCount);
+
 #ifdef _WIN32
     void* handle; // the Win32 semaphore (a HANDLE)
 #else

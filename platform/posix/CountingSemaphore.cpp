@@ -8,9 +8,7 @@ namespace platform {
 CountingSemaphore::CountingSemaphore(int initialCount, int maximumCount)
     : current(0), maximum(maximumCount < 0 ? 0 : maximumCount)
 {
-    int initial = initialCount < 0 ? 0 : initialCount;
-    if (initial > maximum)
-        initial = maximum;
+    const int initial = initialWithin(initialCount, maximum);
     sem_init(&handle, 0, static_cast<unsigned>(initial));
     current.store(initial);
 }
@@ -20,15 +18,9 @@ CountingSemaphore::~CountingSemaphore()
     sem_destroy(&handle);
 }
 
-bool CountingSemaphore::post()
+void CountingSemaphore::signalOne()
 {
-    int seen = current.load(std::memory_order_relaxed);
-    do {
-        if (seen >= maximum)
-            return false;
-    } while (!current.compare_exchange_weak(seen, seen + 1, std::memory_order_acq_rel));
     sem_post(&handle);
-    return true;
 }
 
 void CountingSemaphore::wait()
@@ -67,11 +59,6 @@ bool CountingSemaphore::tryWait()
     }
     current.fetch_sub(1, std::memory_order_acq_rel);
     return true;
-}
-
-int CountingSemaphore::count() const
-{
-    return current.load(std::memory_order_acquire);
 }
 
 } // namespace platform

@@ -4,16 +4,13 @@
 
 namespace platform {
 
-// The Win32 semaphore keeps its own maximum, but a post past it fails without
-// telling the waiter's count apart from a real error; the atomic count keeps
-// the same drop rule as on the other systems.
+// The shared count already keeps every post within the maximum; Win32 only
+// insists on a maximum of at least one.
 CountingSemaphore::CountingSemaphore(int initialCount, int maximumCount)
-    : current(0), maximum(maximumCount < 1 ? 1 : maximumCount)
+    : current(0), maximum(maximumCount < 0 ? 0 : maximumCount)
 {
-    int initial = initialCount < 0 ? 0 : initialCount;
-    if (initial > maximum)
-        initial = maximum;
-    handle = CreateSemaphoreW(nullptr, initial, maximum, nullptr);
+    const int initial = initialWithin(initialCount, maximum);
+    handle = CreateSemaphoreW(nullptr, initial, maximum < 1 ? 1 : maximum, nullptr);
     current.store(initial);
 }
 
@@ -23,15 +20,9 @@ CountingSemaphore::~CountingSemaphore()
         CloseHandle(handle);
 }
 
-bool CountingSemaphore::post()
+void CountingSemaphore::signalOne()
 {
-    int seen = current.load(std::memory_order_relaxed);
-    do {
-        if (seen >= maximum)
-            return false;
-    } while (!current.compare_exchange_weak(seen, seen + 1, std::memory_order_acq_rel));
     ReleaseSemaphore(handle, 1, nullptr);
-    return true;
 }
 
 void CountingSemaphore::wait()
@@ -52,11 +43,6 @@ bool CountingSemaphore::waitFor(int milliseconds)
 bool CountingSemaphore::tryWait()
 {
     return waitFor(0);
-}
-
-int CountingSemaphore::count() const
-{
-    return current.load(std::memory_order_acquire);
 }
 
 } // namespace platform
