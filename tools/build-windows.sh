@@ -21,10 +21,10 @@ SUDO=""
 if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || ! command -v wine >/dev/null \
-    || ! dpkg -s libz-mingw-w64-dev dpkg-dev >/dev/null 2>&1; then
+    || ! dpkg -s libz-mingw-w64-dev dpkg-dev googletest >/dev/null 2>&1; then
     $SUDO apt-get update -qq
     $SUDO apt-get install -y -qq --no-install-recommends \
-        g++-mingw-w64-x86-64 wine wine64 libz-mingw-w64-dev xvfb xauth dpkg-dev >/dev/null
+        g++-mingw-w64-x86-64 wine wine64 libz-mingw-w64-dev xvfb xauth dpkg-dev googletest >/dev/null
 fi
 
 # apt-get or apt-cache with deb-src twins of the machine's own sources, in a folder of ours.
