@@ -31,6 +31,11 @@ void Thread::join()
     threadId = 0;
 }
 
+bool Thread::isRunning() const
+{
+    return handle != nullptr;
+}
+
 unsigned __stdcall Thread::entry(void* self)
 {
     static_cast<Thread*>(self)->work();
