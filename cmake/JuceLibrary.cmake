@@ -3,8 +3,20 @@
 #
 # Debian's JUCE is stripped of its bundled codecs and web views: those come
 # from the system through pkg-config, and the web browser and curl are off.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(KOVWIN_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+# The Windows cross-build has no FLAC or Ogg Vorbis (KovWin reads neither) and
+# takes libpng and libjpeg from the static mingw builds that
+# tools/build-windows.sh makes.
+if(WIN32)
+    find_package(PNG REQUIRED)
+    find_package(JPEG REQUIRED)
+    set(KOVWIN_CODEC_LIBRARIES PNG::PNG JPEG::JPEG)
+    set(KOVWIN_PLATFORM_JUCE_DEFINITIONS JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0)
+else()
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(KOVWIN_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+    set(KOVWIN_CODEC_LIBRARIES PkgConfig::KOVWIN_CODECS)
+    set(KOVWIN_PLATFORM_JUCE_DEFINITIONS)
+endif()
 
 set(KOVWIN_JUCE_DEFINITIONS
     JUCE_WEB_BROWSER=0
@@ -14,7 +26,8 @@ set(KOVWIN_JUCE_DEFINITIONS
     JUCE_REPORT_APP_USAGE=0
     JUCE_MODAL_LOOPS_PERMITTED=0
     JUCE_STRICT_REFCOUNTEDPOINTER=1
-    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+    ${KOVWIN_PLATFORM_JUCE_DEFINITIONS})
 
 # kovwin_juce_library(NAME MODULES... [DEFINITIONS defs...])
 function(kovwin_juce_library name)
@@ -26,7 +39,7 @@ function(kovwin_juce_library name)
     if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
         target_link_libraries(${name} PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
     endif()
-    target_link_libraries(${name} PUBLIC PkgConfig::KOVWIN_CODECS)
+    target_link_libraries(${name} PUBLIC ${KOVWIN_CODEC_LIBRARIES})
     target_compile_definitions(${name}
         PUBLIC ${KOVWIN_JUCE_DEFINITIONS} ${ARG_DEFINITIONS}
         INTERFACE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)

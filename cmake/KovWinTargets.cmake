@@ -6,6 +6,10 @@ function(kovwin_target_defaults target)
         C_VISIBILITY_PRESET hidden
         CXX_VISIBILITY_PRESET hidden
         VISIBILITY_INLINES_HIDDEN ON)
+    # mingw's math.h hides M_PI and its kin in strict C++17 unless asked.
+    if(WIN32)
+        target_compile_definitions(${target} PRIVATE _USE_MATH_DEFINES)
+    endif()
 endfunction()
 
 # Several values of the engine and the convolution are exact: keep the

@@ -2,7 +2,9 @@
 
 #include <atomic>
 
+#ifndef _WIN32
 #include <semaphore.h>
+#endif
 
 namespace platform {
 
@@ -30,7 +32,15 @@ public:
     int count() const;
 
 private:
+    // The system half: wakes one waiter (or banks the wake-up).
+    void signalOne();
+    static int initialWithin(int initialCount, int maximumCount);
+
+#ifdef _WIN32
+    void* handle; // the Win32 semaphore (a HANDLE)
+#else
     sem_t handle;
+#endif
     // The count that post() compares with the maximum: raised before the
     // semaphore is posted, lowered after a wait took it.
     std::atomic<int> current;

@@ -17,7 +17,10 @@ juce::String defaultInstrumentFolder(const juce::String& modulePath)
     const juce::File archFolder = module.getParentDirectory();
     const juce::File contents = archFolder.getParentDirectory();
     const juce::File bundle = contents.getParentDirectory();
-    if (archFolder.getFileName().endsWith("-linux") && contents.getFileName() == "Contents"
+    // A bundle's module sits in Contents/<architecture>-linux or -win: the
+    // folder then goes beside the bundle, which is what users see and move.
+    const juce::String arch = archFolder.getFileName();
+    if ((arch.endsWith("-linux") || arch.endsWith("-win")) && contents.getFileName() == "Contents"
         && bundle.getFileName().endsWithIgnoreCase(".vst3"))
         module = bundle;
 

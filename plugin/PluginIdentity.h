@@ -13,6 +13,10 @@
 #define KOVWIN_PLUGIN_CODE "StdY"
 #define KOVWIN_VERSION_STRING "2.9.3"
 #define KOVWIN_VST3_CATEGORY "Instrument"
+// The Windows module's version resource: its company, and its file
+// description and product name.
+#define KOVWIN_MODULE_COMPANY "Quorvane"
+#define KOVWIN_MODULE_DESCRIPTION "Wendrel"
 
 namespace kovwin::identity {
 

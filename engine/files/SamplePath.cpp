@@ -45,8 +45,25 @@ std::string toStoredSeparators(std::string path)
     return path;
 }
 
+#ifdef _WIN32
+std::string toOpenablePath(std::string resolvedPath)
+{
+    return resolvedPath;
+}
+
+bool canNameFileHere(const std::string&)
+{
+    return true;
+}
+#else
 std::string toOpenablePath(std::string resolvedPath)
 {
     std::replace(resolvedPath.begin(), resolvedPath.end(), '\\', '/');
     return resolvedPath;
 }
+
+bool canNameFileHere(const std::string& openablePath)
+{
+    return !isDrivePath(openablePath);
+}
+#endif

@@ -17,9 +17,14 @@ std::string resolveSamplePath(std::string samplePath, std::string instrumentPath
 // The instrument path as resolveSamplePath expects it: every '/' a backslash.
 std::string toStoredSeparators(std::string path);
 
-// The path to open for a resolved sample path: both separators become '/'.
+// The path to open for a resolved sample path: on Windows it is opened as
+// written; elsewhere both separators become '/'.
 std::string toOpenablePath(std::string resolvedPath);
 
-// A drive path ("C:..."), which cannot name a file here: such a sample is
-// treated as missing instead of being looked up relative to the working folder.
+// A drive path ("C:...").
 bool isDrivePath(const std::string& path);
+
+// Whether a path from toOpenablePath can name a file on this system. A drive
+// path cannot outside Windows: such a sample is treated as missing instead of
+// being looked up relative to the working folder.
+bool canNameFileHere(const std::string& openablePath);

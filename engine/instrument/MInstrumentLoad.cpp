@@ -173,7 +173,7 @@ bool InstrumentFileLoader::readZone(MGroup& group, bool embedded, int gi, int gr
         if (!zone)
             return true; // the block does not fit in the file: the load ends here
     } else {
-        zone = std::make_unique<MZone>(instrument.zoneContext(), isDrivePath(resolved) ? std::string() : resolved, nullptr, 0);
+        zone = std::make_unique<MZone>(instrument.zoneContext(), canNameFileHere(resolved) ? resolved : std::string(), nullptr, 0);
     }
 
     if (instrument.delegate != nullptr) {

@@ -57,3 +57,17 @@ TEST(SamplePath, DrivePathsAreRecognisedSoTheyCanFailAsMissing)
     EXPECT_FALSE(isDrivePath("/Lib/a.wav"));
     EXPECT_FALSE(isDrivePath("a"));
 }
+
+TEST(SamplePath, DrivePathsNameFilesOnlyOnWindows)
+{
+    const std::string drivePath = toOpenablePath(resolveSamplePath("..\\Samples\\a.wav", "D:\\Lib\\Inst\\x.tak"));
+#ifdef _WIN32
+    // A Windows-authored path opens as written.
+    EXPECT_EQ(drivePath, "D:\\Lib\\Samples\\a.wav");
+    EXPECT_TRUE(canNameFileHere(drivePath));
+#else
+    EXPECT_EQ(drivePath, "D:/Lib/Samples/a.wav");
+    EXPECT_FALSE(canNameFileHere(drivePath));
+    EXPECT_TRUE(canNameFileHere("/Lib/Samples/a.wav"));
+#endif
+}

@@ -15,7 +15,7 @@ BundleSandbox::BundleSandbox()
     const char* home = std::getenv("HOME");
     previousHome = home != nullptr ? juce::String(home) : juce::String();
     root().createDirectory();
-    // The built module lives in <bundle>/Contents/x86_64-linux/.
+    // The built module lives in <bundle>/Contents/<architecture>/.
     const juce::File builtBundle = juce::File(kBuiltModule).getParentDirectory().getParentDirectory().getParentDirectory();
     builtBundle.copyDirectoryTo(bundle());
     instrumentFolder().createDirectory();
@@ -36,7 +36,11 @@ juce::File BundleSandbox::bundle() const
 
 juce::File BundleSandbox::moduleFile() const
 {
+#ifdef _WIN32
+    return bundle().getChildFile("Contents").getChildFile("x86_64-win").getChildFile("KovWin.vst3");
+#else
     return bundle().getChildFile("Contents").getChildFile("x86_64-linux").getChildFile("KovWin.so");
+#endif
 }
 
 juce::File BundleSandbox::instrumentFolder() const
@@ -44,11 +48,20 @@ juce::File BundleSandbox::instrumentFolder() const
     return root().getChildFile("KovWin.instruments");
 }
 
+juce::String hostPathOf(const juce::File& bundle)
+{
+#ifdef _WIN32
+    return bundle.getChildFile("Contents").getChildFile("x86_64-win").getChildFile(bundle.getFileName()).getFullPathName();
+#else
+    return bundle.getFullPathName();
+#endif
+}
+
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::File& bundle, double sampleRate, int blockSize)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile(types, bundle.getFullPathName());
+    format.findAllTypesForFile(types, hostPathOf(bundle));
     if (types.isEmpty())
         return nullptr;
     juce::String error;

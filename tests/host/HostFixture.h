@@ -25,6 +25,10 @@ private:
     juce::String previousHome;
 };
 
+// The path a host hands to JUCE's VST3 hosting for a bundle: the bundle
+// itself, except on Windows, where JUCE opens the module inside it.
+juce::String hostPathOf(const juce::File& bundle);
+
 // Loads the sandbox's bundle through JUCE's VST3 hosting, as a DAW does.
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::File& bundle, double sampleRate = 44100.0,
                                                       int blockSize = 512);

@@ -126,7 +126,7 @@ TEST(HostIdentity, ScanDescribesAnInstrumentWithThirtyTwoOutputsAndNoInputs)
     BundleSandbox sandbox;
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile(types, sandbox.bundle().getFullPathName());
+    format.findAllTypesForFile(types, kovwin::host::hostPathOf(sandbox.bundle()));
     ASSERT_EQ(types.size(), 1);
     const auto& description = *types[0];
     EXPECT_EQ(description.name, "Quallow");

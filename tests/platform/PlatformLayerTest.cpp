@@ -6,9 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -63,6 +69,15 @@ TEST(ModulePath, NamesAnExistingFile)
     EXPECT_TRUE(fs::is_regular_file(fs::u8path(path)));
 }
 
+#ifdef _WIN32
+TEST(OpenStreamLimit, RaisesTheRuntimesStreamLimitTo2048AndNeverLowers)
+{
+    const int before = _getmaxstdio();
+    const long after = platform::raiseOpenStreamLimit();
+    EXPECT_EQ(after, _getmaxstdio());
+    EXPECT_GE(_getmaxstdio(), std::max(before, 2048));
+}
+#else
 TEST(OpenStreamLimit, RaisesTo2048OrTheHardLimitAndNeverLowers)
 {
     rlimit before {};
@@ -74,6 +89,7 @@ TEST(OpenStreamLimit, RaisesTo2048OrTheHardLimitAndNeverLowers)
     const rlim_t expected = before.rlim_max == RLIM_INFINITY ? rlim_t { 2048 } : std::min<rlim_t>(2048, before.rlim_max);
     EXPECT_GE(after.rlim_cur, std::min(expected, before.rlim_max));
 }
+#endif
 
 TEST(Random, SameSeedGivesTheSameNonNegativeSequence)
 {

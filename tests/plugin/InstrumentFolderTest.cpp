@@ -16,6 +16,7 @@ TEST(InstrumentFolder, DefaultFolderSitsBesideTheModuleOrItsBundle)
     const FolderCase cases[] = {
         { "/home/u/.vst3/KovWin.vst3/Contents/x86_64-linux/KovWin.so", "/home/u/.vst3/KovWin.instruments" },
         { "/opt/Renamed.vst3/Contents/aarch64-linux/KovWin.so", "/opt/Renamed.instruments" },
+        { "/opt/Win.vst3/Contents/x86_64-win/KovWin.vst3", "/opt/Win.instruments" },
         { "/opt/plugins/KovWin.so", "/opt/plugins/KovWin.instruments" },
         { "/opt/x.y/KovWin", "/opt/x.y/KovWin.instruments" },
         { "/opt/.hidden", "/opt/.hidden.instruments" },
