@@ -74,6 +74,8 @@ private:
     TakFileInput in;
     std::string instrumentPath;
     std::map<std::string, std::int64_t> blockPositions; // keyed on the stored bytes
+    // Zones naming the same sample share one decoded copy in memory mode.
+    MSampleCache samples;
     int failedLookups = 0;
 };
 
@@ -173,7 +175,8 @@ bool InstrumentFileLoader::readZone(MGroup& group, bool embedded, int gi, int gr
         if (!zone)
             return true; // the block does not fit in the file: the load ends here
     } else {
-        zone = std::make_unique<MZone>(instrument.zoneContext(), isDrivePath(resolved) ? std::string() : resolved, nullptr, 0);
+        zone = std::make_unique<MZone>(instrument.zoneContext(), isDrivePath(resolved) ? std::string() : resolved, nullptr, 0,
+                                       &samples);
     }
 
     if (instrument.delegate != nullptr) {
@@ -201,7 +204,7 @@ std::unique_ptr<MZone> InstrumentFileLoader::createEmbeddedZone(const std::strin
     const std::int64_t here = in.position();
     const auto shared = blockPositions.find(samplePath);
     if (shared != blockPositions.end()) {
-        auto zone = std::make_unique<MZone>(instrument.zoneContext(), std::string(), in.stream(), shared->second);
+        auto zone = std::make_unique<MZone>(instrument.zoneContext(), std::string(), in.stream(), shared->second, &samples);
         in.seek(here);
         return zone;
     }
@@ -217,7 +220,7 @@ std::unique_ptr<MZone> InstrumentFileLoader::createEmbeddedZone(const std::strin
         return nullptr;
     }
     blockPositions.emplace(samplePath, here);
-    auto zone = std::make_unique<MZone>(instrument.zoneContext(), std::string(), in.stream(), here);
+    auto zone = std::make_unique<MZone>(instrument.zoneContext(), std::string(), in.stream(), here, &samples);
     // The zone has read from the shared stream: continue after the block.
     in.seek(here + size);
     return zone;
@@ -254,7 +257,7 @@ void InstrumentFileLoader::askForMissingSample(MGroup& group, const std::string&
     // The answer is the delegate's to write, but never read past the buffer.
     answer[kAnswerBytes - 1] = '\0';
     if (answer[0] != '\0') {
-        auto replacement = std::make_unique<MZone>(instrument.zoneContext(), std::string(answer), nullptr, 0);
+        auto replacement = std::make_unique<MZone>(instrument.zoneContext(), std::string(answer), nullptr, 0, &samples);
         if (replacement->loaded) {
             if (readZoneSettingsOver(*replacement))
                 addFittedZone(group, std::move(replacement));

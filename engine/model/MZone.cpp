@@ -45,8 +45,9 @@ float segmentCoefficient(float ms, float sampleRate)
 } // namespace
 
 MZone::MZone(const MInstrumentContext* instrument, const std::string& samplePath, std::FILE* container,
-             std::int64_t offset)
+             std::int64_t offset, MSampleCache* sampleCache)
     : context(instrument)
+    , cache(sampleCache)
 {
     std::memset(&settings, 0, sizeof settings);
     if (context != nullptr) {
@@ -79,6 +80,7 @@ bool MZone::open(const std::string& samplePath, std::FILE* container, std::int64
     else
         reader = std::make_unique<MWaveFile>();
     const bool opened = reader->open(samplePath, container, offset);
+    source = container != nullptr ? "\x01block@" + std::to_string(offset) : samplePath;
     mono = reader->channels() == 1;
     sampleRate = reader->sampleRate();
     const std::int64_t frames = reader->frames();
@@ -156,53 +158,82 @@ void MZone::fitToSample()
 
 void MZone::freeData()
 {
-    int16Data = {};
-    floatData = {};
+    data.reset();
+    int16View = nullptr;
+    floatView = nullptr;
     lastDataFrame = -1;
 }
 
-bool MZone::allocateData(std::int64_t frames)
+void MZone::useData(std::shared_ptr<MSampleData> shared)
 {
-    // A sample larger than memory is handled like one that cannot be opened.
-    try {
-        freeData();
-        allocateZeroedData(frames);
-        return true;
-    } catch (const std::bad_alloc&) {
-        freeData();
-        return false;
-    }
+    data = std::move(shared);
+    int16View = data->int16Values.get();
+    floatView = data->floatValues.get();
+    lastDataFrame = data->frames - 1;
 }
 
-void MZone::allocateZeroedData(std::int64_t frames)
+void MZone::allocateData(std::int64_t frames)
 {
-    const auto values = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channelCount());
-    if (int16Samples) {
-        floatData = {};
-        int16Data.assign(values, 0);
-    } else {
-        int16Data = {};
-        floatData.assign(values, 0.0f);
-    }
-    lastDataFrame = frames - 1;
+    freeData();
+    useData(std::make_shared<MSampleData>(frames, channelCount(), int16Samples));
+}
+
+void* MZone::writableData()
+{
+    if (data == nullptr)
+        return nullptr;
+    return int16Samples ? static_cast<void*>(data->int16Values.get()) : static_cast<void*>(data->floatValues.get());
+}
+
+void MZone::zeroFrom(std::int64_t frame)
+{
+    if (data == nullptr || frame > lastDataFrame)
+        return;
+    frame = std::max<std::int64_t>(frame, 0);
+    const auto first = static_cast<std::size_t>(frame * channelCount());
+    const auto last = static_cast<std::size_t>(data->frames * channelCount());
+    if (int16Samples)
+        std::fill(data->int16Values.get() + first, data->int16Values.get() + last, std::int16_t{0});
+    else
+        std::fill(data->floatValues.get() + first, data->floatValues.get() + last, 0.0f);
 }
 
 bool MZone::loadWhole()
 {
     if (reader == nullptr)
         return false;
+    const std::int64_t frames = reader->frames();
+    if (cache != nullptr) {
+        if (auto shared = cache->find(source, frames, channelCount(), int16Samples)) {
+            freeData();
+            useData(std::move(shared));
+            return true;
+        }
+    }
     reader->reopen();
     if (!reader->isOpen())
         return false;
-    const std::int64_t frames = reader->frames();
-    if (!allocateData(frames)) {
-        reader->close();
-        return false;
-    }
+    allocateData(frames);
     reader->seek(0);
-    readFrames(int16Samples ? static_cast<void*>(int16Data.data()) : static_cast<void*>(floatData.data()), frames, 0);
+    const std::int64_t delivered = readFrames(writableData(), frames, 0);
+    zeroFrom(delivered);
     reader->close();
+    if (cache != nullptr)
+        cache->store(source, data, int16Samples);
     return true;
+}
+
+std::int64_t MZone::preloadLength() const
+{
+    const std::int64_t n = preloadFrames;
+    const bool looping = settings.loopMode >= codeOf(LoopMode::loop) && settings.loopStart < settings.loopEnd;
+    if (looping || reader == nullptr)
+        return n;
+    // Past the sample's last frame the voice has stopped; the interpolation
+    // reads at most this many frames beyond it, and they are silent.
+    constexpr std::int64_t kSilentTail = 2;
+    const std::int64_t remaining = reader->frames() - std::min(asFrame(settings.start), reader->frames());
+    return std::clamp<std::int64_t>(remaining + kSilentTail, 1, n);
 }
 
 bool MZone::loadPreload()
@@ -212,19 +243,12 @@ bool MZone::loadPreload()
     reader->reopen();
     if (!reader->isOpen())
         return false;
-    // The preload keeps its length (the instrument's preload frames) across
-    // reloads: only its contents change.
-    if (dataFrames() != preloadFrames) {
-        if (!allocateData(preloadFrames)) {
-            reader->close();
-            return false;
-        }
-    } else if (int16Samples) {
-        std::fill(int16Data.begin(), int16Data.end(), std::int16_t{0});
-    } else {
-        std::fill(floatData.begin(), floatData.end(), 0.0f);
-    }
-    streamRead(asFrame(settings.start), int16Samples ? static_cast<void*>(int16Data.data()) : static_cast<void*>(floatData.data()));
+    const std::int64_t length = preloadLength();
+    if (dataFrames() != length || data.use_count() > 1)
+        allocateData(length);
+    // Frames the reads do not deliver stay silent.
+    zeroFrom(0);
+    streamRead(asFrame(settings.start), writableData(), length);
     return true;
 }
 
@@ -240,7 +264,11 @@ std::int64_t MZone::readFrames(void* dst, std::int64_t frames, std::int64_t atFr
 
 std::int64_t MZone::streamRead(std::int64_t position, void* dst)
 {
-    const std::int64_t n = preloadFrames;
+    return streamRead(position, dst, preloadFrames);
+}
+
+std::int64_t MZone::streamRead(std::int64_t position, void* dst, std::int64_t n)
+{
     if (reader == nullptr || dst == nullptr || n < 1)
         return position;
     reader->reopen();
