@@ -3,6 +3,7 @@
 
 #include "engine/files/SamplePath.h"
 #include "engine/files/TakFileInput.h"
+#include "platform/PhysicalMemory.h"
 #include "platform/Utf8File.h"
 
 #include <algorithm>
@@ -21,6 +22,11 @@ constexpr std::int64_t kBlockHeaderBytes = 24;
 // again: the user is not made to dismiss one dialog per missing sample.
 constexpr int kMaxFailedLookups = 3;
 constexpr std::size_t kAnswerBytes = 512;
+// Embedded block format codes: the bytes per value.
+constexpr std::int32_t kBlockFormatInt16 = 2;
+constexpr std::int32_t kBlockFormatFloat = 4;
+// Budget when the machine's memory cannot be read.
+constexpr std::uint64_t kFallbackBudgetBytes = std::uint64_t{2} << 30;
 
 using FileHandle = std::unique_ptr<std::FILE, MInstrument::FileCloser>;
 
@@ -50,14 +56,17 @@ std::int64_t blockBytes(std::int64_t frames, std::int32_t channels, std::int32_t
 // after the file is open and the engine cleared).
 class InstrumentFileLoader {
 public:
-    InstrumentFileLoader(MInstrument& target, std::FILE* file, const std::string& path)
+    InstrumentFileLoader(MInstrument& target, std::FILE* file, const std::string& path, std::uint64_t budgetBytes)
         : instrument(target)
         , in(file)
         , instrumentPath(toStoredSeparators(path))
+        , samples(budgetBytes)
     {
     }
 
-    enum class Result { complete, refused, cancelled };
+    enum class Result { complete, refused, cancelled, formatMismatch };
+
+    const MSampleCache& memory() const { return samples; }
 
     Result readHeaderFields(bool& embedded);
     void applyStoredPairs();
@@ -65,7 +74,7 @@ public:
 
 private:
     bool readZone(MGroup& group, bool embedded, int groupIndex, int groupCount, int zoneIndex, int zoneCount, Result& result);
-    std::unique_ptr<MZone> createEmbeddedZone(const std::string& samplePath);
+    std::unique_ptr<MZone> createEmbeddedZone(const std::string& samplePath, Result& result);
     bool readZoneSettingsOver(MZone& zone);
     void addFittedZone(MGroup& group, std::unique_ptr<MZone> zone);
     void askForMissingSample(MGroup& group, const std::string& missingPath);
@@ -129,7 +138,12 @@ void InstrumentFileLoader::applyStoredPairs()
     s.diskStreaming = s.storedDiskStreaming;
     // createVoices bounds the pool size it builds.
     s.polyphony = s.storedPolyphony;
-    instrument.createVoices();
+    const MVoicePool::Format pool{s.polyphony, s.diskStreaming != 0, s.sixteenBitSamples != 0, s.preloadFrames};
+    // Over the budget the voices are only counted; the load fails at its end.
+    if (samples.reserve(MVoicePool::bytesFor(pool)))
+        instrument.createVoices();
+    else
+        instrument.deleteVoices();
 }
 
 InstrumentFileLoader::Result InstrumentFileLoader::readGroups(bool embedded)
@@ -169,9 +183,12 @@ bool InstrumentFileLoader::readZone(MGroup& group, bool embedded, int gi, int gr
         return true;
     const std::string resolved = toOpenablePath(resolveSamplePath(samplePath, instrumentPath));
 
+    samples.reserve(sizeof(MZone));
     std::unique_ptr<MZone> zone;
     if (embedded) {
-        zone = createEmbeddedZone(samplePath);
+        zone = createEmbeddedZone(samplePath, result);
+        if (result != Result::complete)
+            return false;
         if (!zone)
             return true; // the block does not fit in the file: the load ends here
     } else {
@@ -199,7 +216,7 @@ bool InstrumentFileLoader::readZone(MGroup& group, bool embedded, int gi, int gr
     return true;
 }
 
-std::unique_ptr<MZone> InstrumentFileLoader::createEmbeddedZone(const std::string& samplePath)
+std::unique_ptr<MZone> InstrumentFileLoader::createEmbeddedZone(const std::string& samplePath, Result& result)
 {
     const std::int64_t here = in.position();
     const auto shared = blockPositions.find(samplePath);
@@ -217,6 +234,14 @@ std::unique_ptr<MZone> InstrumentFileLoader::createEmbeddedZone(const std::strin
     const std::int64_t size = blockBytes(frames, channels, format);
     if (size < 0 || size > in.size() - here) {
         in.end();
+        return nullptr;
+    }
+    // Zones read their data in the instrument's format: a block in the other
+    // one would play as silence.
+    const std::int32_t instrumentFormat =
+        instrument.instrumentSettings.sixteenBitSamples != 0 ? kBlockFormatInt16 : kBlockFormatFloat;
+    if ((format == kBlockFormatInt16 || format == kBlockFormatFloat) && format != instrumentFormat) {
+        result = Result::formatMismatch;
         return nullptr;
     }
     blockPositions.emplace(samplePath, here);
@@ -242,6 +267,10 @@ void InstrumentFileLoader::addFittedZone(MGroup& group, std::unique_ptr<MZone> z
     const std::int64_t resume = in.position();
     zone->fitToSample();
     in.seek(resume);
+    // Over the budget the zone has been counted; keeping it would only grow
+    // memory for a load that is going to fail.
+    if (samples.overBudget())
+        return;
     group.addZone(zone.release());
 }
 
@@ -268,23 +297,49 @@ void InstrumentFileLoader::askForMissingSample(MGroup& group, const std::string&
     ++failedLookups;
 }
 
+std::uint64_t MInstrument::memoryBudgetBytes() const
+{
+    if (memoryBudget != 0)
+        return memoryBudget;
+    const std::uint64_t physical = platform::physicalMemoryBytes();
+    return physical != 0 ? physical / 2 : kFallbackBudgetBytes;
+}
+
 bool MInstrument::loadFromFile(const std::string& utf8Path)
 {
+    loadFailure = MLoadFailure{};
     FileHandle file(platform::openUtf8File(utf8Path, "rb"));
-    if (!file)
+    if (!file) {
+        loadFailure.reason = MLoadFailure::Reason::cannotOpen;
         return false;
+    }
 
     // The streaming thread stays out of this engine until the new voices and
     // zones are complete, on every way out of the load.
     StreamServiceGate::LoadingScope loading(streamGate);
+    // A load that fails past the header leaves an empty engine with the
+    // smallest voice pool rather than a half-built one.
+    auto leaveEmpty = [this](MLoadFailure::Reason reason) {
+        clear();
+        instrumentSettings.polyphony = 1;
+        try {
+            createVoices();
+        } catch (const std::bad_alloc&) {
+            deleteVoices();
+        }
+        loadFailure.reason = reason;
+        return false;
+    };
     try {
         clear();
         resetControllers();
 
-        InstrumentFileLoader loader(*this, file.get(), utf8Path);
+        InstrumentFileLoader loader(*this, file.get(), utf8Path, memoryBudgetBytes());
         bool embedded = false;
-        if (loader.readHeaderFields(embedded) != InstrumentFileLoader::Result::complete)
+        if (loader.readHeaderFields(embedded) != InstrumentFileLoader::Result::complete) {
+            loadFailure.reason = MLoadFailure::Reason::notAnInstrument;
             return false;
+        }
         loader.applyStoredPairs();
         // Embedded zones read their blocks from this stream for as long as
         // they exist; the engine holds it from now on, so that every way out
@@ -295,8 +350,17 @@ bool MInstrument::loadFromFile(const std::string& utf8Path)
         const auto result = loader.readGroups(embedded);
         if (!embedded)
             file.reset();
-        if (result == InstrumentFileLoader::Result::cancelled)
+        if (loader.memory().overBudget()) {
+            loadFailure.bytesNeeded = loader.memory().neededBytes();
+            loadFailure.budgetBytes = loader.memory().budgetBytes();
+            return leaveEmpty(MLoadFailure::Reason::overMemoryBudget);
+        }
+        if (result == InstrumentFileLoader::Result::formatMismatch)
+            return leaveEmpty(MLoadFailure::Reason::sampleFormatMismatch);
+        if (result == InstrumentFileLoader::Result::cancelled) {
+            loadFailure.reason = MLoadFailure::Reason::cancelled;
             return false;
+        }
 
         if (activeGroupList().empty() && !groups.empty())
             activateGroup(groups.front().get());
@@ -304,16 +368,9 @@ bool MInstrument::loadFromFile(const std::string& utf8Path)
         applySettings();
         return true;
     } catch (const std::bad_alloc&) {
-        // The file asked for more memory than there is: leave an empty
-        // engine with the smallest voice pool rather than a half-built one.
-        clear();
-        instrumentSettings.polyphony = 1;
-        try {
-            createVoices();
-        } catch (const std::bad_alloc&) {
-            deleteVoices();
-        }
-        return false;
+        // Memory ran out inside the budget: the load fails as a whole, never
+        // with zones missing.
+        return leaveEmpty(MLoadFailure::Reason::outOfMemory);
     }
 }
 

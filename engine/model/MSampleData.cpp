@@ -1,5 +1,6 @@
 #include "engine/model/MSampleData.h"
 
+#include <algorithm>
 #include <new>
 
 MSampleData::MSampleData(std::int64_t frameCount, int channelCount, bool int16)
@@ -22,21 +23,28 @@ std::size_t MSampleData::bytes() const
 }
 
 std::shared_ptr<MSampleData> MSampleCache::find(const std::string& source, std::int64_t frames, int channels,
-                                                bool int16) const
+                                                bool int16, bool& found) const
 {
-    const auto found = samples.find({source, int16});
-    if (found == samples.end() || found->second->frames != frames || found->second->channels != channels)
-        return nullptr;
-    return found->second;
+    const auto entry = samples.find({source, int16});
+    found = entry != samples.end() && entry->second.frames == frames && entry->second.channels == channels;
+    return found ? entry->second.data : nullptr;
 }
 
-void MSampleCache::store(const std::string& source, std::shared_ptr<MSampleData> data, bool int16)
+void MSampleCache::store(const std::string& source, std::int64_t frames, int channels, bool int16,
+                         std::shared_ptr<MSampleData> data)
 {
-    if (data == nullptr)
-        return;
-    auto& slot = samples[{source, int16}];
-    if (slot != nullptr)
-        storedBytes -= slot->bytes();
-    storedBytes += data->bytes();
-    slot = std::move(data);
+    samples[{source, int16}] = Source{frames, channels, std::move(data)};
+}
+
+bool MSampleCache::reserve(std::uint64_t bytes)
+{
+    needed = bytes > kUnlimited - needed ? kUnlimited : needed + bytes;
+    if (needed > budget)
+        over = true;
+    return !over;
+}
+
+void MSampleCache::release(std::uint64_t bytes)
+{
+    needed -= std::min(bytes, needed);
 }

@@ -204,23 +204,40 @@ bool MZone::loadWhole()
         return false;
     const std::int64_t frames = reader->frames();
     if (cache != nullptr) {
-        if (auto shared = cache->find(source, frames, channelCount(), int16Samples)) {
+        bool seen = false;
+        auto shared = cache->find(source, frames, channelCount(), int16Samples, seen);
+        if (seen) {
             freeData();
-            useData(std::move(shared));
+            if (shared != nullptr)
+                useData(std::move(shared));
             return true;
         }
     }
     reader->reopen();
     if (!reader->isOpen())
         return false;
-    allocateData(frames);
-    reader->seek(0);
-    const std::int64_t delivered = readFrames(writableData(), frames, 0);
-    zeroFrom(delivered);
+    freeData();
+    if (reserve(frames)) {
+        allocateData(frames);
+        reader->seek(0);
+        const std::int64_t delivered = readFrames(writableData(), frames, 0);
+        zeroFrom(delivered);
+    }
     reader->close();
     if (cache != nullptr)
-        cache->store(source, data, int16Samples);
+        cache->store(source, frames, channelCount(), int16Samples, data);
     return true;
+}
+
+std::uint64_t MZone::bytesOf(std::int64_t frames) const
+{
+    const std::uint64_t valueBytes = int16Samples ? sizeof(std::int16_t) : sizeof(float);
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(frames, 0)) * static_cast<std::uint64_t>(channelCount()) * valueBytes;
+}
+
+bool MZone::reserve(std::int64_t frames)
+{
+    return cache == nullptr || cache->reserve(bytesOf(frames));
 }
 
 std::int64_t MZone::preloadLength() const
@@ -244,8 +261,18 @@ bool MZone::loadPreload()
     if (!reader->isOpen())
         return false;
     const std::int64_t length = preloadLength();
-    if (dataFrames() != length || data.use_count() > 1)
+    if (data == nullptr || dataFrames() != length) {
+        // The preload is this zone's own: a reload replaces its reservation.
+        if (cache != nullptr)
+            cache->release(preloadBytes);
+        freeData();
+        preloadBytes = bytesOf(length);
+        if (!reserve(length)) {
+            reader->close();
+            return true; // counted only: the load is over its budget
+        }
         allocateData(length);
+    }
     // Frames the reads do not deliver stay silent.
     zeroFrom(0);
     streamRead(asFrame(settings.start), writableData(), length);

@@ -141,6 +141,10 @@ private:
     // Fresh data of this many frames, not zeroed; throws std::bad_alloc.
     void allocateData(std::int64_t frames);
     void useData(std::shared_ptr<MSampleData> shared);
+    // Reserves the bytes of that many frames in the load's account; false
+    // when the load is over its budget (nothing may be allocated then).
+    bool reserve(std::int64_t frames);
+    std::uint64_t bytesOf(std::int64_t frames) const;
     void* writableData();
     // Zeroes frames from..lastDataFrame (what a short read left).
     void zeroFrom(std::int64_t frame);
@@ -153,6 +157,7 @@ private:
     MSampleCache* cache = nullptr;
     std::string source; // the cache key: the WAV path or the block's position
     std::shared_ptr<MSampleData> data;
+    std::uint64_t preloadBytes = 0; // reserved for the streaming preload
     // data's values, read by the audio thread without the indirection.
     const std::int16_t* int16View = nullptr;
     const float* floatView = nullptr;

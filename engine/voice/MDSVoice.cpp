@@ -23,6 +23,13 @@ MDSVoice::MDSVoice(bool int16Data, std::int32_t framesPerBuffer)
     }
 }
 
+std::uint64_t MDSVoice::bufferBytes(bool int16Data, std::int32_t framesPerBuffer)
+{
+    const auto frames = static_cast<std::uint64_t>(std::clamp(framesPerBuffer, kMinBufferFrames, kMaxBufferFrames));
+    const std::uint64_t valueBytes = int16Data ? sizeof(std::int16_t) : sizeof(float);
+    return 2 * frames * 2 * valueBytes;
+}
+
 bool MDSVoice::startNote(MZone* zone, std::uint8_t note, std::uint8_t velocity, std::uint8_t channel)
 {
     // A stolen voice keeps the note pending and a playing voice (legato)

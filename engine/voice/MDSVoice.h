@@ -54,6 +54,8 @@ public:
     // Allocates both buffers (N stereo frames each, zeroed) in the sample
     // format; N is framesPerBuffer limited to the bounds above.
     MDSVoice(bool int16Data, std::int32_t framesPerBuffer);
+    // Bytes of both buffers of a voice built with these values.
+    static std::uint64_t bufferBytes(bool int16Data, std::int32_t framesPerBuffer);
     ~MDSVoice() override = default;
 
     // Audio thread. An idle voice becomes active through MVoice::startNote

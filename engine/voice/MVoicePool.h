@@ -29,6 +29,10 @@ public:
         std::int32_t preloadFrames;
     };
 
+    // Bytes create() allocates for this format: the voices and, for
+    // streaming voices, their two stream buffers each.
+    static std::uint64_t bytesFor(const Format& format);
+
     MVoicePool() = default;
     ~MVoicePool() { clear(); }
     MVoicePool(const MVoicePool&) = delete;
