@@ -94,7 +94,8 @@ public:
     std::vector<MGroup*> activeGroupList() const { return activeGroups.snapshot(groups); }
 
     // Voice pool. createVoices and deleteVoices [suspended]; the others [audio].
-    void createVoices();
+    // streamChannels 1 builds streaming voices that stream mono zones only.
+    void createVoices(int streamChannels = 2);
     void deleteVoices();
     void stopAllVoices();
     // Null only for an empty pool, which createVoices never leaves.
@@ -268,6 +269,7 @@ private:
     // the zones read their blocks from it for as long as they exist.
     std::unique_ptr<std::FILE, FileCloser> embeddedFile;
     MLoadFailure loadFailure;
+    MVoicePool::Format voiceFormat(int streamChannels) const;
     std::uint64_t memoryBudget = 0; // 0: the default
     std::vector<std::unique_ptr<MGroup>> groups;
     MVoicePool voicePool;

@@ -70,6 +70,9 @@ public:
 
     Result readHeaderFields(bool& embedded);
     void applyStoredPairs();
+    // After the zones: the voice pool, its stream buffers as wide as the
+    // widest zone needs.
+    void createVoicesForZones();
     Result readGroups(bool embedded);
 
 private:
@@ -138,12 +141,21 @@ void InstrumentFileLoader::applyStoredPairs()
     s.diskStreaming = s.storedDiskStreaming;
     // createVoices bounds the pool size it builds.
     s.polyphony = s.storedPolyphony;
-    const MVoicePool::Format pool{s.polyphony, s.diskStreaming != 0, s.sixteenBitSamples != 0, s.preloadFrames};
-    // Over the budget the voices are only counted; the load fails at its end.
-    if (samples.reserve(MVoicePool::bytesFor(pool)))
-        instrument.createVoices();
-    else
-        instrument.deleteVoices();
+    // The old pool goes now; the new one is built once the zones say how
+    // wide its stream buffers must be.
+    instrument.deleteVoices();
+}
+
+void InstrumentFileLoader::createVoicesForZones()
+{
+    bool stereo = false;
+    for (const auto& group : instrument.groups)
+        for (const auto& zone : group->zones)
+            stereo = stereo || !zone->mono;
+    const int streamChannels = stereo ? 2 : 1;
+    // Over the budget the voices are only counted; the load then fails.
+    if (samples.reserve(MVoicePool::bytesFor(instrument.voiceFormat(streamChannels))))
+        instrument.createVoices(streamChannels);
 }
 
 InstrumentFileLoader::Result InstrumentFileLoader::readGroups(bool embedded)
@@ -350,6 +362,7 @@ bool MInstrument::loadFromFile(const std::string& utf8Path)
         const auto result = loader.readGroups(embedded);
         if (!embedded)
             file.reset();
+        loader.createVoicesForZones();
         if (loader.memory().overBudget()) {
             loadFailure.bytesNeeded = loader.memory().neededBytes();
             loadFailure.budgetBytes = loader.memory().budgetBytes();

@@ -27,7 +27,7 @@ std::uint64_t MVoicePool::bytesFor(const Format& format)
     const auto count = static_cast<std::uint64_t>(voiceCount(format));
     if (!format.diskStreaming)
         return count * sizeof(MVoice);
-    return count * (sizeof(MDSVoice) + MDSVoice::bufferBytes(format.int16Samples, format.preloadFrames));
+    return count * (sizeof(MDSVoice) + MDSVoice::bufferBytes(format.int16Samples, format.preloadFrames, format.streamChannels));
 }
 
 std::int32_t MVoicePool::create(const Format& format)
@@ -38,7 +38,7 @@ std::int32_t MVoicePool::create(const Format& format)
     voiceSlots.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
         if (format.diskStreaming) {
-            auto voice = std::make_unique<MDSVoice>(format.int16Samples, format.preloadFrames);
+            auto voice = std::make_unique<MDSVoice>(format.int16Samples, format.preloadFrames, format.streamChannels);
             streamers.push_back(voice.get());
             voices.push_back(std::move(voice));
         } else {

@@ -27,6 +27,9 @@ public:
         bool diskStreaming;
         bool int16Samples;
         std::int32_t preloadFrames;
+        // Values per frame of the streaming voices' buffers: 2 streams any
+        // zone, 1 only mono zones.
+        int streamChannels = 2;
     };
 
     // Bytes create() allocates for this format: the voices and, for

@@ -88,8 +88,8 @@ TEST(InstrumentMemoryBudget, SmallFilesThatAskForMuchLoadInsideTheBudgetOrFailWh
         spec.groups.push_back(groupOf("eight.wav", 200));
         return spec;
     };
-    // Streaming, a large pool, looped zones: the voices' buffers alone are
-    // 1,536 × 2 × 44,100 stereo int16 frames (about 517 MB).
+    // Streaming, a large pool, looped mono zones: the voices' buffers alone
+    // are 1,536 × 2 × 44,100 mono int16 frames (about 259 MB).
     auto largePool = [](const test::ScratchFolder& folder) {
         EXPECT_TRUE(writer::writeWav(folder.file("loop.wav"), writer::makeRamp(1000, 1)));
         InstrumentSpec spec;
@@ -135,7 +135,7 @@ TEST(InstrumentMemoryBudget, SmallFilesThatAskForMuchLoadInsideTheBudgetOrFailWh
         { "one-frame WAV, longest preload", oneFrameStreaming, 16 * kMegabyte, Reason::none, 200 },
         { "one 8-bit WAV, many zones", sharedWav, 16 * kMegabyte, Reason::none, 200 },
         { "many zones, budget below their records", sharedWav, 100 * zoneBytes, Reason::overMemoryBudget, 0, 200 * zoneBytes },
-        { "large streaming pool", largePool, 64 * kMegabyte, Reason::overMemoryBudget, 0, 1536ull * 2 * 44100 * 2 * 2 },
+        { "large streaming pool", largePool, 64 * kMegabyte, Reason::overMemoryBudget, 0, 1536ull * 2 * 44100 * 2 },
         { "striped zone map", striped, 64 * kMegabyte, Reason::none, 556 },
         { "block format differs from the instrument's", mismatch, 64 * kMegabyte, Reason::sampleFormatMismatch, 0 },
     };
@@ -178,4 +178,30 @@ TEST(InstrumentMemoryBudget, TheDefaultBudgetIsBoundedAndASettingLowersIt)
     EXPECT_EQ(instrument.memoryBudgetBytes(), 1234u);
     instrument.setMemoryBudget(0);
     EXPECT_EQ(instrument.memoryBudgetBytes(), fallback);
+}
+
+TEST(InstrumentMemoryBudget, StreamBuffersAreAsWideAsTheWidestZoneNeeds)
+{
+    test::ScratchFolder folder("widths");
+    ASSERT_TRUE(writer::writeWav(folder.file("mono.wav"), writer::makeRamp(1000, 1)));
+    ASSERT_TRUE(writer::writeWav(folder.file("stereo.wav"), writer::makeRamp(1000, 2)));
+    struct WidthCase {
+        std::vector<std::string> samples;
+        int channels;
+    };
+    const WidthCase cases[] = { { { "mono.wav", "mono.wav" }, 1 }, { { "mono.wav", "stereo.wav" }, 2 } };
+    for (const WidthCase& c : cases) {
+        SCOPED_TRACE(c.channels);
+        InstrumentSpec spec;
+        spec.settings = writer::defaultInstrumentSettings({ true, true, 4096, 3 });
+        writer::GroupSpec group;
+        for (const std::string& sample : c.samples)
+            group.zones.push_back({ sample, looped() });
+        spec.groups.push_back(group);
+        MInstrument instrument;
+        ASSERT_TRUE(instrument.loadFromFile(test::writeInstrumentFile(folder, "widths.tak", spec)));
+        ASSERT_EQ(instrument.streamingVoices().size(), 3u);
+        for (const MDSVoice* voice : instrument.streamingVoices())
+            EXPECT_EQ(voice->streamBufferChannels(), c.channels);
+    }
 }
