@@ -377,7 +377,7 @@ void MZone::crossfadeLoopEnd(void* dst, std::int64_t firstFrame, std::int64_t co
         const std::int64_t frame = firstFrame + i;
         const std::int64_t preFrame = kPreLoopFrames - count + i;
         for (int c = 0; c < channels; ++c) {
-            const float pre = preLoop[static_cast<std::size_t>(preFrame * channels + c)];
+            const float pre = preLoopFrames()[static_cast<std::size_t>(preFrame * channels + c)];
             const auto index = static_cast<std::size_t>(frame * channels + c);
             if (int16Samples) {
                 auto* values = static_cast<std::int16_t*>(dst);
@@ -392,18 +392,30 @@ void MZone::crossfadeLoopEnd(void* dst, std::int64_t firstFrame, std::int64_t co
     }
 }
 
+const float* MZone::preLoopFrames() const
+{
+    static const std::array<float, kPreLoopValues> silence{};
+    return preLoop != nullptr ? preLoop.get() : silence.data();
+}
+
 void MZone::fillPreLoopBuffer()
 {
-    preLoop.fill(0.0f);
+    // Only cross-fading zones hold the frames: most zones never need them.
+    if (preLoop == nullptr) {
+        if (cache != nullptr && !cache->reserve(kPreLoopValues * sizeof(float)))
+            return; // counted only: the load is over its budget
+        preLoop = std::make_unique<float[]>(kPreLoopValues);
+    }
+    std::fill(preLoop.get(), preLoop.get() + kPreLoopValues, 0.0f);
     const std::int64_t loopStart = asFrame(settings.loopStart);
     // Loops that start closer to the beginning fade toward silence.
     if (reader == nullptr || loopStart < kPreLoopFrames)
         return;
     reader->reopen();
     reader->seek(loopStart - kPreLoopFrames);
-    if (reader->readFloat(preLoop.data(), kPreLoopFrames) == 0) {
+    if (reader->readFloat(preLoop.get(), kPreLoopFrames) == 0) {
         // An embedded int16 block delivers only int16 values.
-        std::vector<std::int16_t> values(preLoop.size(), 0);
+        std::vector<std::int16_t> values(kPreLoopValues, 0);
         reader->seek(loopStart - kPreLoopFrames);
         const std::int64_t got = reader->readInt16(values.data(), kPreLoopFrames);
         for (std::int64_t i = 0; i < got * channelCount(); ++i)

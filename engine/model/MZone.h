@@ -114,7 +114,8 @@ public:
     // The decoded data, shared with other zones of the same sample in memory
     // mode; null without data.
     const std::shared_ptr<MSampleData>& sampleData() const { return data; }
-    const float* preLoopFrames() const { return preLoop.data(); }
+    // Silence until fitToSample fills them for a cross-fading zone.
+    const float* preLoopFrames() const;
     // The data as frameAt reads it (interleaved; only the array of the zone's
     // format holds frames), for voices that read runs of frames directly.
     const std::int16_t* int16Frames() const { return int16View; }
@@ -162,7 +163,8 @@ private:
     const std::int16_t* int16View = nullptr;
     const float* floatView = nullptr;
     std::int64_t lastDataFrame = -1;
-    std::array<float, kPreLoopFrames * 2> preLoop{};
+    static constexpr std::size_t kPreLoopValues = kPreLoopFrames * 2;
+    std::unique_ptr<float[]> preLoop; // only for cross-fading zones
 
     std::atomic<float> attack{1.0f};
     std::atomic<float> decay{0.0f};
