@@ -159,4 +159,16 @@ void BM_LoadSharedBlock(benchmark::State& state)
 }
 BENCHMARK(BM_LoadSharedBlock)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Creating an engine as a host creates an instance (another engine keeps the
+// shared streaming thread running, as in a project with several instances).
+void BM_CreateEngine(benchmark::State& state)
+{
+    MInstrument first;
+    for (auto _ : state) {
+        auto engine = std::make_unique<MInstrument>();
+        benchmark::DoNotOptimize(engine.get());
+    }
+}
+BENCHMARK(BM_CreateEngine)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace

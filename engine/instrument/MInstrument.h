@@ -270,6 +270,9 @@ private:
     std::unique_ptr<std::FILE, FileCloser> embeddedFile;
     MLoadFailure loadFailure;
     MVoicePool::Format voiceFormat(int streamChannels) const;
+    // The pool of an engine without zones: its voices' stream buffers are
+    // the shortest, mono, since nothing can stream through them.
+    MVoicePool::Format emptyInstrumentVoiceFormat() const;
     std::uint64_t memoryBudget = 0; // 0: the default
     std::vector<std::unique_ptr<MGroup>> groups;
     MVoicePool voicePool;

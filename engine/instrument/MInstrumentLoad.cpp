@@ -335,7 +335,7 @@ bool MInstrument::loadFromFile(const std::string& utf8Path)
         clear();
         instrumentSettings.polyphony = 1;
         try {
-            createVoices();
+            instrumentSettings.polyphony = voicePool.create(emptyInstrumentVoiceFormat());
         } catch (const std::bad_alloc&) {
             deleteVoices();
         }

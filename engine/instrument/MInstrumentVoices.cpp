@@ -6,6 +6,13 @@ MVoicePool::Format MInstrument::voiceFormat(int streamChannels) const
             instrumentSettings.sixteenBitSamples != 0, instrumentSettings.preloadFrames, streamChannels};
 }
 
+MVoicePool::Format MInstrument::emptyInstrumentVoiceFormat() const
+{
+    MVoicePool::Format format = voiceFormat(1);
+    format.preloadFrames = MDSVoice::kMinBufferFrames;
+    return format;
+}
+
 void MInstrument::createVoices(int streamChannels)
 {
     // A file may ask for no voices; the pool says how many it built.
