@@ -110,6 +110,8 @@ private:
     struct LoadOutcome {
         juce::String path;
         bool succeeded = false;
+        // The engine's reason, when it has one for the user (UTF-8).
+        std::string detail;
     };
 
     void loadInstrumentJob(const juce::String& path, int index, const juce::MemoryBlock& stateBlock,

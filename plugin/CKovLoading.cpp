@@ -67,9 +67,11 @@ void CKov::loadInstrumentJob(const juce::String& path, int index, const juce::Me
 
     suspendProcessing(true);
     bool succeeded = false;
+    std::string failureDetail;
     {
         std::unique_lock<std::mutex> rebuild(rebuildMutex);
         succeeded = engine.loadFromFile(path.toStdString());
+        failureDetail = engine.lastLoadFailure().describe();
         endRebuild(rebuild);
     }
     suspendProcessing(false);
@@ -96,7 +98,7 @@ void CKov::loadInstrumentJob(const juce::String& path, int index, const juce::Me
 
     if (!hasAttachedEditor())
         return;
-    const LoadOutcome outcome { path, succeeded };
+    const LoadOutcome outcome { path, succeeded, failureDetail };
     kovwin::runOnMessageThreadAndWait([line = lifeline, outcome] {
         line->run([&outcome](CKov& owner) { owner.instrumentLoadFinished(outcome); });
     }, shuttingDown);
@@ -124,7 +126,10 @@ void CKov::instrumentLoadFinished(const LoadOutcome& outcome)
     lastLoadSucceeded = false;
     // Names the file this job failed on, not whatever was requested since.
     withEditor([this, &outcome](CKovEditorLink& link) {
-        link.showAlert(productName, "Unable to load this instrument: " + outcome.path);
+        juce::String message = "Unable to load this instrument: " + outcome.path;
+        if (!outcome.detail.empty())
+            message << "\n" << juce::String::fromUTF8(outcome.detail.c_str());
+        link.showAlert(productName, message);
     });
 }
 

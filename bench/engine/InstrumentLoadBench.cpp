@@ -5,6 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -53,6 +56,8 @@ std::int64_t fileBytes(const std::string& path)
     return size;
 }
 
+double peakResidentMegabytes();
+
 void loadInstrument(benchmark::State& state, const std::string& path)
 {
     MInstrument instrument;
@@ -62,6 +67,7 @@ void loadInstrument(benchmark::State& state, const std::string& path)
             state.SkipWithError("load failed");
     }
     state.SetBytesProcessed(state.iterations() * fileBytes(path));
+    state.counters["peakResidentMB"] = peakResidentMegabytes();
 }
 
 // Arguments: embedded (0 or 1), streaming (0 or 1; the default 44,100-frame
@@ -105,5 +111,64 @@ void BM_SequentialReadIntoFreshMemory(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * size);
 }
 BENCHMARK(BM_SequentialReadIntoFreshMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Memory figures of the process, in MB: resident now, and the peak so far.
+double residentMegabytes()
+{
+    long pages = 0, resident = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr)
+        return 0.0;
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+        resident = 0;
+    std::fclose(statm);
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGE_SIZE)) / (1024.0 * 1024.0);
+}
+
+double peakResidentMegabytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+// One embedded int16 block of 441,000 frames (0.84 MB) named by 300 zones,
+// memory mode: the zones share one decoded copy.
+void BM_LoadSharedBlock(benchmark::State& state)
+{
+    static test::ScratchFolder folder { "bench-shared" };
+    static const std::string path = [] {
+        writer::InstrumentSpec spec;
+        spec.embedded = true;
+        spec.settings = writer::defaultInstrumentSettings({});
+        spec.samples["block"] = writer::makeRamp(441000, 1);
+        writer::GroupSpec group;
+        for (int i = 0; i < 300; ++i)
+            group.zones.push_back({ "block", writer::defaultZoneSettings() });
+        spec.groups.push_back(group);
+        return test::writeInstrumentFile(folder, "shared.tak", spec);
+    }();
+    const double before = residentMegabytes();
+    MInstrument instrument;
+    for (auto _ : state) {
+        if (!instrument.loadFromFile(path))
+            state.SkipWithError("load failed");
+    }
+    state.counters["residentMB"] = residentMegabytes() - before;
+    state.counters["peakResidentMB"] = peakResidentMegabytes();
+}
+BENCHMARK(BM_LoadSharedBlock)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Creating an engine as a host creates an instance (another engine keeps the
+// shared streaming thread running, as in a project with several instances).
+void BM_CreateEngine(benchmark::State& state)
+{
+    MInstrument first;
+    for (auto _ : state) {
+        auto engine = std::make_unique<MInstrument>();
+        benchmark::DoNotOptimize(engine.get());
+    }
+}
+BENCHMARK(BM_CreateEngine)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -39,4 +39,24 @@ void BM_ZoneMapAddThousandFullRangeZones(benchmark::State& state)
 }
 BENCHMARK(BM_ZoneMapAddThousandFullRangeZones)->Unit(benchmark::kMillisecond);
 
+// The striped layout: 128 one-key zones, 128 one-velocity zones, then N
+// full-range zones. Every cell holds a different set of zones.
+void BM_ZoneMapAddStripedLayout(benchmark::State& state)
+{
+    const int fullRange = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        MZoneMap map;
+        int z = 0;
+        for (int key = 0; key < 128; ++key)
+            map.add(fakeZone(z++), key, key, 0, 127);
+        for (int velocity = 0; velocity < 128; ++velocity)
+            map.add(fakeZone(z++), 0, 127, velocity, velocity);
+        for (int i = 0; i < fullRange; ++i)
+            map.add(fakeZone(z++), 0, 127, 0, 127);
+        benchmark::DoNotOptimize(map.at(60, 100, fullRange));
+        state.counters["storedEntries"] = static_cast<double>(map.storedEntries());
+    }
+}
+BENCHMARK(BM_ZoneMapAddStripedLayout)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
 } // namespace

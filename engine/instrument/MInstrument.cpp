@@ -21,7 +21,9 @@ MInstrument::MInstrument()
     std::fill(std::begin(keyOnTimes), std::end(keyOnTimes), 0.0);
     std::fill(std::begin(controllerValues), std::end(controllerValues), std::uint8_t{0});
 
-    createVoices();
+    // No zone exists before the first load, which builds the pool again for
+    // its own zones: until then the streaming voices need no real buffers.
+    voicePool.create(emptyInstrumentVoiceFormat());
     clear();
     activateGroup(addGroup("Default Group"));
     current = groups.front().get();

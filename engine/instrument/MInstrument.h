@@ -19,6 +19,7 @@
 #include "engine/model/MInstrumentContext.h"
 #include "engine/settings/MInstrumentSettings.h"
 #include "engine/streaming/StreamServiceGate.h"
+#include "engine/instrument/MLoadFailure.h"
 #include "engine/streaming/TakThreadClient.h"
 #include "engine/voice/MVoicePool.h"
 
@@ -93,7 +94,8 @@ public:
     std::vector<MGroup*> activeGroupList() const { return activeGroups.snapshot(groups); }
 
     // Voice pool. createVoices and deleteVoices [suspended]; the others [audio].
-    void createVoices();
+    // streamChannels 1 builds streaming voices that stream mono zones only.
+    void createVoices(int streamChannels = 2);
     void deleteVoices();
     void stopAllVoices();
     // Null only for an empty pool, which createVoices never leaves.
@@ -108,7 +110,19 @@ public:
     // file's. False when the file cannot be opened (the instrument is
     // unchanged), is not an instrument file of version 200 or later (the
     // instrument is left empty), or the delegate cancelled.
+    //
+    // Every allocation of a load is counted against the memory budget first;
+    // an instrument that needs more fails as a whole (the instrument is left
+    // empty, as after any failure past the file's header), and so does one
+    // whose embedded block has another sample format than the instrument.
     bool loadFromFile(const std::string& utf8Path);
+    // [suspended] Why the last load returned false (reason none after a
+    // successful load).
+    const MLoadFailure& lastLoadFailure() const { return loadFailure; }
+    // [suspended] Bytes a load may allocate for its samples, preloads, zones
+    // and voices; 0 restores the default, half the machine's physical memory.
+    void setMemoryBudget(std::uint64_t bytes) { memoryBudget = bytes; }
+    std::uint64_t memoryBudgetBytes() const;
     // [any] The name (or, with wantAuthor, the author) and the background
     // colour of an instrument file; 0 when it cannot be read.
     static std::int32_t readHeader(const std::string& utf8Path, std::string& out, bool wantAuthor);
@@ -254,6 +268,12 @@ private:
     // The instrument file of the last load when its samples are embedded:
     // the zones read their blocks from it for as long as they exist.
     std::unique_ptr<std::FILE, FileCloser> embeddedFile;
+    MLoadFailure loadFailure;
+    MVoicePool::Format voiceFormat(int streamChannels) const;
+    // The pool of an engine without zones: its voices' stream buffers are
+    // the shortest, mono, since nothing can stream through them.
+    MVoicePool::Format emptyInstrumentVoiceFormat() const;
+    std::uint64_t memoryBudget = 0; // 0: the default
     std::vector<std::unique_ptr<MGroup>> groups;
     MVoicePool voicePool;
     // Keeps the streaming thread out of the engine while it loads.

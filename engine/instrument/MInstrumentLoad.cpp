@@ -3,6 +3,7 @@
 
 #include "engine/files/SamplePath.h"
 #include "engine/files/TakFileInput.h"
+#include "platform/PhysicalMemory.h"
 #include "platform/Utf8File.h"
 
 #include <algorithm>
@@ -21,6 +22,11 @@ constexpr std::int64_t kBlockHeaderBytes = 24;
 // again: the user is not made to dismiss one dialog per missing sample.
 constexpr int kMaxFailedLookups = 3;
 constexpr std::size_t kAnswerBytes = 512;
+// Embedded block format codes: the bytes per value.
+constexpr std::int32_t kBlockFormatInt16 = 2;
+constexpr std::int32_t kBlockFormatFloat = 4;
+// Budget when the machine's memory cannot be read.
+constexpr std::uint64_t kFallbackBudgetBytes = std::uint64_t{2} << 30;
 
 using FileHandle = std::unique_ptr<std::FILE, MInstrument::FileCloser>;
 
@@ -50,22 +56,28 @@ std::int64_t blockBytes(std::int64_t frames, std::int32_t channels, std::int32_t
 // after the file is open and the engine cleared).
 class InstrumentFileLoader {
 public:
-    InstrumentFileLoader(MInstrument& target, std::FILE* file, const std::string& path)
+    InstrumentFileLoader(MInstrument& target, std::FILE* file, const std::string& path, std::uint64_t budgetBytes)
         : instrument(target)
         , in(file)
         , instrumentPath(toStoredSeparators(path))
+        , samples(budgetBytes)
     {
     }
 
-    enum class Result { complete, refused, cancelled };
+    enum class Result { complete, refused, cancelled, formatMismatch };
+
+    const MSampleCache& memory() const { return samples; }
 
     Result readHeaderFields(bool& embedded);
     void applyStoredPairs();
+    // After the zones: the voice pool, its stream buffers as wide as the
+    // widest zone needs.
+    void createVoicesForZones();
     Result readGroups(bool embedded);
 
 private:
     bool readZone(MGroup& group, bool embedded, int groupIndex, int groupCount, int zoneIndex, int zoneCount, Result& result);
-    std::unique_ptr<MZone> createEmbeddedZone(const std::string& samplePath);
+    std::unique_ptr<MZone> createEmbeddedZone(const std::string& samplePath, Result& result);
     bool readZoneSettingsOver(MZone& zone);
     void addFittedZone(MGroup& group, std::unique_ptr<MZone> zone);
     void askForMissingSample(MGroup& group, const std::string& missingPath);
@@ -74,6 +86,8 @@ private:
     TakFileInput in;
     std::string instrumentPath;
     std::map<std::string, std::int64_t> blockPositions; // keyed on the stored bytes
+    // Zones naming the same sample share one decoded copy in memory mode.
+    MSampleCache samples;
     int failedLookups = 0;
 };
 
@@ -127,7 +141,21 @@ void InstrumentFileLoader::applyStoredPairs()
     s.diskStreaming = s.storedDiskStreaming;
     // createVoices bounds the pool size it builds.
     s.polyphony = s.storedPolyphony;
-    instrument.createVoices();
+    // The old pool goes now; the new one is built once the zones say how
+    // wide its stream buffers must be.
+    instrument.deleteVoices();
+}
+
+void InstrumentFileLoader::createVoicesForZones()
+{
+    bool stereo = false;
+    for (const auto& group : instrument.groups)
+        for (const auto& zone : group->zones)
+            stereo = stereo || !zone->mono;
+    const int streamChannels = stereo ? 2 : 1;
+    // Over the budget the voices are only counted; the load then fails.
+    if (samples.reserve(MVoicePool::bytesFor(instrument.voiceFormat(streamChannels))))
+        instrument.createVoices(streamChannels);
 }
 
 InstrumentFileLoader::Result InstrumentFileLoader::readGroups(bool embedded)
@@ -167,13 +195,17 @@ bool InstrumentFileLoader::readZone(MGroup& group, bool embedded, int gi, int gr
         return true;
     const std::string resolved = toOpenablePath(resolveSamplePath(samplePath, instrumentPath));
 
+    samples.reserve(sizeof(MZone));
     std::unique_ptr<MZone> zone;
     if (embedded) {
-        zone = createEmbeddedZone(samplePath);
+        zone = createEmbeddedZone(samplePath, result);
+        if (result != Result::complete)
+            return false;
         if (!zone)
             return true; // the block does not fit in the file: the load ends here
     } else {
-        zone = std::make_unique<MZone>(instrument.zoneContext(), canNameFileHere(resolved) ? resolved : std::string(), nullptr, 0);
+        zone = std::make_unique<MZone>(instrument.zoneContext(), canNameFileHere(resolved) ? resolved : std::string(), nullptr, 0,
+                                       &samples);
     }
 
     if (instrument.delegate != nullptr) {
@@ -196,12 +228,12 @@ bool InstrumentFileLoader::readZone(MGroup& group, bool embedded, int gi, int gr
     return true;
 }
 
-std::unique_ptr<MZone> InstrumentFileLoader::createEmbeddedZone(const std::string& samplePath)
+std::unique_ptr<MZone> InstrumentFileLoader::createEmbeddedZone(const std::string& samplePath, Result& result)
 {
     const std::int64_t here = in.position();
     const auto shared = blockPositions.find(samplePath);
     if (shared != blockPositions.end()) {
-        auto zone = std::make_unique<MZone>(instrument.zoneContext(), std::string(), in.stream(), shared->second);
+        auto zone = std::make_unique<MZone>(instrument.zoneContext(), std::string(), in.stream(), shared->second, &samples);
         in.seek(here);
         return zone;
     }
@@ -216,8 +248,16 @@ std::unique_ptr<MZone> InstrumentFileLoader::createEmbeddedZone(const std::strin
         in.end();
         return nullptr;
     }
+    // Zones read their data in the instrument's format: a block in the other
+    // one would play as silence.
+    const std::int32_t instrumentFormat =
+        instrument.instrumentSettings.sixteenBitSamples != 0 ? kBlockFormatInt16 : kBlockFormatFloat;
+    if ((format == kBlockFormatInt16 || format == kBlockFormatFloat) && format != instrumentFormat) {
+        result = Result::formatMismatch;
+        return nullptr;
+    }
     blockPositions.emplace(samplePath, here);
-    auto zone = std::make_unique<MZone>(instrument.zoneContext(), std::string(), in.stream(), here);
+    auto zone = std::make_unique<MZone>(instrument.zoneContext(), std::string(), in.stream(), here, &samples);
     // The zone has read from the shared stream: continue after the block.
     in.seek(here + size);
     return zone;
@@ -239,6 +279,10 @@ void InstrumentFileLoader::addFittedZone(MGroup& group, std::unique_ptr<MZone> z
     const std::int64_t resume = in.position();
     zone->fitToSample();
     in.seek(resume);
+    // Over the budget the zone has been counted; keeping it would only grow
+    // memory for a load that is going to fail.
+    if (samples.overBudget())
+        return;
     group.addZone(zone.release());
 }
 
@@ -254,7 +298,7 @@ void InstrumentFileLoader::askForMissingSample(MGroup& group, const std::string&
     // The answer is the delegate's to write, but never read past the buffer.
     answer[kAnswerBytes - 1] = '\0';
     if (answer[0] != '\0') {
-        auto replacement = std::make_unique<MZone>(instrument.zoneContext(), std::string(answer), nullptr, 0);
+        auto replacement = std::make_unique<MZone>(instrument.zoneContext(), std::string(answer), nullptr, 0, &samples);
         if (replacement->loaded) {
             if (readZoneSettingsOver(*replacement))
                 addFittedZone(group, std::move(replacement));
@@ -265,23 +309,49 @@ void InstrumentFileLoader::askForMissingSample(MGroup& group, const std::string&
     ++failedLookups;
 }
 
+std::uint64_t MInstrument::memoryBudgetBytes() const
+{
+    if (memoryBudget != 0)
+        return memoryBudget;
+    const std::uint64_t physical = platform::physicalMemoryBytes();
+    return physical != 0 ? physical / 2 : kFallbackBudgetBytes;
+}
+
 bool MInstrument::loadFromFile(const std::string& utf8Path)
 {
+    loadFailure = MLoadFailure{};
     FileHandle file(platform::openUtf8File(utf8Path, "rb"));
-    if (!file)
+    if (!file) {
+        loadFailure.reason = MLoadFailure::Reason::cannotOpen;
         return false;
+    }
 
     // The streaming thread stays out of this engine until the new voices and
     // zones are complete, on every way out of the load.
     StreamServiceGate::LoadingScope loading(streamGate);
+    // A load that fails past the header leaves an empty engine with the
+    // smallest voice pool rather than a half-built one.
+    auto leaveEmpty = [this](MLoadFailure::Reason reason) {
+        clear();
+        instrumentSettings.polyphony = 1;
+        try {
+            instrumentSettings.polyphony = voicePool.create(emptyInstrumentVoiceFormat());
+        } catch (const std::bad_alloc&) {
+            deleteVoices();
+        }
+        loadFailure.reason = reason;
+        return false;
+    };
     try {
         clear();
         resetControllers();
 
-        InstrumentFileLoader loader(*this, file.get(), utf8Path);
+        InstrumentFileLoader loader(*this, file.get(), utf8Path, memoryBudgetBytes());
         bool embedded = false;
-        if (loader.readHeaderFields(embedded) != InstrumentFileLoader::Result::complete)
+        if (loader.readHeaderFields(embedded) != InstrumentFileLoader::Result::complete) {
+            loadFailure.reason = MLoadFailure::Reason::notAnInstrument;
             return false;
+        }
         loader.applyStoredPairs();
         // Embedded zones read their blocks from this stream for as long as
         // they exist; the engine holds it from now on, so that every way out
@@ -292,8 +362,18 @@ bool MInstrument::loadFromFile(const std::string& utf8Path)
         const auto result = loader.readGroups(embedded);
         if (!embedded)
             file.reset();
-        if (result == InstrumentFileLoader::Result::cancelled)
+        loader.createVoicesForZones();
+        if (loader.memory().overBudget()) {
+            loadFailure.bytesNeeded = loader.memory().neededBytes();
+            loadFailure.budgetBytes = loader.memory().budgetBytes();
+            return leaveEmpty(MLoadFailure::Reason::overMemoryBudget);
+        }
+        if (result == InstrumentFileLoader::Result::formatMismatch)
+            return leaveEmpty(MLoadFailure::Reason::sampleFormatMismatch);
+        if (result == InstrumentFileLoader::Result::cancelled) {
+            loadFailure.reason = MLoadFailure::Reason::cancelled;
             return false;
+        }
 
         if (activeGroupList().empty() && !groups.empty())
             activateGroup(groups.front().get());
@@ -301,16 +381,9 @@ bool MInstrument::loadFromFile(const std::string& utf8Path)
         applySettings();
         return true;
     } catch (const std::bad_alloc&) {
-        // The file asked for more memory than there is: leave an empty
-        // engine with the smallest voice pool rather than a half-built one.
-        clear();
-        instrumentSettings.polyphony = 1;
-        try {
-            createVoices();
-        } catch (const std::bad_alloc&) {
-            deleteVoices();
-        }
-        return false;
+        // Memory ran out inside the budget: the load fails as a whole, never
+        // with zones missing.
+        return leaveEmpty(MLoadFailure::Reason::outOfMemory);
     }
 }
 

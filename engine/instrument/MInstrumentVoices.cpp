@@ -1,12 +1,22 @@
 #include "engine/instrument/MInstrument.h"
 
-void MInstrument::createVoices()
+MVoicePool::Format MInstrument::voiceFormat(int streamChannels) const
 {
-    // A file may ask for no voices or for more than memory holds; the pool
-    // says how many it built.
-    instrumentSettings.polyphony = voicePool.create({instrumentSettings.polyphony, instrumentSettings.diskStreaming != 0,
-                                                     instrumentSettings.sixteenBitSamples != 0,
-                                                     instrumentSettings.preloadFrames});
+    return {instrumentSettings.polyphony, instrumentSettings.diskStreaming != 0,
+            instrumentSettings.sixteenBitSamples != 0, instrumentSettings.preloadFrames, streamChannels};
+}
+
+MVoicePool::Format MInstrument::emptyInstrumentVoiceFormat() const
+{
+    MVoicePool::Format format = voiceFormat(1);
+    format.preloadFrames = MDSVoice::kMinBufferFrames;
+    return format;
+}
+
+void MInstrument::createVoices(int streamChannels)
+{
+    // A file may ask for no voices; the pool says how many it built.
+    instrumentSettings.polyphony = voicePool.create(voiceFormat(streamChannels));
 }
 
 void MInstrument::deleteVoices()

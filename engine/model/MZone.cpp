@@ -45,8 +45,9 @@ float segmentCoefficient(float ms, float sampleRate)
 } // namespace
 
 MZone::MZone(const MInstrumentContext* instrument, const std::string& samplePath, std::FILE* container,
-             std::int64_t offset)
+             std::int64_t offset, MSampleCache* sampleCache)
     : context(instrument)
+    , cache(sampleCache)
 {
     std::memset(&settings, 0, sizeof settings);
     if (context != nullptr) {
@@ -79,6 +80,7 @@ bool MZone::open(const std::string& samplePath, std::FILE* container, std::int64
     else
         reader = std::make_unique<MWaveFile>();
     const bool opened = reader->open(samplePath, container, offset);
+    source = container != nullptr ? "\x01block@" + std::to_string(offset) : samplePath;
     mono = reader->channels() == 1;
     sampleRate = reader->sampleRate();
     const std::int64_t frames = reader->frames();
@@ -156,53 +158,99 @@ void MZone::fitToSample()
 
 void MZone::freeData()
 {
-    int16Data = {};
-    floatData = {};
+    data.reset();
+    int16View = nullptr;
+    floatView = nullptr;
     lastDataFrame = -1;
 }
 
-bool MZone::allocateData(std::int64_t frames)
+void MZone::useData(std::shared_ptr<MSampleData> shared)
 {
-    // A sample larger than memory is handled like one that cannot be opened.
-    try {
-        freeData();
-        allocateZeroedData(frames);
-        return true;
-    } catch (const std::bad_alloc&) {
-        freeData();
-        return false;
-    }
+    data = std::move(shared);
+    int16View = data->int16Values.get();
+    floatView = data->floatValues.get();
+    lastDataFrame = data->frames - 1;
 }
 
-void MZone::allocateZeroedData(std::int64_t frames)
+void MZone::allocateData(std::int64_t frames)
 {
-    const auto values = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channelCount());
-    if (int16Samples) {
-        floatData = {};
-        int16Data.assign(values, 0);
-    } else {
-        int16Data = {};
-        floatData.assign(values, 0.0f);
-    }
-    lastDataFrame = frames - 1;
+    freeData();
+    useData(std::make_shared<MSampleData>(frames, channelCount(), int16Samples));
+}
+
+void* MZone::writableData()
+{
+    if (data == nullptr)
+        return nullptr;
+    return int16Samples ? static_cast<void*>(data->int16Values.get()) : static_cast<void*>(data->floatValues.get());
+}
+
+void MZone::zeroFrom(std::int64_t frame)
+{
+    if (data == nullptr || frame > lastDataFrame)
+        return;
+    frame = std::max<std::int64_t>(frame, 0);
+    const auto first = static_cast<std::size_t>(frame * channelCount());
+    const auto last = static_cast<std::size_t>(data->frames * channelCount());
+    if (int16Samples)
+        std::fill(data->int16Values.get() + first, data->int16Values.get() + last, std::int16_t{0});
+    else
+        std::fill(data->floatValues.get() + first, data->floatValues.get() + last, 0.0f);
 }
 
 bool MZone::loadWhole()
 {
     if (reader == nullptr)
         return false;
+    const std::int64_t frames = reader->frames();
+    if (cache != nullptr) {
+        bool seen = false;
+        auto shared = cache->find(source, frames, channelCount(), int16Samples, seen);
+        if (seen) {
+            freeData();
+            if (shared != nullptr)
+                useData(std::move(shared));
+            return true;
+        }
+    }
     reader->reopen();
     if (!reader->isOpen())
         return false;
-    const std::int64_t frames = reader->frames();
-    if (!allocateData(frames)) {
-        reader->close();
-        return false;
+    freeData();
+    if (reserve(frames)) {
+        allocateData(frames);
+        reader->seek(0);
+        const std::int64_t delivered = readFrames(writableData(), frames, 0);
+        zeroFrom(delivered);
     }
-    reader->seek(0);
-    readFrames(int16Samples ? static_cast<void*>(int16Data.data()) : static_cast<void*>(floatData.data()), frames, 0);
     reader->close();
+    if (cache != nullptr)
+        cache->store(source, frames, channelCount(), int16Samples, data);
     return true;
+}
+
+std::uint64_t MZone::bytesOf(std::int64_t frames) const
+{
+    const std::uint64_t valueBytes = int16Samples ? sizeof(std::int16_t) : sizeof(float);
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(frames, 0)) * static_cast<std::uint64_t>(channelCount()) * valueBytes;
+}
+
+bool MZone::reserve(std::int64_t frames)
+{
+    return cache == nullptr || cache->reserve(bytesOf(frames));
+}
+
+std::int64_t MZone::preloadLength() const
+{
+    const std::int64_t n = preloadFrames;
+    const bool looping = settings.loopMode >= codeOf(LoopMode::loop) && settings.loopStart < settings.loopEnd;
+    if (looping || reader == nullptr)
+        return n;
+    // Past the sample's last frame the voice has stopped; the interpolation
+    // reads at most this many frames beyond it, and they are silent.
+    constexpr std::int64_t kSilentTail = 2;
+    const std::int64_t remaining = reader->frames() - std::min(asFrame(settings.start), reader->frames());
+    return std::clamp<std::int64_t>(remaining + kSilentTail, 1, n);
 }
 
 bool MZone::loadPreload()
@@ -212,19 +260,22 @@ bool MZone::loadPreload()
     reader->reopen();
     if (!reader->isOpen())
         return false;
-    // The preload keeps its length (the instrument's preload frames) across
-    // reloads: only its contents change.
-    if (dataFrames() != preloadFrames) {
-        if (!allocateData(preloadFrames)) {
+    const std::int64_t length = preloadLength();
+    if (data == nullptr || dataFrames() != length) {
+        // The preload is this zone's own: a reload replaces its reservation.
+        if (cache != nullptr)
+            cache->release(preloadBytes);
+        freeData();
+        preloadBytes = bytesOf(length);
+        if (!reserve(length)) {
             reader->close();
-            return false;
+            return true; // counted only: the load is over its budget
         }
-    } else if (int16Samples) {
-        std::fill(int16Data.begin(), int16Data.end(), std::int16_t{0});
-    } else {
-        std::fill(floatData.begin(), floatData.end(), 0.0f);
+        allocateData(length);
     }
-    streamRead(asFrame(settings.start), int16Samples ? static_cast<void*>(int16Data.data()) : static_cast<void*>(floatData.data()));
+    // Frames the reads do not deliver stay silent.
+    zeroFrom(0);
+    streamRead(asFrame(settings.start), writableData(), length);
     return true;
 }
 
@@ -240,7 +291,11 @@ std::int64_t MZone::readFrames(void* dst, std::int64_t frames, std::int64_t atFr
 
 std::int64_t MZone::streamRead(std::int64_t position, void* dst)
 {
-    const std::int64_t n = preloadFrames;
+    return streamRead(position, dst, preloadFrames);
+}
+
+std::int64_t MZone::streamRead(std::int64_t position, void* dst, std::int64_t n)
+{
     if (reader == nullptr || dst == nullptr || n < 1)
         return position;
     reader->reopen();
@@ -322,7 +377,7 @@ void MZone::crossfadeLoopEnd(void* dst, std::int64_t firstFrame, std::int64_t co
         const std::int64_t frame = firstFrame + i;
         const std::int64_t preFrame = kPreLoopFrames - count + i;
         for (int c = 0; c < channels; ++c) {
-            const float pre = preLoop[static_cast<std::size_t>(preFrame * channels + c)];
+            const float pre = preLoopFrames()[static_cast<std::size_t>(preFrame * channels + c)];
             const auto index = static_cast<std::size_t>(frame * channels + c);
             if (int16Samples) {
                 auto* values = static_cast<std::int16_t*>(dst);
@@ -337,18 +392,30 @@ void MZone::crossfadeLoopEnd(void* dst, std::int64_t firstFrame, std::int64_t co
     }
 }
 
+const float* MZone::preLoopFrames() const
+{
+    static const std::array<float, kPreLoopValues> silence{};
+    return preLoop != nullptr ? preLoop.get() : silence.data();
+}
+
 void MZone::fillPreLoopBuffer()
 {
-    preLoop.fill(0.0f);
+    // Only cross-fading zones hold the frames: most zones never need them.
+    if (preLoop == nullptr) {
+        if (cache != nullptr && !cache->reserve(kPreLoopValues * sizeof(float)))
+            return; // counted only: the load is over its budget
+        preLoop = std::make_unique<float[]>(kPreLoopValues);
+    }
+    std::fill(preLoop.get(), preLoop.get() + kPreLoopValues, 0.0f);
     const std::int64_t loopStart = asFrame(settings.loopStart);
     // Loops that start closer to the beginning fade toward silence.
     if (reader == nullptr || loopStart < kPreLoopFrames)
         return;
     reader->reopen();
     reader->seek(loopStart - kPreLoopFrames);
-    if (reader->readFloat(preLoop.data(), kPreLoopFrames) == 0) {
+    if (reader->readFloat(preLoop.get(), kPreLoopFrames) == 0) {
         // An embedded int16 block delivers only int16 values.
-        std::vector<std::int16_t> values(preLoop.size(), 0);
+        std::vector<std::int16_t> values(kPreLoopValues, 0);
         reader->seek(loopStart - kPreLoopFrames);
         const std::int64_t got = reader->readInt16(values.data(), kPreLoopFrames);
         for (std::int64_t i = 0; i < got * channelCount(); ++i)

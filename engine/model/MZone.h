@@ -10,6 +10,7 @@
 
 #include "engine/dsp/SampleScales.h"
 #include "engine/files/MSoundFile.h"
+#include "engine/model/MSampleData.h"
 #include "engine/settings/MZoneSettings.h"
 
 class MGroup;
@@ -38,8 +39,10 @@ public:
     // Zeroes the settings, takes the sample format, streaming mode and
     // preload length from the instrument's active settings, then opens the
     // sample: an embedded block when `container` is given, else the WAV file.
-    // Without an instrument: 16-bit memory data at 44,100 Hz.
-    MZone(const MInstrumentContext* instrument, const std::string& samplePath, std::FILE* container, std::int64_t offset);
+    // Without an instrument: 16-bit memory data at 44,100 Hz. With a cache,
+    // memory-mode data of a source already decoded in this load is shared.
+    MZone(const MInstrumentContext* instrument, const std::string& samplePath, std::FILE* container, std::int64_t offset,
+          MSampleCache* cache = nullptr);
     // Whoever deletes a zone first stops every voice that may read it (the
     // engine stops its whole pool before it deletes zones).
     ~MZone() = default;
@@ -56,7 +59,8 @@ public:
     void fitToSample();
     // Read the sample data: the whole sample (memory mode) or the preload
     // from the stored start (streaming). False when the reader cannot be
-    // opened or the data does not fit in memory.
+    // opened; std::bad_alloc when memory cannot hold the data (a load fails
+    // as a whole rather than go on with zones missing).
     bool loadWhole();
     bool loadPreload();
     // Reads frames from the reader's current position into dst at value
@@ -85,11 +89,11 @@ public:
             frame = 0;
         const std::int64_t index = mono ? frame : frame * 2;
         if (int16Samples) {
-            left = static_cast<float>(int16Data[static_cast<std::size_t>(index)]) * kInt16Scale;
-            right = mono ? left : static_cast<float>(int16Data[static_cast<std::size_t>(index) + 1]) * kInt16Scale;
+            left = static_cast<float>(int16View[static_cast<std::size_t>(index)]) * kInt16Scale;
+            right = mono ? left : static_cast<float>(int16View[static_cast<std::size_t>(index) + 1]) * kInt16Scale;
         } else {
-            left = floatData[static_cast<std::size_t>(index)];
-            right = mono ? left : floatData[static_cast<std::size_t>(index) + 1];
+            left = floatView[static_cast<std::size_t>(index)];
+            right = mono ? left : floatView[static_cast<std::size_t>(index) + 1];
         }
     }
 
@@ -104,13 +108,18 @@ public:
     float panGainLeft() const { return panLeft.load(std::memory_order_relaxed); }
     float panGainRight() const { return panRight.load(std::memory_order_relaxed); }
     float volumeGain() const { return volume.load(std::memory_order_relaxed); }
-    // Frames held in memory: the whole sample, or the preload when streaming.
+    // Frames held in memory: the whole sample, or the preload when streaming
+    // (shorter than preloadFrames when the zone's playback ends sooner).
     std::int64_t dataFrames() const { return lastDataFrame + 1; }
-    const float* preLoopFrames() const { return preLoop.data(); }
+    // The decoded data, shared with other zones of the same sample in memory
+    // mode; null without data.
+    const std::shared_ptr<MSampleData>& sampleData() const { return data; }
+    // Silence until fitToSample fills them for a cross-fading zone.
+    const float* preLoopFrames() const;
     // The data as frameAt reads it (interleaved; only the array of the zone's
     // format holds frames), for voices that read runs of frames directly.
-    const std::int16_t* int16Frames() const { return int16Data.data(); }
-    const float* floatFrames() const { return floatData.data(); }
+    const std::int16_t* int16Frames() const { return int16View; }
+    const float* floatFrames() const { return floatView; }
 
     MZoneSettings settings{};
     const MInstrumentContext* context = nullptr;
@@ -128,16 +137,34 @@ public:
 
 private:
     int channelCount() const { return mono ? 1 : 2; }
-    // False (and no data) when memory cannot hold the frames.
-    bool allocateData(std::int64_t frames);
-    void allocateZeroedData(std::int64_t frames);
+    // streamRead of n frames (the preload may be shorter than preloadFrames).
+    std::int64_t streamRead(std::int64_t position, void* dst, std::int64_t n);
+    // Fresh data of this many frames, not zeroed; throws std::bad_alloc.
+    void allocateData(std::int64_t frames);
+    void useData(std::shared_ptr<MSampleData> shared);
+    // Reserves the bytes of that many frames in the load's account; false
+    // when the load is over its budget (nothing may be allocated then).
+    bool reserve(std::int64_t frames);
+    std::uint64_t bytesOf(std::int64_t frames) const;
+    void* writableData();
+    // Zeroes frames from..lastDataFrame (what a short read left).
+    void zeroFrom(std::int64_t frame);
+    // Frames the streaming preload holds: preloadFrames, or fewer when the
+    // zone does not loop and its sample ends sooner.
+    std::int64_t preloadLength() const;
     void freeData();
     void fillPreLoopBuffer();
 
-    std::vector<std::int16_t> int16Data;
-    std::vector<float> floatData;
+    MSampleCache* cache = nullptr;
+    std::string source; // the cache key: the WAV path or the block's position
+    std::shared_ptr<MSampleData> data;
+    std::uint64_t preloadBytes = 0; // reserved for the streaming preload
+    // data's values, read by the audio thread without the indirection.
+    const std::int16_t* int16View = nullptr;
+    const float* floatView = nullptr;
     std::int64_t lastDataFrame = -1;
-    std::array<float, kPreLoopFrames * 2> preLoop{};
+    static constexpr std::size_t kPreLoopValues = kPreLoopFrames * 2;
+    std::unique_ptr<float[]> preLoop; // only for cross-fading zones
 
     std::atomic<float> attack{1.0f};
     std::atomic<float> decay{0.0f};

@@ -2,12 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr std::uint32_t kUnmapped = 0xFFFFFFFFu;
-
-} // namespace
-
 MZoneMap::MZoneMap()
 {
     clear();
@@ -15,10 +9,10 @@ MZoneMap::MZoneMap()
 
 void MZoneMap::clear()
 {
-    cellList.assign(kCells, 0);
-    lists.assign(1, List{0, 0});
-    entries.clear();
-    remap.clear();
+    zones.clear();
+    for (auto& entries : byKey)
+        entries.clear();
+    cellCounts.assign(kCells, 0);
 }
 
 int MZoneMap::cellIndex(std::uint8_t key, std::uint8_t velocity)
@@ -30,17 +24,30 @@ int MZoneMap::count(std::uint8_t key, std::uint8_t velocity) const
 {
     if (key >= kKeys || velocity >= kVelocities)
         return 0;
-    return static_cast<int>(lists[cellList[cellIndex(key, velocity)]].length);
+    return static_cast<int>(cellCounts[static_cast<std::size_t>(cellIndex(key, velocity))]);
 }
 
 MZone* MZoneMap::at(std::uint8_t key, std::uint8_t velocity, int position) const
 {
     if (key >= kKeys || velocity >= kVelocities || position < 0)
         return nullptr;
-    const List& list = lists[cellList[cellIndex(key, velocity)]];
-    if (static_cast<std::uint32_t>(position) >= list.length)
+    const auto wanted = static_cast<std::uint32_t>(position);
+    const std::uint32_t cellCount = cellCounts[static_cast<std::size_t>(cellIndex(key, velocity))];
+    if (wanted >= cellCount)
         return nullptr;
-    return entries[list.offset + static_cast<std::uint32_t>(position)];
+    const std::vector<Entry>& entries = byKey[key];
+    // Every zone of this key holds the velocity: the position is the index.
+    if (cellCount == entries.size())
+        return zones[entries[wanted].zone];
+    std::uint32_t seen = 0;
+    for (const Entry& entry : entries) {
+        if (velocity < entry.velocityLow || velocity > entry.velocityHigh)
+            continue;
+        if (seen == wanted)
+            return zones[entry.zone];
+        ++seen;
+    }
+    return nullptr;
 }
 
 void MZoneMap::add(MZone* zone, int keyLow, int keyHigh, int velocityLow, int velocityHigh)
@@ -52,56 +59,21 @@ void MZoneMap::add(MZone* zone, int keyLow, int keyHigh, int velocityLow, int ve
     if (keyLow > keyHigh || velocityLow > velocityHigh)
         return;
 
-    remap.assign(lists.size(), kUnmapped);
+    const Entry entry{static_cast<std::uint32_t>(zones.size()), static_cast<std::uint8_t>(velocityLow),
+                      static_cast<std::uint8_t>(velocityHigh)};
+    zones.push_back(zone);
     for (int key = keyLow; key <= keyHigh; ++key) {
-        for (int velocity = velocityLow; velocity <= velocityHigh; ++velocity) {
-            std::uint32_t& cell = cellList[static_cast<std::size_t>(key * kVelocities + velocity)];
-            if (remap[cell] == kUnmapped) {
-                const List old = lists[cell];
-                const List fresh{static_cast<std::uint32_t>(entries.size()), old.length + 1};
-                const std::size_t needed = entries.size() + old.length + 1;
-                if (entries.capacity() < needed) // keep push_back's source valid, grow geometrically
-                    entries.reserve(std::max(needed, 2 * entries.capacity()));
-                for (std::uint32_t i = 0; i < old.length; ++i)
-                    entries.push_back(entries[old.offset + i]);
-                entries.push_back(zone);
-                remap[cell] = static_cast<std::uint32_t>(lists.size());
-                lists.push_back(fresh);
-            }
-            cell = remap[cell];
-        }
+        byKey[static_cast<std::size_t>(key)].push_back(entry);
+        std::uint32_t* cells = &cellCounts[static_cast<std::size_t>(key * kVelocities)];
+        for (int velocity = velocityLow; velocity <= velocityHigh; ++velocity)
+            ++cells[velocity];
     }
-    compact();
 }
 
-void MZoneMap::compact()
+std::size_t MZoneMap::storedEntries() const
 {
-    // Count what the cells still use; keep the map when garbage is small.
-    std::vector<std::uint32_t> used(lists.size(), 0);
-    for (std::uint32_t id : cellList)
-        used[id] = 1;
-    std::size_t liveEntries = 0;
-    for (std::size_t id = 0; id < lists.size(); ++id)
-        if (used[id])
-            liveEntries += lists[id].length;
-    if (entries.size() <= 2 * liveEntries + 1024)
-        return;
-
-    std::vector<List> keptLists(1, List{0, 0});
-    std::vector<MZone*> keptEntries;
-    keptEntries.reserve(liveEntries);
-    std::vector<std::uint32_t> newId(lists.size(), 0);
-    for (std::size_t id = 1; id < lists.size(); ++id) {
-        if (!used[id])
-            continue;
-        const List& list = lists[id];
-        newId[id] = static_cast<std::uint32_t>(keptLists.size());
-        keptLists.push_back(List{static_cast<std::uint32_t>(keptEntries.size()), list.length});
-        keptEntries.insert(keptEntries.end(), entries.begin() + list.offset,
-                           entries.begin() + list.offset + list.length);
-    }
-    for (std::uint32_t& id : cellList)
-        id = newId[id];
-    lists.swap(keptLists);
-    entries.swap(keptEntries);
+    std::size_t total = 0;
+    for (const auto& entries : byKey)
+        total += entries.size();
+    return total;
 }

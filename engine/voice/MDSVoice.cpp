@@ -7,20 +7,31 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 
-MDSVoice::MDSVoice(bool int16Data, std::int32_t framesPerBuffer)
+MDSVoice::MDSVoice(bool int16Data, std::int32_t framesPerBuffer, int channels)
     : int16Buffers(int16Data)
     , frames(std::clamp(framesPerBuffer, kMinBufferFrames, kMaxBufferFrames))
+    , bufferChannels(channels == 1 ? 1 : 2)
 {
-    const std::size_t values = static_cast<std::size_t>(frames) * 2;
-    const std::size_t valueBytes = int16Buffers ? sizeof(std::int16_t) : sizeof(float);
+    const auto bytes = static_cast<std::size_t>(bufferBytes(int16Buffers, frames, bufferChannels) / 2);
     for (auto& buffer : buffers) {
-        buffer.reset(std::calloc(values, valueBytes));
+        buffer.reset(std::malloc(bytes));
         if (!buffer)
             throw std::bad_alloc();
+        // Silence, and every page is resident before the first note.
+        std::memset(buffer.get(), 0, bytes);
     }
+}
+
+std::uint64_t MDSVoice::bufferBytes(bool int16Data, std::int32_t framesPerBuffer, int channels)
+{
+    const auto bufferFrames = static_cast<std::uint64_t>(std::clamp(framesPerBuffer, kMinBufferFrames, kMaxBufferFrames));
+    const std::uint64_t valueBytes = int16Data ? sizeof(std::int16_t) : sizeof(float);
+    const std::uint64_t channelCount = channels == 1 ? 1 : 2;
+    return 2 * bufferFrames * channelCount * valueBytes;
 }
 
 bool MDSVoice::startNote(MZone* zone, std::uint8_t note, std::uint8_t velocity, std::uint8_t channel)
@@ -49,7 +60,7 @@ bool MDSVoice::restartStream(MZone& zone)
     const std::uint32_t note = noteCount.load(std::memory_order_relaxed) + 1;
     noteCount.store(note, std::memory_order_relaxed);
     // A zone of another layout than the pool's buffers would overrun them.
-    if (zone.preloadFrames != frames || zone.int16Samples != int16Buffers)
+    if (zone.preloadFrames != frames || zone.int16Samples != int16Buffers || (!zone.mono && bufferChannels < 2))
         return false;
     // The file frame at which the zone's preload ended: start + N, or inside
     // the loop when the preload already wrapped.

@@ -51,9 +51,14 @@ public:
     static constexpr std::int32_t kMinBufferFrames = 3;
     static constexpr std::int32_t kMaxBufferFrames = 1 << 18;
 
-    // Allocates both buffers (N stereo frames each, zeroed) in the sample
-    // format; N is framesPerBuffer limited to the bounds above.
-    MDSVoice(bool int16Data, std::int32_t framesPerBuffer);
+    // Allocates both buffers (N frames of `channels` values each) in the
+    // sample format and writes them once, so that playing never faults their
+    // pages in on the audio or streaming thread; N is framesPerBuffer limited
+    // to the bounds above. Mono buffers stream only mono zones. Throws
+    // std::bad_alloc.
+    MDSVoice(bool int16Data, std::int32_t framesPerBuffer, int channels = 2);
+    // Bytes of both buffers of a voice built with these values.
+    static std::uint64_t bufferBytes(bool int16Data, std::int32_t framesPerBuffer, int channels);
     ~MDSVoice() override = default;
 
     // Audio thread. An idle voice becomes active through MVoice::startNote
@@ -78,6 +83,7 @@ public:
 
     std::int32_t streamBufferFrames() const { return frames; }
     bool holdsInt16() const { return int16Buffers; }
+    int streamBufferChannels() const { return bufferChannels; }
     int currentStreamBuffer() const { return currentBuffer; }
     int pendingRequests() const { return requests.pending(); }
     // Buffer switches that found the next buffer not yet filled.
@@ -110,8 +116,7 @@ private:
 
     const bool int16Buffers;
     const std::int32_t frames;
-    // Zeroed by the system (calloc): a large pool costs no time and no memory
-    // until its voices play.
+    const int bufferChannels;
     std::unique_ptr<void, FreeDeleter> buffers[2];
     std::atomic<int> pendingFills[2] = { 0, 0 };
     RequestQueue requests;

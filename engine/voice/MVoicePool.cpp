@@ -13,15 +13,32 @@ constexpr int kLoopModeOneShot = 1;
 
 } // namespace
 
+namespace {
+
+std::int32_t voiceCount(const MVoicePool::Format& format)
+{
+    return std::clamp(format.polyphony, std::int32_t{1}, MVoicePool::kMaxPolyphony);
+}
+
+} // namespace
+
+std::uint64_t MVoicePool::bytesFor(const Format& format)
+{
+    const auto count = static_cast<std::uint64_t>(voiceCount(format));
+    if (!format.diskStreaming)
+        return count * sizeof(MVoice);
+    return count * (sizeof(MDSVoice) + MDSVoice::bufferBytes(format.int16Samples, format.preloadFrames, format.streamChannels));
+}
+
 std::int32_t MVoicePool::create(const Format& format)
 {
     clear();
-    const std::int32_t count = std::clamp(format.polyphony, std::int32_t{1}, kMaxPolyphony);
+    const std::int32_t count = voiceCount(format);
     voices.reserve(static_cast<std::size_t>(count));
     voiceSlots.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
         if (format.diskStreaming) {
-            auto voice = std::make_unique<MDSVoice>(format.int16Samples, format.preloadFrames);
+            auto voice = std::make_unique<MDSVoice>(format.int16Samples, format.preloadFrames, format.streamChannels);
             streamers.push_back(voice.get());
             voices.push_back(std::move(voice));
         } else {

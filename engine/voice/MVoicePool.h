@@ -27,7 +27,14 @@ public:
         bool diskStreaming;
         bool int16Samples;
         std::int32_t preloadFrames;
+        // Values per frame of the streaming voices' buffers: 2 streams any
+        // zone, 1 only mono zones.
+        int streamChannels = 2;
     };
+
+    // Bytes create() allocates for this format: the voices and, for
+    // streaming voices, their two stream buffers each.
+    static std::uint64_t bytesFor(const Format& format);
 
     MVoicePool() = default;
     ~MVoicePool() { clear(); }

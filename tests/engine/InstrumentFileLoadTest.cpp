@@ -120,6 +120,59 @@ TEST(InstrumentFileLoad, EmbeddedZonesNamingTheSameSampleShareItsBlock)
     EXPECT_EQ(zoneFrames(*zones[2], 100), zoneFrames(*zones[0], 100));
     EXPECT_EQ(zones[1]->settings.end, 49u);
     EXPECT_EQ(zones[2]->settings.end, 99u);
+    // One decoded copy per block in memory.
+    EXPECT_EQ(zones[2]->sampleData(), zones[0]->sampleData());
+    EXPECT_NE(zones[1]->sampleData(), zones[0]->sampleData());
+}
+
+TEST(InstrumentFileLoad, ZonesNamingTheSameWavFileShareOneDecodedCopy)
+{
+    test::ScratchFolder folder("sharedwav");
+    ASSERT_TRUE(writer::writeWav(folder.file("a.wav"), writer::makeRamp(100, 2)));
+    ASSERT_TRUE(writer::writeWav(folder.file("b.wav"), writer::makeRamp(100, 2)));
+    InstrumentSpec spec;
+    writer::GroupSpec group;
+    for (const char* sample : { "a.wav", "b.wav", "a.wav", "a.wav" })
+        group.zones.push_back({ sample, writer::defaultZoneSettings() });
+    spec.groups.push_back(group);
+    MInstrument instrument;
+    ASSERT_TRUE(instrument.loadFromFile(test::writeInstrumentFile(folder, "sharedwav.tak", spec)));
+    const auto& zones = instrument.groupAt(0)->zones;
+    ASSERT_EQ(zones.size(), 4u);
+    ASSERT_NE(zones[0]->sampleData(), nullptr);
+    EXPECT_EQ(zones[0]->sampleData().use_count(), 3);
+    EXPECT_EQ(zones[3]->sampleData(), zones[0]->sampleData());
+    EXPECT_NE(zones[1]->sampleData(), zones[0]->sampleData());
+    EXPECT_EQ(zoneFrames(*zones[3], 100), zoneFrames(*zones[0], 100));
+}
+
+TEST(InstrumentFileLoad, AStreamingPreloadIsNoLongerThanItsUnloopedSampleNeeds)
+{
+    test::ScratchFolder folder("shortpreload");
+    ASSERT_TRUE(writer::writeWav(folder.file("one.wav"), writer::makeRamp(1, 1)));
+    ASSERT_TRUE(writer::writeWav(folder.file("long.wav"), writer::makeRamp(5000, 1)));
+    InstrumentSpec spec;
+    spec.settings.storedDiskStreaming = 1;
+    spec.settings.storedPreloadFrames = 4096;
+    writer::GroupSpec group;
+    MZoneSettings looped = writer::defaultZoneSettings();
+    looped.loopMode = 2;
+    looped.loopEnd = 1;
+    group.zones.push_back({ "one.wav", writer::defaultZoneSettings() });
+    group.zones.push_back({ "one.wav", looped });
+    group.zones.push_back({ "long.wav", writer::defaultZoneSettings() });
+    spec.groups.push_back(group);
+    MInstrument instrument;
+    ASSERT_TRUE(instrument.loadFromFile(test::writeInstrumentFile(folder, "short.tak", spec)));
+    const auto& zones = instrument.groupAt(0)->zones;
+    ASSERT_EQ(zones.size(), 3u);
+    EXPECT_LE(zones[0]->dataFrames(), 3);
+    EXPECT_EQ(zones[1]->dataFrames(), 4096); // a loop plays on: the preload unrolls it
+    EXPECT_EQ(zones[2]->dataFrames(), 4096);
+    // Past the sample the preload is silent, as a longer one was.
+    float left = 1.0f, right = 1.0f;
+    zones[0]->frameAt(1, left, right);
+    EXPECT_EQ(left, 0.0f);
 }
 
 TEST(InstrumentFileLoad, ProgressIsReportedOncePerZoneAcrossGroups)

@@ -54,6 +54,11 @@ TEST(InstrumentFileMalformed, DamagedFilesFailClearlyOrLoadWhatTheyHold)
         // Blocks in an unknown format that fit in the file: their zones are
         // left out and the reader skips each by its stated size.
         { "unknown block format", true, [](auto&) {}, true, 2, 0, [](auto& spec) { spec.blockFormatOverride = 3; } },
+        // A block in the other sample format would play as silence: refused.
+        { "int16 block in a float instrument", true, [](auto&) {}, false, 0, 0,
+            [](auto& spec) { spec.settings.sixteenBitSamples = spec.settings.storedSixteenBitSamples = 0; spec.blockFormatOverride = 2; } },
+        { "float block in an int16 instrument", true, [](auto&) {}, false, 0, 0,
+            [](auto& spec) { spec.settings.sixteenBitSamples = spec.settings.storedSixteenBitSamples = 1; spec.blockFormatOverride = 4; } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

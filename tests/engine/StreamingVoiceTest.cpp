@@ -226,6 +226,23 @@ TEST(StreamingVoice, SwitchesBuffersEveryNOverIncrementSamplesWithOneRefillPerSw
     }
 }
 
+TEST(StreamingVoice, MonoBuffersRefuseAStereoZoneRatherThanOverrunThem)
+{
+    test::ScratchFolder folder("monobuffers");
+    OneZone z;
+    z.sample = periodicRamp(5000, 2, 44100, 100);
+    auto instrument = loadInstrument(folder, oneZoneInstrument(z, true), "stereo.tak");
+    MDSVoice voice(true, kSmallBuffer, 1);
+    StreamServiceGate::LoadingScope keepThreadOut(MInstrumentTestPeer::streamGate(*instrument));
+    ASSERT_TRUE(voice.startNote(firstZone(*instrument), 60, 127, 0));
+    EXPECT_EQ(voice.pendingRequests(), 0) << "no fill into buffers too narrow for the zone";
+    for (int i = 0; i < 2 * kSmallBuffer; ++i) {
+        float left, right;
+        voice.renderSample(left, right);
+    }
+    EXPECT_GT(voice.lateBufferSwitches(), 0);
+}
+
 TEST(StreamingVoice, AStartedVoicesFillRequestIsServedByTheStreamingThread)
 {
     test::ScratchFolder folder("lost-post");

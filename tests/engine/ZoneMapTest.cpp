@@ -98,3 +98,42 @@ TEST(ZoneMap, ManyOneKeyZonesStayCompact)
     EXPECT_EQ(map.count(3, 20), 1);
     EXPECT_EQ(map.at(3, 20, 0), fakeZone(128));
 }
+
+TEST(ZoneMap, StripedLayoutMatchesTheDefinitionAndStoresOneEntryPerCoveredKey)
+{
+    // One-key zones, then one-velocity zones, then full-range zones: every
+    // cell holds a different set, yet each zone stores one entry per key it
+    // covers, however many zones came before.
+    std::vector<Rectangle> rectangles;
+    for (int key = 0; key < 128; ++key)
+        rectangles.push_back({key, key, 0, 127});
+    for (int velocity = 0; velocity < 128; ++velocity)
+        rectangles.push_back({0, 127, velocity, velocity});
+    for (int i = 0; i < 12; ++i)
+        rectangles.push_back({0, 127, 0, 127});
+    MZoneMap map;
+    for (std::size_t z = 0; z < rectangles.size(); ++z)
+        map.add(fakeZone(z), rectangles[z].keyLow, rectangles[z].keyHigh, rectangles[z].velocityLow,
+                rectangles[z].velocityHigh);
+    expectMapMatchesDefinition(map, rectangles);
+    EXPECT_EQ(map.storedEntries(), 128u * (1u + 128u + 12u));
+}
+
+TEST(ZoneMap, ThousandsOfFullRangeZonesOnAStripedMapStayLinear)
+{
+    MZoneMap map;
+    std::size_t z = 0;
+    for (int key = 0; key < 128; ++key)
+        map.add(fakeZone(z++), key, key, 0, 127);
+    for (int velocity = 0; velocity < 128; ++velocity)
+        map.add(fakeZone(z++), 0, 127, velocity, velocity);
+    constexpr int kFullRange = 2000;
+    for (int i = 0; i < kFullRange; ++i)
+        map.add(fakeZone(z++), 0, 127, 0, 127);
+    EXPECT_EQ(map.storedEntries(), 128u * (1u + 128u + kFullRange));
+    EXPECT_EQ(map.count(60, 100), 2 + kFullRange);
+    EXPECT_EQ(map.at(60, 100, 0), fakeZone(60));
+    EXPECT_EQ(map.at(60, 100, 1), fakeZone(128 + 100));
+    EXPECT_EQ(map.at(60, 100, 1 + kFullRange), fakeZone(z - 1));
+    EXPECT_EQ(map.at(60, 100, 2 + kFullRange), nullptr);
+}
