@@ -60,8 +60,20 @@ CKov::CKov()
     engine.setDelegate(this);
     isLoading = false;
     lastLoadSucceeded = true;
+    // Before the scan queues the first load, whose end sets them from the engine.
+    hostParameters = addHostParameters(*this);
     scanInstrumentFolder(instrumentFolder);
-    // The host parameters are added here, after the scan.
+}
+
+void CKov::EditorUpdater::handleAsyncUpdate()
+{
+    owner.withEditor([](CKovEditorLink& link) { link.refreshLater(); });
+}
+
+void CKov::syncParametersFromEngine()
+{
+    for (auto* parameter : hostParameters)
+        parameter->syncFromEngine();
 }
 
 // JUCE 7 destroys the processor off the message thread while holding the

@@ -4,7 +4,9 @@
 #include "engine/instrument/MInstrument.h"
 #include "engine/instrument/TakDelegate.h"
 #include "plugin/CKovEditorLink.h"
+#include "plugin/CKovParameters.h"
 #include "plugin/Lifeline.h"
+#include "plugin/RebuildGate.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // The plug-in's audio processor: the object JUCE's VST3 wrapper creates for
 // every plug-in instance. It embeds the engine, keeps the instrument library
@@ -85,6 +88,16 @@ public:
     void activeGroupsChanged() override;
     void locateMissingSample(const std::string& missingPath, char replacementPath[512]) override;
     void settingsApplied() override;
+
+    // Host parameters. Any thread, the audio thread included; never waits.
+    // Runs write(engine) unless a load is rebuilding the engine (the change
+    // is then dropped; the parameters take the engine's values after the
+    // load), then signals an open editor through the processor's updater.
+    template <typename Write>
+    void applyHostChange(Write&& write);
+    // Loader or message thread, with no rebuild running: every host
+    // parameter takes its engine field's value (editor changes call this too).
+    void syncParametersFromEngine();
 
     // Meter peaks: raised by the audio thread, read and cleared by the editor.
     void clearMeterPeaks();
@@ -169,6 +182,24 @@ private:
     std::mutex editorMutex;
     CKovEditorLink* editor = nullptr;
 
+    // Signals the open editor after host parameter changes, on the message
+    // thread: the editor is reached through the link it registered, never
+    // through a pointer fetched on the thread that changed the value.
+    class EditorUpdater : public juce::AsyncUpdater {
+    public:
+        explicit EditorUpdater(CKov& processor) : owner(processor) {}
+        ~EditorUpdater() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override;
+
+    private:
+        CKov& owner;
+    };
+    EditorUpdater editorUpdater { *this };
+    // Closed by the loader while it rebuilds or re-lays the engine.
+    kovwin::RebuildGate rebuildGate;
+    // In host order; owned by the framework's parameter tree.
+    std::vector<CKovEngineBound*> hostParameters;
+
     std::shared_ptr<kovwin::Lifeline<CKov>> lifeline;
     // Declared last: destroyed first, before anything its jobs touch.
     juce::ThreadPool loaderPool { 1 };
@@ -188,4 +219,15 @@ template <typename Function>
 inline void CKov::postToMessageThread(Function&& fn)
 {
     juce::MessageManager::callAsync([line = lifeline, fn = std::forward<Function>(fn)] { line->run(fn); });
+}
+
+template <typename Write>
+inline void CKov::applyHostChange(Write&& write)
+{
+    {
+        kovwin::RebuildGate::Entry entry(rebuildGate);
+        if (entry)
+            write(engine);
+    }
+    editorUpdater.triggerAsyncUpdate();
 }

@@ -69,10 +69,14 @@ void CKov::loadInstrumentJob(const juce::String& path, int index, const juce::Me
     bool succeeded = false;
     {
         std::unique_lock<std::mutex> rebuild(rebuildMutex);
+        rebuildGate.beginRebuild();
         succeeded = engine.loadFromFile(path.toStdString());
+        rebuildGate.endRebuild();
         endRebuild(rebuild);
     }
     suspendProcessing(false);
+    if (succeeded)
+        syncParametersFromEngine();
 
     if (showCursor)
         postToMessageThread([](CKov&) { juce::MouseCursor::hideWaitCursor(); });

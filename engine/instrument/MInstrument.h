@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,6 +110,16 @@ public:
     // unchanged), is not an instrument file of version 200 or later (the
     // instrument is left empty), or the delegate cancelled.
     bool loadFromFile(const std::string& utf8Path);
+    // [suspended] Lays a saved player state over the loaded instrument: the
+    // player's fields of `saved` (texts, stored pairs, streaming, polyphony,
+    // reverb send, colour, clipping and reserved bytes keep the loaded
+    // values; a float that is not a number keeps the loaded value too),
+    // then, when groupRecords is not null and recordCount equals the number
+    // of groups, every group record whole (its active flag read as a load
+    // reads it, the active list rebuilt in list order) and the current group
+    // (none for an index outside the list). Ends with applySettings.
+    void restoreSavedState(const MInstrumentSettings& saved, const MGroupSettings* groupRecords, int recordCount,
+                           int currentIndex);
     // [any] The name (or, with wantAuthor, the author) and the background
     // colour of an instrument file; 0 when it cannot be read.
     static std::int32_t readHeader(const std::string& utf8Path, std::string& out, bool wantAuthor);

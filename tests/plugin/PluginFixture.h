@@ -23,9 +23,11 @@ protected:
 
     // A small playable instrument (one looped tone over the keyboard).
     // missingSample: its one zone names a WAV file that does not exist, so a
-    // load asks for the sample on the message thread.
+    // load asks for the sample on the message thread. groups: copies of the
+    // one group (the first active).
     juce::File writeInstrument(const juce::String& relativePath, const juce::String& name,
-                               const juce::String& author = "Author", bool missingSample = false) const;
+                               const juce::String& author = "Author", bool missingSample = false,
+                               int groups = 1) const;
 
     // Stores the instrument folder as a previous session would have.
     void storeInstrumentFolder(const juce::String& searchPath) const;
