@@ -180,19 +180,3 @@ juce::String CKov::getRequestedInstrumentPath() const
     std::lock_guard<std::mutex> lock(pathsMutex);
     return requestedInstrumentPath;
 }
-
-void CKov::getStateInformation(juce::MemoryBlock&)
-{
-    // The saved state arrives with the host-state work.
-}
-
-void CKov::setStateInformation(const void*, int)
-{
-    // The saved state arrives with the host-state work.
-}
-
-void CKov::applyState(const juce::MemoryBlock&)
-{
-    // Laying a saved state over a loaded instrument arrives with the
-    // host-state work; loads already carry the block here.
-}

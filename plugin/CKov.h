@@ -112,6 +112,8 @@ public:
     int getCurrentProgramIndex() const { return currentProgramIndex.load(); }
     bool isLoadingInstrument() const { return isLoading.load(); }
     bool didLastLoadSucceed() const { return lastLoadSucceeded.load(); }
+    // Loads or state jobs queued or running.
+    bool hasLoaderJobs() const { return loaderPool.getNumJobs() > 0; }
     juce::PropertiesFile& getSettings() { return *settings; }
 
     // The settings file's options: "pluginsettings.dat" in a "Wendrel" folder
@@ -127,8 +129,15 @@ private:
 
     void loadInstrumentJob(const juce::String& path, int index, const juce::MemoryBlock& stateBlock,
                            std::uint32_t request);
-    void applyStateJob(const juce::MemoryBlock& stateBlock);
+    void applyStateJob(const juce::String& path, const juce::MemoryBlock& stateBlock, std::uint32_t stateSerial);
+    // Loader thread, with the gate closed and processing suspended: lays a
+    // state block over the loaded instrument.
     void applyState(const juce::MemoryBlock& stateBlock);
+    // Loader thread, with the gate closed: the state of the complete
+    // instrument (before a rebuild, after a load or restore), which saves
+    // answer with while a rebuild runs or after a failed load.
+    void rememberCompleteState();
+    void writeLiveState(juce::MemoryBlock& destination);
     void instrumentLoadFinished(const LoadOutcome& outcome);
     void applyRequestedSampleRate();
     void endRebuild(std::unique_lock<std::mutex>& lock);
@@ -176,6 +185,21 @@ private:
     // ends the loading state.
     std::atomic<std::uint32_t> latestLoadRequest { 0 };
     std::atomic<bool> shuttingDown { false };
+
+    // Saved state, under pathsMutex. A restored state stays pending, and is
+    // what a save returns, from its arrival until its own load and apply
+    // succeed or a load requested after it succeeds: a project opened where
+    // its instrument is missing keeps its choice when saved again.
+    struct PendingState {
+        juce::MemoryBlock blob;
+        std::uint32_t afterRequest = 0;
+        std::uint32_t serial = 0;
+    };
+    PendingState pendingState;
+    // The last instrument completed by the loader, for saves during a
+    // rebuild and after a failed load that may have emptied the engine.
+    juce::MemoryBlock lastCompleteState;
+    bool engineComplete = true;
 
     // The editor link: set and cleared by the editor on the message thread,
     // try-locked by the audio thread.

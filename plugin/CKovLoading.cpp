@@ -50,8 +50,15 @@ void CKov::loadInstrument(int index, juce::String path, juce::MemoryBlock stateB
         loaderPool.addJob([this, path, index, stateBlock, request] {
             loadInstrumentJob(path, index, stateBlock, request);
         });
-    } else if (applyToCurrent && !stateBlock.isEmpty()) {
-        loaderPool.addJob([this, stateBlock] { applyStateJob(stateBlock); });
+    } else if (applyToCurrent) {
+        // Queued even for an empty block: the job also retires the pending
+        // state once its instrument is the loaded one.
+        std::uint32_t serial = 0;
+        {
+            std::lock_guard<std::mutex> lock(pathsMutex);
+            serial = pendingState.serial;
+        }
+        loaderPool.addJob([this, path, stateBlock, serial] { applyStateJob(path, stateBlock, serial); });
     }
 }
 
@@ -70,7 +77,23 @@ void CKov::loadInstrumentJob(const juce::String& path, int index, const juce::Me
     {
         std::unique_lock<std::mutex> rebuild(rebuildMutex);
         rebuildGate.beginRebuild();
+        rememberCompleteState();
         succeeded = engine.loadFromFile(path.toStdString());
+        {
+            std::lock_guard<std::mutex> lock(pathsMutex);
+            engineComplete = succeeded;
+            if (succeeded)
+                loadedInstrumentPath = path;
+        }
+        if (succeeded) {
+            applyState(stateBlock);
+            rememberCompleteState();
+            std::lock_guard<std::mutex> lock(pathsMutex);
+            // This load, or one requested after the restored state, has
+            // replaced whatever that state named.
+            if (request > pendingState.afterRequest)
+                pendingState.blob.reset();
+        }
         rebuildGate.endRebuild();
         endRebuild(rebuild);
     }
@@ -82,14 +105,8 @@ void CKov::loadInstrumentJob(const juce::String& path, int index, const juce::Me
         postToMessageThread([](CKov&) { juce::MouseCursor::hideWaitCursor(); });
 
     lastLoadSucceeded = succeeded;
-    if (succeeded) {
-        {
-            std::lock_guard<std::mutex> lock(pathsMutex);
-            loadedInstrumentPath = path;
-        }
+    if (succeeded)
         currentProgramIndex = index;
-        applyState(stateBlock);
-    }
     {
         // Only the latest request ends the loading state: an older job that
         // ends while a newer one waits behind it leaves it set.
@@ -106,12 +123,6 @@ void CKov::loadInstrumentJob(const juce::String& path, int index, const juce::Me
     }, shuttingDown);
 }
 
-// Loader thread.
-void CKov::applyStateJob(const juce::MemoryBlock& stateBlock)
-{
-    if (!shuttingDown)
-        applyState(stateBlock);
-}
 
 // Message thread.
 void CKov::instrumentLoadFinished(const LoadOutcome& outcome)
