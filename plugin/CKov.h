@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -99,6 +100,25 @@ public:
     // parameter takes its engine field's value (editor changes call this too).
     void syncParametersFromEngine();
 
+    // Missing samples. The remembered root folder searched for them.
+    static constexpr const char* kMissingFolderKey = "missing folder";
+    // Asks the user for a folder, asynchronously, on the message thread, and
+    // calls answer there with it (a default File for a cancel).
+    using FolderChooser = std::function<void(const juce::String& title, const juce::File& start,
+                                             std::function<void(const juce::File&)> answer)>;
+    // Message thread, while no load runs. The default opens the platform's
+    // directory chooser, and answers at once where there is no display.
+    void setFolderChooser(FolderChooser chooser) { folderChooser = std::move(chooser); }
+    // Loader thread (any thread but the message thread): the full path of
+    // the missing sample's file under its own folder, the remembered root or
+    // a folder the user picks (which becomes the root); empty when none.
+    juce::String locateSampleFile(const juce::String& missingPath);
+    // Any thread but the message thread: the first file named exactly
+    // fileName (no wildcards) under the folders of searchPath, sub-folders
+    // included, linked folders not entered; empty when there is none or the
+    // processor is being destroyed.
+    juce::String findFileInSearchPath(const juce::String& searchPath, const juce::String& fileName) const;
+
     // Meter peaks: raised by the audio thread, read and cleared by the editor.
     void clearMeterPeaks();
     float getMeterPeak(int index) const;
@@ -141,7 +161,6 @@ private:
     void instrumentLoadFinished(const LoadOutcome& outcome);
     void applyRequestedSampleRate();
     void endRebuild(std::unique_lock<std::mutex>& lock);
-    juce::String locateSampleFile(const juce::String& missingPath);
 
     // Runs fn with the attached editor on the message thread, if there is one.
     template <typename Function>
@@ -205,6 +224,14 @@ private:
     // try-locked by the audio thread.
     std::mutex editorMutex;
     CKovEditorLink* editor = nullptr;
+
+    void openFolderChooser(const juce::String& title, const juce::File& start,
+                           std::function<void(const juce::File&)> answer);
+    FolderChooser folderChooser = [this](const juce::String& title, const juce::File& start,
+                                         std::function<void(const juce::File&)> answer) {
+        openFolderChooser(title, start, std::move(answer));
+    };
+    std::unique_ptr<juce::FileChooser> activeChooser;
 
     // Signals the open editor after host parameter changes, on the message
     // thread: the editor is reached through the link it registered, never

@@ -168,29 +168,3 @@ void CKov::settingsApplied()
 {
     activeGroupsChanged();
 }
-
-// Loader thread: the question goes to the message thread and the loader waits
-// for the answer, unless the processor is destroyed meanwhile.
-void CKov::locateMissingSample(const std::string& missingPath, char replacementPath[512])
-{
-    replacementPath[0] = '\0';
-    if (shuttingDown)
-        return;
-    auto answer = std::make_shared<juce::String>();
-    const juce::String missing = juce::String::fromUTF8(missingPath.c_str());
-    const bool answered = kovwin::runOnMessageThreadAndWait([line = lifeline, answer, missing] {
-        line->run([&](CKov& owner) { *answer = owner.locateSampleFile(missing); });
-    }, shuttingDown);
-    if (!answered || shuttingDown)
-        return;
-    // At most 511 bytes, cut at a character boundary, then the NUL.
-    constexpr size_t kAnswerBytes = 512;
-    answer->copyToUTF8(replacementPath, kAnswerBytes);
-}
-
-// Message thread. The search for moved samples arrives with the
-// missing-sample work; until then a missing sample stays missing.
-juce::String CKov::locateSampleFile(const juce::String&)
-{
-    return {};
-}

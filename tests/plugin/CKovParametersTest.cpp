@@ -121,6 +121,7 @@ TEST_F(CKovParameters, ChangesWhileALoadRebuildsTheGroupsAreDroppedAndTheParamet
     const juce::File first = writeInstrument("Lib/first.tak", "First", "Author", false, 2);
     const juce::File missing = writeInstrument("Lib/missing.tak", "Missing", "Author", true, 2);
     CKov processor;
+    processor.setFolderChooser(kovwin::test::cancellingFolderChooser());
     processor.loadInstrument(-1, first.getFullPathName(), {}, false);
     ASSERT_TRUE(waitForLoad(processor));
     AttachedSpy attached(processor);

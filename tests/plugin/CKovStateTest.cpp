@@ -155,6 +155,7 @@ TEST_F(CKovStateTest, SaveDuringALoadAnswersWithTheLastCompleteInstrument)
 {
     const juce::File missing = writeInstrument("Lib/missing.tak", "Missing", "Author", true, 4);
     CKov processor;
+    processor.setFolderChooser(kovwin::test::cancellingFolderChooser());
     load(processor, two);
     processor.engine.settings().volume = -9.0f;
     const auto before = save(processor);
@@ -173,6 +174,7 @@ TEST_F(CKovStateTest, StateArrivingWhileItsInstrumentLoadsIsLaidOverItAfterTheLo
 {
     const juce::File missing = writeInstrument("Lib/missing.tak", "Missing", "Author", true, 2);
     CKov processor;
+    processor.setFolderChooser(kovwin::test::cancellingFolderChooser());
     load(processor, two);
     auto state = save(processor);
     const std::size_t oldL = two.getFullPathName().toStdString().size() + 1;

@@ -46,6 +46,29 @@ private:
     juce::String previousHome;
 };
 
+// A folder chooser that records what it is asked and answers at once with
+// `answer` (a default File is a cancel), in place of the platform's dialog.
+struct FakeFolderChooser {
+    juce::File answer;
+    juce::StringArray titles;
+    std::vector<juce::File> starts;
+
+    CKov::FolderChooser function()
+    {
+        return [this](const juce::String& title, const juce::File& start, std::function<void(const juce::File&)> reply) {
+            titles.add(title);
+            starts.push_back(start);
+            reply(answer);
+        };
+    }
+};
+
+// Cancels every request: for tests whose loads ask for a missing sample.
+inline CKov::FolderChooser cancellingFolderChooser()
+{
+    return [](const juce::String&, const juce::File&, std::function<void(const juce::File&)> reply) { reply({}); };
+}
+
 // An editor link that records what the processor asks of it.
 class SpyEditor : public CKovEditorLink {
 public:
