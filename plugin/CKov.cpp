@@ -83,10 +83,12 @@ CKov::~CKov()
 {
     shuttingDown = true;
     lifeline->sever();
+    // The loader reads and writes the settings (the missing-sample folder):
+    // it stops before they go.
+    loaderPool.removeAllJobs(true, kShutdownWaitMs);
     if (settings != nullptr)
         settings->saveIfNeeded();
     settings.reset();
-    loaderPool.removeAllJobs(true, kShutdownWaitMs);
     engine.setDelegate(nullptr);
     releaseLookAndFeel();
 }

@@ -158,6 +158,12 @@ private:
     // answer with while a rebuild runs or after a failed load.
     void rememberCompleteState();
     void writeLiveState(juce::MemoryBlock& destination);
+    // Loader thread: runs change() with audio processing suspended, the
+    // engine held and the rebuild gate closed. When it returns true (the
+    // engine is complete and changed) the complete state is remembered and,
+    // once processing resumes, the host parameters follow the engine.
+    template <typename Change>
+    bool rebuildEngine(Change&& change);
     void instrumentLoadFinished(const LoadOutcome& outcome);
     void applyRequestedSampleRate();
     void endRebuild(std::unique_lock<std::mutex>& lock);
@@ -281,4 +287,25 @@ inline void CKov::applyHostChange(Write&& write)
             write(engine);
     }
     editorUpdater.triggerAsyncUpdate();
+}
+
+template <typename Change>
+inline bool CKov::rebuildEngine(Change&& change)
+{
+    suspendProcessing(true);
+    bool changed = false;
+    {
+        std::unique_lock<std::mutex> rebuild(rebuildMutex);
+        rebuildGate.beginRebuild();
+        rememberCompleteState();
+        changed = change();
+        if (changed)
+            rememberCompleteState();
+        rebuildGate.endRebuild();
+        endRebuild(rebuild);
+    }
+    suspendProcessing(false);
+    if (changed)
+        syncParametersFromEngine();
+    return changed;
 }

@@ -72,34 +72,24 @@ void CKov::loadInstrumentJob(const juce::String& path, int index, const juce::Me
     if (showCursor)
         postToMessageThread([](CKov&) { juce::MouseCursor::showWaitCursor(); });
 
-    suspendProcessing(true);
-    bool succeeded = false;
-    {
-        std::unique_lock<std::mutex> rebuild(rebuildMutex);
-        rebuildGate.beginRebuild();
-        rememberCompleteState();
-        succeeded = engine.loadFromFile(path.toStdString());
+    const bool succeeded = rebuildEngine([&] {
+        const bool loaded = engine.loadFromFile(path.toStdString());
         {
             std::lock_guard<std::mutex> lock(pathsMutex);
-            engineComplete = succeeded;
-            if (succeeded)
+            engineComplete = loaded;
+            if (loaded)
                 loadedInstrumentPath = path;
         }
-        if (succeeded) {
+        if (loaded) {
             applyState(stateBlock);
-            rememberCompleteState();
             std::lock_guard<std::mutex> lock(pathsMutex);
             // This load, or one requested after the restored state, has
             // replaced whatever that state named.
             if (request > pendingState.afterRequest)
                 pendingState.blob.reset();
         }
-        rebuildGate.endRebuild();
-        endRebuild(rebuild);
-    }
-    suspendProcessing(false);
-    if (succeeded)
-        syncParametersFromEngine();
+        return loaded;
+    });
 
     if (showCursor)
         postToMessageThread([](CKov&) { juce::MouseCursor::hideWaitCursor(); });

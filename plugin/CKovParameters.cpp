@@ -36,18 +36,23 @@ float MGroupSettings::*groupField(GroupParameterCode code)
     return nullptr;
 }
 
+// Sets a parameter (and tells the host) without writing into the engine.
+void takeNormalised(juce::AudioProcessorParameter& parameter, float normalised)
+{
+    if (normalised == parameter.getValue())
+        return;
+    takingEngineValue = true;
+    parameter.setValueNotifyingHost(normalised);
+    takingEngineValue = false;
+}
+
 // Takes a plain value from the engine into a float parameter.
 void takeEngineValue(juce::AudioParameterFloat& parameter, float plain)
 {
     if (!std::isfinite(plain))
         return;
     const auto& range = parameter.getNormalisableRange();
-    const float normalised = range.convertTo0to1(std::clamp(plain, range.start, range.end));
-    if (normalised == static_cast<const juce::AudioProcessorParameter&>(parameter).getValue())
-        return;
-    takingEngineValue = true;
-    parameter.setValueNotifyingHost(normalised);
-    takingEngineValue = false;
+    takeNormalised(parameter, range.convertTo0to1(std::clamp(plain, range.start, range.end)));
 }
 
 } // namespace
@@ -102,12 +107,7 @@ void CKovBoolParameter::valueChanged(bool newValue)
 
 void CKovBoolParameter::syncFromEngine()
 {
-    const float normalised = *target != 0 ? 1.0f : 0.0f;
-    if (normalised == static_cast<const juce::AudioProcessorParameter&>(*this).getValue())
-        return;
-    takingEngineValue = true;
-    setValueNotifyingHost(normalised);
-    takingEngineValue = false;
+    takeNormalised(*this, *target != 0 ? 1.0f : 0.0f);
 }
 
 CKovGroupParameter::CKovGroupParameter(CKov& ownerProcessor, int index, GroupParameterCode code,

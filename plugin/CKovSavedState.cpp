@@ -96,29 +96,16 @@ void CKov::applyStateJob(const juce::String& path, const juce::MemoryBlock& stat
 {
     if (shuttingDown)
         return;
-    bool applied = false;
-    suspendProcessing(true);
-    {
-        std::unique_lock<std::mutex> rebuild(rebuildMutex);
-        rebuildGate.beginRebuild();
-        rememberCompleteState();
-        bool matches = false;
+    rebuildEngine([&] {
         {
             std::lock_guard<std::mutex> lock(pathsMutex);
-            matches = engineComplete && loadedInstrumentPath == path;
+            if (!engineComplete || loadedInstrumentPath != path)
+                return false;
         }
-        if (matches) {
-            applyState(stateBlock);
-            rememberCompleteState();
-            applied = true;
-            std::lock_guard<std::mutex> lock(pathsMutex);
-            if (pendingState.serial == stateSerial)
-                pendingState.blob.reset();
-        }
-        rebuildGate.endRebuild();
-        endRebuild(rebuild);
-    }
-    suspendProcessing(false);
-    if (applied)
-        syncParametersFromEngine();
+        applyState(stateBlock);
+        std::lock_guard<std::mutex> lock(pathsMutex);
+        if (pendingState.serial == stateSerial)
+            pendingState.blob.reset();
+        return true;
+    });
 }
