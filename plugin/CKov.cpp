@@ -143,13 +143,16 @@ void CKov::attachEditor(CKovEditorLink* newEditor)
 {
     std::lock_guard<std::mutex> lock(editorMutex);
     editor = newEditor;
+    editorAttached = newEditor != nullptr;
 }
 
 void CKov::detachEditor(CKovEditorLink* oldEditor)
 {
     std::lock_guard<std::mutex> lock(editorMutex);
-    if (editor == oldEditor)
+    if (editor == oldEditor) {
         editor = nullptr;
+        editorAttached = false;
+    }
 }
 
 bool CKov::hasAttachedEditor()

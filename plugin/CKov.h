@@ -93,7 +93,8 @@ public:
     // Host parameters. Any thread, the audio thread included; never waits.
     // Runs write(engine) unless a load is rebuilding the engine (the change
     // is then dropped; the parameters take the engine's values after the
-    // load), then signals an open editor through the processor's updater.
+    // load), then signals an open editor through the processor's updater
+    // (nothing is posted while no editor is open).
     template <typename Write>
     void applyHostChange(Write&& write);
     // Loader or message thread, with no rebuild running: every host
@@ -230,6 +231,9 @@ private:
     // try-locked by the audio thread.
     std::mutex editorMutex;
     CKovEditorLink* editor = nullptr;
+    // Read without the lock by host parameter changes: with no editor they
+    // post nothing to the message thread.
+    std::atomic<bool> editorAttached { false };
 
     void openFolderChooser(const juce::String& title, const juce::File& start,
                            std::function<void(const juce::File&)> answer);
@@ -286,7 +290,8 @@ inline void CKov::applyHostChange(Write&& write)
         if (entry)
             write(engine);
     }
-    editorUpdater.triggerAsyncUpdate();
+    if (editorAttached.load())
+        editorUpdater.triggerAsyncUpdate();
 }
 
 template <typename Change>

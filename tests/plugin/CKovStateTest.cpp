@@ -262,3 +262,23 @@ TEST_F(CKovStateTest, HostileBlobsRestoreOnlyWhatTheyReallyHold)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CKovStateRecord, APathBeyond4095BytesIsCutAtACharacterBoundary)
+{
+    // Two-byte characters after an even start: byte 4095 would split one.
+    juce::String path = "/a";
+    while (path.getNumBytesAsUTF8() < 5000)
+        path << juce::String::fromUTF8("\xc3\xa9");
+    juce::MemoryBlock state;
+    CKovState::write(state, path, MInstrumentSettings::defaults(), {}, -1);
+    const auto parts = CKovState::split(state.getData(), static_cast<int>(state.getSize()));
+    const auto pathBytes = parts.path.getNumBytesAsUTF8();
+    EXPECT_EQ(pathBytes, 4094u);
+    EXPECT_TRUE(path.startsWith(parts.path));
+    EXPECT_EQ(parts.block.getSize(), 600u);
+    EXPECT_EQ(state.getSize(), pathBytes + 1 + 600);
+}
+
+} // namespace
