@@ -2,6 +2,7 @@
 #include "engine/instrument/MInstrument.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
