@@ -60,8 +60,20 @@ CKov::CKov()
     engine.setDelegate(this);
     isLoading = false;
     lastLoadSucceeded = true;
+    // Before the scan queues the first load, whose end sets them from the engine.
+    hostParameters = addHostParameters(*this);
     scanInstrumentFolder(instrumentFolder);
-    // The host parameters are added here, after the scan.
+}
+
+void CKov::EditorUpdater::handleAsyncUpdate()
+{
+    owner.withEditor([](CKovEditorLink& link) { link.refreshLater(); });
+}
+
+void CKov::syncParametersFromEngine()
+{
+    for (auto* parameter : hostParameters)
+        parameter->syncFromEngine();
 }
 
 // JUCE 7 destroys the processor off the message thread while holding the
@@ -71,10 +83,12 @@ CKov::~CKov()
 {
     shuttingDown = true;
     lifeline->sever();
+    // The loader reads and writes the settings (the missing-sample folder):
+    // it stops before they go.
+    loaderPool.removeAllJobs(true, kShutdownWaitMs);
     if (settings != nullptr)
         settings->saveIfNeeded();
     settings.reset();
-    loaderPool.removeAllJobs(true, kShutdownWaitMs);
     engine.setDelegate(nullptr);
     releaseLookAndFeel();
 }
@@ -129,13 +143,16 @@ void CKov::attachEditor(CKovEditorLink* newEditor)
 {
     std::lock_guard<std::mutex> lock(editorMutex);
     editor = newEditor;
+    editorAttached = newEditor != nullptr;
 }
 
 void CKov::detachEditor(CKovEditorLink* oldEditor)
 {
     std::lock_guard<std::mutex> lock(editorMutex);
-    if (editor == oldEditor)
+    if (editor == oldEditor) {
         editor = nullptr;
+        editorAttached = false;
+    }
 }
 
 bool CKov::hasAttachedEditor()
@@ -167,20 +184,4 @@ juce::String CKov::getRequestedInstrumentPath() const
 {
     std::lock_guard<std::mutex> lock(pathsMutex);
     return requestedInstrumentPath;
-}
-
-void CKov::getStateInformation(juce::MemoryBlock&)
-{
-    // The saved state arrives with the host-state work.
-}
-
-void CKov::setStateInformation(const void*, int)
-{
-    // The saved state arrives with the host-state work.
-}
-
-void CKov::applyState(const juce::MemoryBlock&)
-{
-    // Laying a saved state over a loaded instrument arrives with the
-    // host-state work; loads already carry the block here.
 }

@@ -4,15 +4,19 @@
 #include "engine/instrument/MInstrument.h"
 #include "engine/instrument/TakDelegate.h"
 #include "plugin/CKovEditorLink.h"
+#include "plugin/CKovParameters.h"
 #include "plugin/Lifeline.h"
+#include "plugin/RebuildGate.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // The plug-in's audio processor: the object JUCE's VST3 wrapper creates for
 // every plug-in instance. It embeds the engine, keeps the instrument library
@@ -86,6 +90,36 @@ public:
     void locateMissingSample(const std::string& missingPath, char replacementPath[512]) override;
     void settingsApplied() override;
 
+    // Host parameters. Any thread, the audio thread included; never waits.
+    // Runs write(engine) unless a load is rebuilding the engine (the change
+    // is then dropped; the parameters take the engine's values after the
+    // load), then signals an open editor through the processor's updater
+    // (nothing is posted while no editor is open).
+    template <typename Write>
+    void applyHostChange(Write&& write);
+    // Loader or message thread, with no rebuild running: every host
+    // parameter takes its engine field's value (editor changes call this too).
+    void syncParametersFromEngine();
+
+    // Missing samples. The remembered root folder searched for them.
+    static constexpr const char* kMissingFolderKey = "missing folder";
+    // Asks the user for a folder, asynchronously, on the message thread, and
+    // calls answer there with it (a default File for a cancel).
+    using FolderChooser = std::function<void(const juce::String& title, const juce::File& start,
+                                             std::function<void(const juce::File&)> answer)>;
+    // Message thread, while no load runs. The default opens the platform's
+    // directory chooser, and answers at once where there is no display.
+    void setFolderChooser(FolderChooser chooser) { folderChooser = std::move(chooser); }
+    // Loader thread (any thread but the message thread): the full path of
+    // the missing sample's file under its own folder, the remembered root or
+    // a folder the user picks (which becomes the root); empty when none.
+    juce::String locateSampleFile(const juce::String& missingPath);
+    // Any thread but the message thread: the first file named exactly
+    // fileName (no wildcards) under the folders of searchPath, sub-folders
+    // included, linked folders not entered; empty when there is none or the
+    // processor is being destroyed.
+    juce::String findFileInSearchPath(const juce::String& searchPath, const juce::String& fileName) const;
+
     // Meter peaks: raised by the audio thread, read and cleared by the editor.
     void clearMeterPeaks();
     float getMeterPeak(int index) const;
@@ -99,6 +133,8 @@ public:
     int getCurrentProgramIndex() const { return currentProgramIndex.load(); }
     bool isLoadingInstrument() const { return isLoading.load(); }
     bool didLastLoadSucceed() const { return lastLoadSucceeded.load(); }
+    // Loads or state jobs queued or running.
+    bool hasLoaderJobs() const { return loaderPool.getNumJobs() > 0; }
     juce::PropertiesFile& getSettings() { return *settings; }
 
     // The settings file's options: "pluginsettings.dat" in a "Wendrel" folder
@@ -116,12 +152,24 @@ private:
 
     void loadInstrumentJob(const juce::String& path, int index, const juce::MemoryBlock& stateBlock,
                            std::uint32_t request);
-    void applyStateJob(const juce::MemoryBlock& stateBlock);
+    void applyStateJob(const juce::String& path, const juce::MemoryBlock& stateBlock, std::uint32_t stateSerial);
+    // Loader thread, with the gate closed and processing suspended: lays a
+    // state block over the loaded instrument.
     void applyState(const juce::MemoryBlock& stateBlock);
+    // Loader thread, with the gate closed: the state of the complete
+    // instrument (before a rebuild, after a load or restore), which saves
+    // answer with while a rebuild runs or after a failed load.
+    void rememberCompleteState();
+    void writeLiveState(juce::MemoryBlock& destination);
+    // Loader thread: runs change() with audio processing suspended, the
+    // engine held and the rebuild gate closed. When it returns true (the
+    // engine is complete and changed) the complete state is remembered and,
+    // once processing resumes, the host parameters follow the engine.
+    template <typename Change>
+    bool rebuildEngine(Change&& change);
     void instrumentLoadFinished(const LoadOutcome& outcome);
     void applyRequestedSampleRate();
     void endRebuild(std::unique_lock<std::mutex>& lock);
-    juce::String locateSampleFile(const juce::String& missingPath);
 
     // Runs fn with the attached editor on the message thread, if there is one.
     template <typename Function>
@@ -166,10 +214,54 @@ private:
     std::atomic<std::uint32_t> latestLoadRequest { 0 };
     std::atomic<bool> shuttingDown { false };
 
+    // Saved state, under pathsMutex. A restored state stays pending, and is
+    // what a save returns, from its arrival until its own load and apply
+    // succeed or a load requested after it succeeds: a project opened where
+    // its instrument is missing keeps its choice when saved again.
+    struct PendingState {
+        juce::MemoryBlock blob;
+        std::uint32_t afterRequest = 0;
+        std::uint32_t serial = 0;
+    };
+    PendingState pendingState;
+    // The last instrument completed by the loader, for saves during a
+    // rebuild and after a failed load that may have emptied the engine.
+    juce::MemoryBlock lastCompleteState;
+    bool engineComplete = true;
+
     // The editor link: set and cleared by the editor on the message thread,
     // try-locked by the audio thread.
     std::mutex editorMutex;
     CKovEditorLink* editor = nullptr;
+    // Read without the lock by host parameter changes: with no editor they
+    // post nothing to the message thread.
+    std::atomic<bool> editorAttached { false };
+
+    void openFolderChooser(const juce::String& title, const juce::File& start,
+                           std::function<void(const juce::File&)> answer);
+    FolderChooser folderChooser = [this](const juce::String& title, const juce::File& start,
+                                         std::function<void(const juce::File&)> answer) {
+        openFolderChooser(title, start, std::move(answer));
+    };
+    std::unique_ptr<juce::FileChooser> activeChooser;
+
+    // Signals the open editor after host parameter changes, on the message
+    // thread: the editor is reached through the link it registered, never
+    // through a pointer fetched on the thread that changed the value.
+    class EditorUpdater : public juce::AsyncUpdater {
+    public:
+        explicit EditorUpdater(CKov& processor) : owner(processor) {}
+        ~EditorUpdater() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override;
+
+    private:
+        CKov& owner;
+    };
+    EditorUpdater editorUpdater { *this };
+    // Closed by the loader while it rebuilds or re-lays the engine.
+    kovwin::RebuildGate rebuildGate;
+    // In host order; owned by the framework's parameter tree.
+    std::vector<CKovEngineBound*> hostParameters;
 
     std::shared_ptr<kovwin::Lifeline<CKov>> lifeline;
     // Declared last: destroyed first, before anything its jobs touch.
@@ -190,4 +282,37 @@ template <typename Function>
 inline void CKov::postToMessageThread(Function&& fn)
 {
     juce::MessageManager::callAsync([line = lifeline, fn = std::forward<Function>(fn)] { line->run(fn); });
+}
+
+template <typename Write>
+inline void CKov::applyHostChange(Write&& write)
+{
+    {
+        kovwin::RebuildGate::Entry entry(rebuildGate);
+        if (entry)
+            write(engine);
+    }
+    if (editorAttached.load())
+        editorUpdater.triggerAsyncUpdate();
+}
+
+template <typename Change>
+inline bool CKov::rebuildEngine(Change&& change)
+{
+    suspendProcessing(true);
+    bool changed = false;
+    {
+        std::unique_lock<std::mutex> rebuild(rebuildMutex);
+        rebuildGate.beginRebuild();
+        rememberCompleteState();
+        changed = change();
+        if (changed)
+            rememberCompleteState();
+        rebuildGate.endRebuild();
+        endRebuild(rebuild);
+    }
+    suspendProcessing(false);
+    if (changed)
+        syncParametersFromEngine();
+    return changed;
 }

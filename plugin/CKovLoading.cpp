@@ -50,8 +50,15 @@ void CKov::loadInstrument(int index, juce::String path, juce::MemoryBlock stateB
         loaderPool.addJob([this, path, index, stateBlock, request] {
             loadInstrumentJob(path, index, stateBlock, request);
         });
-    } else if (applyToCurrent && !stateBlock.isEmpty()) {
-        loaderPool.addJob([this, stateBlock] { applyStateJob(stateBlock); });
+    } else if (applyToCurrent) {
+        // Queued even for an empty block: the job also retires the pending
+        // state once its instrument is the loaded one.
+        std::uint32_t serial = 0;
+        {
+            std::lock_guard<std::mutex> lock(pathsMutex);
+            serial = pendingState.serial;
+        }
+        loaderPool.addJob([this, path, stateBlock, serial] { applyStateJob(path, stateBlock, serial); });
     }
 }
 
@@ -65,29 +72,33 @@ void CKov::loadInstrumentJob(const juce::String& path, int index, const juce::Me
     if (showCursor)
         postToMessageThread([](CKov&) { juce::MouseCursor::showWaitCursor(); });
 
-    suspendProcessing(true);
-    bool succeeded = false;
     std::string failureDetail;
-    {
-        std::unique_lock<std::mutex> rebuild(rebuildMutex);
-        succeeded = engine.loadFromFile(path.toStdString());
+    const bool succeeded = rebuildEngine([&] {
+        const bool loaded = engine.loadFromFile(path.toStdString());
         failureDetail = engine.lastLoadFailure().describe();
-        endRebuild(rebuild);
-    }
-    suspendProcessing(false);
+        {
+            std::lock_guard<std::mutex> lock(pathsMutex);
+            engineComplete = loaded;
+            if (loaded)
+                loadedInstrumentPath = path;
+        }
+        if (loaded) {
+            applyState(stateBlock);
+            std::lock_guard<std::mutex> lock(pathsMutex);
+            // This load, or one requested after the restored state, has
+            // replaced whatever that state named.
+            if (request > pendingState.afterRequest)
+                pendingState.blob.reset();
+        }
+        return loaded;
+    });
 
     if (showCursor)
         postToMessageThread([](CKov&) { juce::MouseCursor::hideWaitCursor(); });
 
     lastLoadSucceeded = succeeded;
-    if (succeeded) {
-        {
-            std::lock_guard<std::mutex> lock(pathsMutex);
-            loadedInstrumentPath = path;
-        }
+    if (succeeded)
         currentProgramIndex = index;
-        applyState(stateBlock);
-    }
     {
         // Only the latest request ends the loading state: an older job that
         // ends while a newer one waits behind it leaves it set.
@@ -104,12 +115,6 @@ void CKov::loadInstrumentJob(const juce::String& path, int index, const juce::Me
     }, shuttingDown);
 }
 
-// Loader thread.
-void CKov::applyStateJob(const juce::MemoryBlock& stateBlock)
-{
-    if (!shuttingDown)
-        applyState(stateBlock);
-}
 
 // Message thread.
 void CKov::instrumentLoadFinished(const LoadOutcome& outcome)
@@ -157,30 +162,4 @@ void CKov::activeGroupsChanged()
 void CKov::settingsApplied()
 {
     activeGroupsChanged();
-}
-
-// Loader thread: the question goes to the message thread and the loader waits
-// for the answer, unless the processor is destroyed meanwhile.
-void CKov::locateMissingSample(const std::string& missingPath, char replacementPath[512])
-{
-    replacementPath[0] = '\0';
-    if (shuttingDown)
-        return;
-    auto answer = std::make_shared<juce::String>();
-    const juce::String missing = juce::String::fromUTF8(missingPath.c_str());
-    const bool answered = kovwin::runOnMessageThreadAndWait([line = lifeline, answer, missing] {
-        line->run([&](CKov& owner) { *answer = owner.locateSampleFile(missing); });
-    }, shuttingDown);
-    if (!answered || shuttingDown)
-        return;
-    // At most 511 bytes, cut at a character boundary, then the NUL.
-    constexpr size_t kAnswerBytes = 512;
-    answer->copyToUTF8(replacementPath, kAnswerBytes);
-}
-
-// Message thread. The search for moved samples arrives with the
-// missing-sample work; until then a missing sample stays missing.
-juce::String CKov::locateSampleFile(const juce::String&)
-{
-    return {};
 }

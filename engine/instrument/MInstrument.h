@@ -123,6 +123,16 @@ public:
     // and voices; 0 restores the default, half the machine's physical memory.
     void setMemoryBudget(std::uint64_t bytes) { memoryBudget = bytes; }
     std::uint64_t memoryBudgetBytes() const;
+    // [suspended] Lays a saved player state over the loaded instrument: the
+    // player's fields of `saved` (texts, stored pairs, streaming, polyphony,
+    // reverb send, colour, clipping and reserved bytes keep the loaded
+    // values; a float that is not a number keeps the loaded value too),
+    // then, when groupRecords is not null and recordCount equals the number
+    // of groups, every group record whole (its active flag read as a load
+    // reads it, the active list rebuilt in list order) and the current group
+    // (none for an index outside the list). Ends with applySettings.
+    void restoreSavedState(const MInstrumentSettings& saved, const MGroupSettings* groupRecords, int recordCount,
+                           int currentIndex);
     // [any] The name (or, with wantAuthor, the author) and the background
     // colour of an instrument file; 0 when it cannot be read.
     static std::int32_t readHeader(const std::string& utf8Path, std::string& out, bool wantAuthor);

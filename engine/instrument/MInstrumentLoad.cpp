@@ -171,9 +171,7 @@ InstrumentFileLoader::Result InstrumentFileLoader::readGroups(bool embedded)
         MGroupSettings stored;
         if (in.readBytes(&stored, sizeof stored))
             group->settings = stored;
-        // The flag means "activate me"; membership is set by activateGroup below.
-        const bool storedActive = group->settings.active == 1;
-        group->settings.active = 0;
+        const bool storedActive = takeActivationRequest(group->settings);
 
         std::int32_t zoneCount = 0;
         in.readInt32(zoneCount);

@@ -71,6 +71,16 @@ struct MGroupSettings {
     }
 };
 
+// A stored record's active flag asks for the group to be activated; the
+// live flag only mirrors membership, so it is cleared here and set again by
+// the activation. Files and saved states read it the same way.
+inline bool takeActivationRequest(MGroupSettings& stored)
+{
+    const bool requested = stored.active == 1;
+    stored.active = 0;
+    return requested;
+}
+
 static_assert(sizeof(float) == 4, "group settings fields are 32-bit");
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "group settings are little-endian in memory and on disk");
 static_assert(std::is_trivially_copyable<MGroupSettings>::value, "group settings are copied as raw bytes");

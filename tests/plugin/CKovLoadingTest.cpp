@@ -91,6 +91,7 @@ TEST_F(CKovLoading, OlderJobEndingBehindANewerRequestLeavesItLoading)
     const juce::File first = writeInstrument("Lib/first-missing.tak", "First", "Author", true);
     const juce::File second = writeInstrument("Lib/second-missing.tak", "Second", "Author", true);
     CKov processor;
+    processor.setFolderChooser(kovwin::test::cancellingFolderChooser());
     AttachedSpy attached(processor);
     startLoadThatWillWaitForTheMessageThread(processor, attached.spy, first);
     // The new request queues behind the waiting job without waiting itself.
@@ -108,6 +109,7 @@ TEST_F(CKovLoading, DestructionDuringALoadWaitingForTheMessageThreadReturnsPromp
 {
     const juce::File missing = writeInstrument("Lib/missing.tak", "Missing", "Author", true);
     auto processor = std::make_unique<CKov>();
+    processor->setFolderChooser(kovwin::test::cancellingFolderChooser());
     kovwin::test::SpyEditor spy;
     processor->attachEditor(&spy);
     startLoadThatWillWaitForTheMessageThread(*processor, spy, missing);
@@ -126,6 +128,7 @@ TEST_F(CKovLoading, HostPrepareAndResetDuringARebuildDoNotWaitAndTheRateArrivesA
 {
     const juce::File missing = writeInstrument("Lib/missing.tak", "Missing", "Author", true);
     CKov processor;
+    processor.setFolderChooser(kovwin::test::cancellingFolderChooser());
     AttachedSpy attached(processor);
     processor.prepareToPlay(44100.0, 512);
     startLoadThatWillWaitForTheMessageThread(processor, attached.spy, missing);

@@ -35,7 +35,7 @@ juce::File PluginTest::folder(const juce::String& relative) const
 }
 
 juce::File PluginTest::writeInstrument(const juce::String& relativePath, const juce::String& name,
-                                       const juce::String& author, bool missingSample) const
+                                       const juce::String& author, bool missingSample, int groups) const
 {
     using namespace kovwin::writer;
     const juce::File file = homeFolder.getChildFile(relativePath);
@@ -63,7 +63,10 @@ juce::File PluginTest::writeInstrument(const juce::String& relativePath, const j
         spec.samples[zone.samplePath] = tone.data;
     }
     group.zones.push_back(zone);
-    spec.groups.push_back(group);
+    for (int i = 0; i < groups; ++i) {
+        spec.groups.push_back(group);
+        group.settings.active = 0;
+    }
     EXPECT_TRUE(kovwin::writer::writeInstrument(file.getFullPathName().toStdString(), spec)) << file.getFullPathName();
     return file;
 }

@@ -23,9 +23,11 @@ protected:
 
     // A small playable instrument (one looped tone over the keyboard).
     // missingSample: its one zone names a WAV file that does not exist, so a
-    // load asks for the sample on the message thread.
+    // load asks for the sample on the message thread. groups: copies of the
+    // one group (the first active).
     juce::File writeInstrument(const juce::String& relativePath, const juce::String& name,
-                               const juce::String& author = "Author", bool missingSample = false) const;
+                               const juce::String& author = "Author", bool missingSample = false,
+                               int groups = 1) const;
 
     // Stores the instrument folder as a previous session would have.
     void storeInstrumentFolder(const juce::String& searchPath) const;
@@ -43,6 +45,29 @@ private:
     juce::File homeFolder;
     juce::String previousHome;
 };
+
+// A folder chooser that records what it is asked and answers at once with
+// `answer` (a default File is a cancel), in place of the platform's dialog.
+struct FakeFolderChooser {
+    juce::File answer;
+    juce::StringArray titles;
+    std::vector<juce::File> starts;
+
+    CKov::FolderChooser function()
+    {
+        return [this](const juce::String& title, const juce::File& start, std::function<void(const juce::File&)> reply) {
+            titles.add(title);
+            starts.push_back(start);
+            reply(answer);
+        };
+    }
+};
+
+// Cancels every request: for tests whose loads ask for a missing sample.
+inline CKov::FolderChooser cancellingFolderChooser()
+{
+    return [](const juce::String&, const juce::File&, std::function<void(const juce::File&)> reply) { reply({}); };
+}
 
 // An editor link that records what the processor asks of it.
 class SpyEditor : public CKovEditorLink {

@@ -1,0 +1,169 @@
+// Finding the samples an instrument names where they no longer are.
+#include "plugin/CKov.h"
+
+#include "engine/files/SamplePath.h"
+#include "plugin/MessageThreadHandOff.h"
+
+namespace {
+
+// The engine's answer buffer: at most this many bytes, then the NUL.
+constexpr int kAnswerBytes = 512;
+// Deeper folder trees are not walked further (and cannot exhaust the stack).
+constexpr int kMaxFolderDepth = 64;
+constexpr const char* kChooserTitle = "Locate Sample Folder for ";
+
+bool sameFileName(const juce::String& a, const juce::String& b)
+{
+    return juce::File::areFileNamesCaseSensitive() ? a == b : a.equalsIgnoreCase(b);
+}
+
+// Depth first, in directory order, a folder's entries before the next
+// sibling: the first match is the one a full collection would list first.
+juce::File findUnder(const juce::File& folder, const juce::String& fileName, int depth, const std::atomic<bool>& abandon)
+{
+    if (depth > kMaxFolderDepth)
+        return {};
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories)) {
+        if (abandon.load())
+            return {};
+        const juce::File child = entry.getFile();
+        if (entry.isDirectory()) {
+            // A linked folder can lead back to its own ancestors.
+            if (child.isSymbolicLink())
+                continue;
+            const juce::File found = findUnder(child, fileName, depth + 1, abandon);
+            if (found != juce::File())
+                return found;
+        } else if (sameFileName(child.getFileName(), fileName)) {
+            return child;
+        }
+    }
+    return {};
+}
+
+// The sample's folder and file name from the path the engine asks for.
+// Instrument files written on Windows use either separator; a drive path
+// names no folder here, so only its file name is searched for.
+struct SampleLocation {
+    juce::String folder;
+    juce::String fileName;
+};
+
+SampleLocation splitMissingPath(const juce::String& missingPath)
+{
+    const std::string path = toOpenablePath(missingPath.toStdString());
+    const auto cut = path.rfind('/');
+    SampleLocation location;
+    location.fileName = juce::String::fromUTF8(cut == std::string::npos ? path.c_str() : path.c_str() + cut + 1);
+    if (cut == std::string::npos)
+        return location;
+    const juce::String folder = juce::String::fromUTF8(path.substr(0, cut).c_str());
+#if !JUCE_WINDOWS
+    if (isDrivePath(path))
+        return location;
+#endif
+    if (juce::File::isAbsolutePath(folder))
+        location.folder = juce::File(folder).getFullPathName();
+    return location;
+}
+
+} // namespace
+
+juce::String CKov::findFileInSearchPath(const juce::String& searchPath, const juce::String& fileName) const
+{
+    if (fileName.isEmpty())
+        return {};
+    const juce::FileSearchPath folders(searchPath);
+    for (int i = 0; i < folders.getNumPaths(); ++i) {
+        const juce::File folder = folders[i];
+        if (!folder.isDirectory())
+            continue;
+        const juce::File found = findUnder(folder, fileName, 0, shuttingDown);
+        if (found != juce::File())
+            return found.getFullPathName();
+    }
+    return {};
+}
+
+// Loader thread: the folder walks run here, so that a large sample tree
+// never freezes the host's window; only the chooser needs the message thread.
+juce::String CKov::locateSampleFile(const juce::String& missingPath)
+{
+    const SampleLocation sample = splitMissingPath(missingPath);
+    if (sample.fileName.isEmpty())
+        return {};
+    if (sample.folder.isNotEmpty()) {
+        const juce::String found = findFileInSearchPath(sample.folder, sample.fileName);
+        if (found.isNotEmpty())
+            return found;
+    }
+
+    juce::String root = settings->getValue(kMissingFolderKey, {});
+    // Never the whole file system: the user's home folder unless chosen.
+    if (root.isEmpty())
+        root = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getFullPathName();
+    const juce::String found = findFileInSearchPath(root, sample.fileName);
+    if (found.isNotEmpty())
+        return found;
+
+    struct Answer {
+        juce::WaitableEvent done;
+        juce::File folder;
+    };
+    auto answer = std::make_shared<Answer>();
+    const juce::String fileName = sample.fileName;
+    const juce::File start(juce::File::isAbsolutePath(root) ? root : juce::String());
+    const auto ask = [answer, fileName, start](CKov& owner) {
+        owner.activeChooser.reset();
+        owner.folderChooser(kChooserTitle + fileName, start, [answer](const juce::File& chosen) {
+            answer->folder = chosen;
+            answer->done.signal();
+        });
+    };
+    if (juce::MessageManager::existsAndIsCurrentThread()) {
+        // Nothing may wait here for the message thread: only a chooser that
+        // answers at once is heard.
+        ask(*this);
+        if (!answer->done.wait(0))
+            return {};
+    } else {
+        postToMessageThread(ask);
+        while (!answer->done.wait(kovwin::kHandOffPollMs))
+            if (shuttingDown)
+                return {};
+    }
+    if (answer->folder == juce::File())
+        return {};
+    // A chosen folder becomes the root, whether or not it holds the file.
+    settings->setValue(kMissingFolderKey, answer->folder.getFullPathName());
+    return findFileInSearchPath(answer->folder.getFullPathName(), sample.fileName);
+}
+
+// Message thread: the platform's directory chooser, asynchronous (JUCE's
+// modal loops are compiled out). Where there is no display it answers at
+// once with nothing.
+void CKov::openFolderChooser(const juce::String& title, const juce::File& start,
+                             std::function<void(const juce::File&)> answer)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr) {
+        answer({});
+        return;
+    }
+    activeChooser = std::make_unique<juce::FileChooser>(title, start, "*", true);
+    activeChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                               [answer](const juce::FileChooser& chooser) { answer(chooser.getResult()); });
+}
+
+// Loader thread.
+void CKov::locateMissingSample(const std::string& missingPath, char replacementPath[512])
+{
+    replacementPath[0] = '\0';
+    if (shuttingDown)
+        return;
+    const juce::String found = locateSampleFile(juce::String::fromUTF8(missingPath.c_str()));
+    // A path that does not fit whole is no answer: a cut path would name
+    // another file.
+    if (shuttingDown || found.isEmpty() || found.getNumBytesAsUTF8() >= static_cast<std::size_t>(kAnswerBytes))
+        return;
+    found.copyToUTF8(replacementPath, kAnswerBytes);
+}

@@ -1,0 +1,246 @@
+// The saved state through a VST3 host: a round trip into a fresh instance,
+// hostile blobs, a project whose instrument is missing, and parameter
+// automation across program changes.
+#include "HostFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+namespace {
+
+using kovwin::host::BundleSandbox;
+
+constexpr int kBlock = 256;
+constexpr int kWaitMs = 20000;
+constexpr const char* kJucePrivateMagic = "JUCEPrivateData";
+constexpr std::size_t kVolumeOffset = 48;
+constexpr std::size_t kReverbSendOffset = 76; // carried, never restored
+
+// The host keeps the plug-in's state inside its own XML record.
+juce::MemoryBlock wrapForHost(const juce::MemoryBlock& raw)
+{
+    juce::XmlElement state("VST3PluginState");
+    state.createNewChildElement("IComponent")->addTextElement(raw.toBase64Encoding());
+    juce::MemoryBlock wrapped;
+    juce::AudioProcessor::copyXmlToBinary(state, wrapped);
+    return wrapped;
+}
+
+// The plug-in's own bytes: the host's record without the wrapper's private
+// tail (its zero pad, its data, their size and its magic).
+juce::MemoryBlock rawState(juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock wrapped;
+    plugin.getStateInformation(wrapped);
+    auto xml = juce::AudioProcessor::getXmlFromBinary(wrapped.getData(), static_cast<int>(wrapped.getSize()));
+    if (xml == nullptr || xml->getChildByName("IComponent") == nullptr)
+        return {};
+    juce::MemoryBlock raw;
+    raw.fromBase64Encoding(xml->getChildByName("IComponent")->getAllSubText());
+    const std::size_t magic = std::strlen(kJucePrivateMagic);
+    if (raw.getSize() < magic + 16
+        || std::memcmp(static_cast<const char*>(raw.getData()) + raw.getSize() - magic, kJucePrivateMagic, magic) != 0)
+        return raw;
+    std::uint64_t privateBytes = 0;
+    std::memcpy(&privateBytes, static_cast<const char*>(raw.getData()) + raw.getSize() - magic - 8, 8);
+    return juce::MemoryBlock(raw.getData(), raw.getSize() - magic - 16 - privateBytes);
+}
+
+std::string pathOf(const juce::MemoryBlock& raw)
+{
+    const auto* bytes = static_cast<const char*>(raw.getData());
+    const auto* nul = static_cast<const char*>(std::memchr(bytes, 0, raw.getSize()));
+    return nul == nullptr ? std::string() : std::string(bytes, static_cast<std::size_t>(nul - bytes));
+}
+
+template <typename T>
+T fieldAt(const juce::MemoryBlock& raw, std::size_t offset)
+{
+    T value {};
+    if (offset + sizeof value <= raw.getSize())
+        std::memcpy(&value, static_cast<const char*>(raw.getData()) + offset, sizeof value);
+    return value;
+}
+
+template <typename T>
+void putField(juce::MemoryBlock& raw, std::size_t offset, T value)
+{
+    std::memcpy(static_cast<char*>(raw.getData()) + offset, &value, sizeof value);
+}
+
+class HostState : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!kovwin::host::writeDemoInstrument(sandbox.instrumentFolder().getChildFile("Demo A.tak"))
+            || !kovwin::host::writeDemoInstrument(sandbox.instrumentFolder().getChildFile("Demo B.tak")))
+            GTEST_SKIP() << "the instrument writer is not part of this build";
+        plugin = create();
+        ASSERT_NE(plugin, nullptr);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> create()
+    {
+        auto instance = kovwin::host::loadPlugin(sandbox.bundle(), 44100.0, kBlock);
+        if (instance != nullptr)
+            instance->prepareToPlay(44100.0, kBlock);
+        return instance;
+    }
+
+    // One block; false when any sample is not finite.
+    static bool renderFinite(juce::AudioPluginInstance& instance, juce::MidiBuffer& midi)
+    {
+        juce::AudioBuffer<float> buffer(32, kBlock);
+        buffer.clear();
+        instance.processBlock(buffer, midi);
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < kBlock; ++i)
+                if (!std::isfinite(buffer.getSample(ch, i)))
+                    return false;
+        return true;
+    }
+
+    // Renders silence block by block until done() holds.
+    static bool renderUntil(juce::AudioPluginInstance& instance, const std::function<bool()>& done)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + kWaitMs;
+        while (!done()) {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            juce::MidiBuffer midi;
+            renderFinite(instance, midi);
+            juce::Thread::sleep(5);
+        }
+        return true;
+    }
+
+    bool waitForInstrument(juce::AudioPluginInstance& instance, const juce::String& name)
+    {
+        const std::string path = sandbox.instrumentFolder().getChildFile(name).getFullPathName().toStdString();
+        return renderUntil(instance, [&] { return pathOf(rawState(instance)) == path; });
+    }
+
+    static void setFromHost(juce::AudioPluginInstance& instance, int index, float normalised)
+    {
+        instance.getParameters()[index]->setValueNotifyingHost(normalised);
+        juce::MidiBuffer midi;
+        renderFinite(instance, midi);
+    }
+
+    BundleSandbox sandbox;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+
+TEST_F(HostState, StateRoundTripsIntoAFreshInstance)
+{
+    ASSERT_TRUE(waitForInstrument(*plugin, "Demo A.tak"));
+    setFromHost(*plugin, 0, 0.25f);   // Gain
+    setFromHost(*plugin, 22, 0.75f);  // Reverb Mix
+    const auto saved = rawState(*plugin);
+    const std::size_t l = pathOf(saved).size() + 1;
+    ASSERT_FLOAT_EQ(fieldAt<float>(saved, l + kVolumeOffset), -60.0f + 66.0f * 0.25f);
+
+    // A field a restore never takes tells the restored state from the
+    // pending one, which a save returns as it came until it is applied.
+    auto marked = saved;
+    putField(marked, l + kReverbSendOffset, 0.5f);
+    auto fresh = create();
+    ASSERT_NE(fresh, nullptr);
+    const auto wrapped = wrapForHost(marked);
+    fresh->setStateInformation(wrapped.getData(), static_cast<int>(wrapped.getSize()));
+    ASSERT_TRUE(renderUntil(*fresh, [&] { return fieldAt<float>(rawState(*fresh), l + kReverbSendOffset) != 0.5f; }));
+    EXPECT_EQ(rawState(*fresh), saved);
+}
+
+TEST_F(HostState, HostileBlobsLeaveThePluginPlaying)
+{
+    ASSERT_TRUE(waitForInstrument(*plugin, "Demo A.tak"));
+    const auto valid = rawState(*plugin);
+    const std::size_t l = pathOf(valid).size() + 1;
+    const auto cut = [&](std::size_t blockBytes) { return juce::MemoryBlock(valid.getData(), l + blockBytes); };
+    const auto with = [&](std::size_t offset, auto value) {
+        auto blob = valid;
+        putField(blob, offset, value);
+        return blob;
+    };
+    juce::MemoryBlock noise(1 << 20);
+    std::mt19937 random(7);
+    for (std::size_t i = 0; i < noise.getSize(); ++i)
+        noise[i] = static_cast<char>(random());
+
+    const std::pair<const char*, juce::MemoryBlock> blobs[] = {
+        { "NaN fields", with(l + kVolumeOffset, std::numeric_limits<float>::quiet_NaN()) },
+        { "empty", juce::MemoryBlock() },
+        { "NUL only", juce::MemoryBlock("", 1) },
+        { "no NUL", juce::MemoryBlock(valid.getData(), l - 1) },
+        { "591", cut(591) },
+        { "592", cut(592) },
+        { "599", cut(599) },
+        { "huge N", with(l + 592, std::numeric_limits<std::int32_t>::max()) },
+        { "negative N", with(l + 592, std::int32_t { -1 }) },
+        { "noise", noise },
+    };
+    for (const auto& [what, blob] : blobs) {
+        SCOPED_TRACE(what);
+        const auto wrapped = wrapForHost(blob);
+        plugin->setStateInformation(wrapped.getData(), static_cast<int>(wrapped.getSize()));
+        for (int i = 0; i < 20; ++i) {
+            juce::MidiBuffer midi;
+            midi.addEvent(juce::MidiMessage::noteOn(1, 60 + i, juce::uint8(100)), i);
+            ASSERT_TRUE(renderFinite(*plugin, midi));
+        }
+        if (std::string(what) == "NaN fields") {
+            ASSERT_TRUE(renderUntil(*plugin, [&] { return rawState(*plugin) != blob; }));
+            EXPECT_TRUE(std::isfinite(fieldAt<float>(rawState(*plugin), l + kVolumeOffset)));
+        }
+    }
+}
+
+TEST_F(HostState, RestoreNamingAMissingInstrumentIsSavedUnchanged)
+{
+    ASSERT_TRUE(waitForInstrument(*plugin, "Demo A.tak"));
+    const auto valid = rawState(*plugin);
+    const std::size_t l = pathOf(valid).size() + 1;
+    const juce::String gone = sandbox.root().getChildFile("Moved Away/Demo C.tak").getFullPathName();
+    juce::MemoryBlock project;
+    project.append(gone.toRawUTF8(), gone.getNumBytesAsUTF8() + 1);
+    project.append(static_cast<const char*>(valid.getData()) + l, valid.getSize() - l);
+
+    const auto wrapped = wrapForHost(project);
+    plugin->setStateInformation(wrapped.getData(), static_cast<int>(wrapped.getSize()));
+    for (int i = 0; i < 40; ++i) {
+        juce::MidiBuffer midi;
+        renderFinite(*plugin, midi);
+        juce::Thread::sleep(5);
+    }
+    EXPECT_EQ(rawState(*plugin), project);
+
+    // Another instrument loads: from then on the state is that instrument's.
+    plugin->setCurrentProgram(1);
+    EXPECT_TRUE(waitForInstrument(*plugin, "Demo B.tak"));
+}
+
+TEST_F(HostState, RandomAutomationWithProgramChangesKeepsTheOutputFinite)
+{
+    std::mt19937 random(42);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const int parameters = 93;
+    for (int block = 0; block < 400; ++block) {
+        for (int n = 0; n < 8; ++n)
+            plugin->getParameters()[static_cast<int>(random() % parameters)]->setValueNotifyingHost(unit(random));
+        if (block % 50 == 25)
+            plugin->setCurrentProgram(static_cast<int>(random() % 2));
+        juce::MidiBuffer midi;
+        if (block % 4 == 0)
+            midi.addEvent(juce::MidiMessage::noteOn(1, 48 + static_cast<int>(random() % 36), juce::uint8(110)), 3);
+        if (block % 4 == 2)
+            midi.addEvent(juce::MidiMessage::allNotesOff(1), 7);
+        ASSERT_TRUE(renderFinite(*plugin, midi)) << "block " << block;
+    }
+}
+
+} // namespace

@@ -1,0 +1,176 @@
+// Finding moved samples on temporary folder trees: the sample's own folder,
+// the remembered root, the user's folder choice, literal names, long answers,
+// Windows-authored paths and linked folders.
+#include "PluginFixture.h"
+
+#include "MessagePump.h"
+#include "support/WavWriter.h"
+
+#include <future>
+#include <unistd.h>
+
+namespace {
+
+using kovwin::test::FakeFolderChooser;
+using kovwin::test::PluginTest;
+using kovwin::test::pumpMessagesUntil;
+
+class CKovMissingSamples : public PluginTest {
+protected:
+    juce::File touch(const juce::String& relative) const
+    {
+        const juce::File file = home().getChildFile(relative);
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText("x");
+        return file;
+    }
+
+    // As the loader does: off the message thread, which stays free for the chooser.
+    static juce::String locate(CKov& processor, const juce::String& missingPath)
+    {
+        auto result = std::async(std::launch::async, [&] { return processor.locateSampleFile(missingPath); });
+        pumpMessagesUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000);
+        return result.get();
+    }
+};
+
+TEST_F(CKovMissingSamples, SampleMovedIntoASubFolderOfItsOwnFolderIsFoundWithoutAPrompt)
+{
+    const juce::File moved = touch("Samples/moved/deeper/tone.wav");
+    CKov processor;
+    FakeFolderChooser chooser;
+    processor.setFolderChooser(chooser.function());
+    EXPECT_EQ(locate(processor, home().getChildFile("Samples/tone.wav").getFullPathName()), moved.getFullPathName());
+    EXPECT_TRUE(chooser.titles.isEmpty());
+}
+
+TEST_F(CKovMissingSamples, RememberedRootIsSearchedSecondAndAChosenFolderIsKeptInTheSettingsFile)
+{
+    const juce::File inRoot = touch("Library/a/first.wav");
+    const juce::File inPicked = touch("Picked/b/second.wav");
+    const juce::File third = touch("Picked/c/third.wav");
+    {
+        CKov processor;
+        processor.getSettings().setValue(CKov::kMissingFolderKey, home().getChildFile("Library").getFullPathName());
+        FakeFolderChooser chooser;
+        chooser.answer = home().getChildFile("Picked");
+        processor.setFolderChooser(chooser.function());
+        EXPECT_EQ(locate(processor, "/gone/first.wav"), inRoot.getFullPathName());
+        EXPECT_TRUE(chooser.titles.isEmpty());
+
+        EXPECT_EQ(locate(processor, "/gone/second.wav"), inPicked.getFullPathName());
+        EXPECT_EQ(chooser.titles, juce::StringArray { "Locate Sample Folder for second.wav" });
+        EXPECT_EQ(chooser.starts.at(0), home().getChildFile("Library"));
+    }
+    EXPECT_EQ(storedValue(CKov::kMissingFolderKey), home().getChildFile("Picked").getFullPathName());
+
+    // A later run looks there before asking.
+    CKov processor;
+    FakeFolderChooser chooser;
+    processor.setFolderChooser(chooser.function());
+    EXPECT_EQ(locate(processor, "/gone/third.wav"), third.getFullPathName());
+    EXPECT_TRUE(chooser.titles.isEmpty());
+}
+
+TEST_F(CKovMissingSamples, CancelAnswersNothingStoresNothingAndTheChooserStartsAtHome)
+{
+    touch("Elsewhere/unrelated.wav");
+    CKov processor;
+    FakeFolderChooser chooser;
+    processor.setFolderChooser(chooser.function());
+    EXPECT_EQ(locate(processor, "/gone/tone.wav"), "");
+    ASSERT_EQ(chooser.starts.size(), 1u);
+    EXPECT_EQ(chooser.starts[0], home());
+    EXPECT_EQ(processor.getSettings().getValue(CKov::kMissingFolderKey), "");
+
+    // A chosen folder without the file is still remembered.
+    chooser.answer = home().getChildFile("Elsewhere");
+    EXPECT_EQ(locate(processor, "/gone/tone.wav"), "");
+    EXPECT_EQ(processor.getSettings().getValue(CKov::kMissingFolderKey), chooser.answer.getFullPathName());
+}
+
+TEST_F(CKovMissingSamples, WildcardNamesMatchNothingButThemselves)
+{
+    touch("Tree/a.wav");
+    touch("Tree/sub/b.wav");
+    CKov processor;
+    const juce::String tree = home().getChildFile("Tree").getFullPathName();
+    for (const char* name : { "*", "*.wav", "?.wav", "[ab].wav" })
+        EXPECT_EQ(processor.findFileInSearchPath(tree, name), "") << name;
+    const juce::File literal = touch("Tree/sub/*.wav");
+    EXPECT_EQ(processor.findFileInSearchPath(tree, "*.wav"), literal.getFullPathName());
+}
+
+TEST_F(CKovMissingSamples, WindowsAuthoredPathsSplitOnBothSeparatorsAndDrivePathsAreSearchedByName)
+{
+    const juce::File sample = touch("Samples/sub/tone.wav");
+    CKov processor;
+    processor.setFolderChooser(kovwin::test::cancellingFolderChooser());
+    const juce::String samples = home().getChildFile("Samples").getFullPathName();
+    EXPECT_EQ(locate(processor, samples + "\\sub\\tone.wav"), sample.getFullPathName());
+    // Drive paths name no folder here; the root (home) is searched by name.
+    EXPECT_EQ(locate(processor, "D:\\Old Samples\\tone.wav"), sample.getFullPathName());
+}
+
+TEST_F(CKovMissingSamples, LinkedFolderLoopsAreNotFollowed)
+{
+    touch("Loop/inner/file.txt");
+    ASSERT_EQ(symlink(home().getChildFile("Loop").getFullPathName().toRawUTF8(),
+                      home().getChildFile("Loop/inner/back").getFullPathName().toRawUTF8()), 0);
+    CKov processor;
+    EXPECT_EQ(processor.findFileInSearchPath(home().getChildFile("Loop").getFullPathName(), "absent.wav"), "");
+}
+
+TEST_F(CKovMissingSamples, AFoundPathTooLongForTheEnginesAnswerIsNoAnswer)
+{
+    juce::String deep = "Deep";
+    while (home().getChildFile(deep).getFullPathName().getNumBytesAsUTF8() < 520)
+        deep << "/folder-with-a-long-name";
+    const juce::File far = touch(deep + "/tone.wav");
+    const juce::File near = touch("Near/sub/near.wav");
+    CKov processor;
+    processor.setFolderChooser(kovwin::test::cancellingFolderChooser());
+    const auto answerFor = [&](const juce::String& missing) {
+        char answer[512];
+        std::memset(answer, 'z', sizeof answer);
+        auto done = std::async(std::launch::async, [&] { processor.locateMissingSample(missing.toStdString(), answer); });
+        pumpMessagesUntil([&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000);
+        done.get();
+        return std::string(answer);
+    };
+    EXPECT_EQ(answerFor(home().getChildFile("Deep/tone.wav").getFullPathName()), "");
+    EXPECT_EQ(answerFor(home().getChildFile("Near/near.wav").getFullPathName()), near.getFullPathName().toStdString());
+    EXPECT_TRUE(far.existsAsFile());
+}
+
+TEST_F(CKovMissingSamples, ALoadTakesTheSampleFromTheChosenFolder)
+{
+    kovwin::test::WavContent wav;
+    wav.format.channels = 2;
+    for (int i = 0; i < 8820; ++i)
+        wav.samples.push_back((i % 100 - 50) * 300);
+    const juce::File picked = home().getChildFile("Picked");
+    picked.createDirectory();
+    kovwin::test::writeBytes(picked.getChildFile("missing-tone.wav").getFullPathName().toStdString(), kovwin::test::wavBytes(wav));
+    const juce::File instrument = writeInstrument("Lib/missing.tak", "Missing", "Author", true);
+
+    CKov processor;
+    // A root beside the picked folder, so that only the chooser leads there.
+    processor.getSettings().setValue(CKov::kMissingFolderKey, folder("Library").getFullPathName());
+    FakeFolderChooser chooser;
+    chooser.answer = picked;
+    processor.setFolderChooser(chooser.function());
+    processor.prepareToPlay(44100.0, 512);
+    processor.loadInstrument(-1, instrument.getFullPathName(), {}, false);
+    ASSERT_TRUE(waitForLoad(processor));
+    EXPECT_EQ(chooser.titles, juce::StringArray { "Locate Sample Folder for missing-tone.wav" });
+
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 69, juce::uint8(127)), 0);
+    buffer.clear();
+    processAsHost(processor, buffer, midi);
+    EXPECT_GT(buffer.getMagnitude(0, 0, 512), 0.0f);
+}
+
+} // namespace

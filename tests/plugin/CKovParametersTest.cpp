@@ -1,0 +1,148 @@
+// Host parameters through the framework's own set operation: which field
+// each one writes and how, and what happens around loads.
+#include "PluginFixture.h"
+
+#include "MessagePump.h"
+
+#include <cstring>
+
+namespace {
+
+using kovwin::test::AttachedSpy;
+using kovwin::test::PluginTest;
+using kovwin::test::pumpMessagesUntil;
+
+juce::RangedAudioParameter& parameter(CKov& processor, const juce::String& id)
+{
+    for (auto* p : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p); ranged != nullptr && ranged->getParameterID() == id)
+            return *ranged;
+    throw std::runtime_error(("no parameter " + id).toStdString());
+}
+
+struct FieldCase {
+    const char* id;
+    float normalised;
+    std::size_t offset; // of the one settings field that changes
+    float expected;     // its value; int fields compare as integers
+    bool intField;
+};
+
+class CKovParameters : public PluginTest {};
+
+TEST_F(CKovParameters, EachParameterWritesOnlyItsFieldInItsUnits)
+{
+    const FieldCase cases[] = {
+        { "2", 0.5f, offsetof(MInstrumentSettings, volume), -27.0f, false },
+        { "10", 0.5f, offsetof(MInstrumentSettings, filterCutoff), 0.03125f, false },
+        { "1", 0.5f, offsetof(MInstrumentSettings, glideTime), 31.25f, false }, // ms
+        { "3", 0.25f, offsetof(MInstrumentSettings, pan), -0.5f, false },
+        { "4", 1.0f, offsetof(MInstrumentSettings, lfoRate), 20.0f, false },
+        { "405", 0.5f, offsetof(MInstrumentSettings, delayTime), 4.0f, false },
+        { "406", 0.3f, offsetof(MInstrumentSettings, delayFeedback), 0.3f, false },
+        { "407", 0.7f, offsetof(MInstrumentSettings, delayMix), 0.7f, false },
+        { "409", 0.4f, offsetof(MInstrumentSettings, chorusDepth), 0.4f, false },
+        { "408", 0.6f, offsetof(MInstrumentSettings, chorusRate), 0.6f, false },
+        { "200", 0.5f, offsetof(MInstrumentSettings, ampEnabled), 1.0f, true },
+        { "201", 1.0f, offsetof(MInstrumentSettings, delayEnabled), 1.0f, true },
+        { "201", 0.49f, offsetof(MInstrumentSettings, delayEnabled), 0.0f, true },
+    };
+    CKov processor;
+    for (const auto& c : cases) {
+        MInstrumentSettings expected = processor.engine.settings();
+        auto* field = reinterpret_cast<unsigned char*>(&expected) + c.offset;
+        if (c.intField) {
+            const auto value = static_cast<std::int32_t>(c.expected);
+            std::memcpy(field, &value, sizeof value);
+        } else {
+            std::memcpy(field, &c.expected, sizeof c.expected);
+        }
+        static_cast<juce::AudioProcessorParameter&>(parameter(processor, c.id)).setValue(c.normalised);
+        MInstrumentSettings actual = processor.engine.settings();
+        if (!c.intField) {
+            float got = 0.0f;
+            std::memcpy(&got, reinterpret_cast<unsigned char*>(&actual) + c.offset, sizeof got);
+            EXPECT_NEAR(got, c.expected, 1e-5f) << c.id;
+            std::memcpy(reinterpret_cast<unsigned char*>(&actual) + c.offset, field, sizeof got);
+        }
+        EXPECT_EQ(std::memcmp(&actual, &expected, sizeof actual), 0) << c.id << " changed another field";
+    }
+}
+
+TEST_F(CKovParameters, GroupParametersReachOnlyGroupsThatExistAndAlwaysRefreshTheEditor)
+{
+    const juce::File file = writeInstrument("Lib/two.tak", "Two", "Author", false, 2);
+    CKov processor;
+    processor.loadInstrument(-1, file.getFullPathName(), {}, false);
+    ASSERT_TRUE(waitForLoad(processor));
+    AttachedSpy attached(processor);
+
+    static_cast<juce::AudioProcessorParameter&>(parameter(processor, "0 107")).setValue(0.75f);
+    EXPECT_FLOAT_EQ(processor.engine.groupAt(0)->settings.tune, 6.0f);
+    EXPECT_EQ(processor.engine.groupAt(1)->settings.tune, 0.0f);
+    static_cast<juce::AudioProcessorParameter&>(parameter(processor, "1 100")).setValue(0.0f);
+    EXPECT_EQ(processor.engine.groupAt(1)->settings.volume, -60.0f);
+
+    // "Group 5 Gain" with two groups: nothing to write, the editor still hears of it.
+    const int before = attached.spy.refreshes.load();
+    static_cast<juce::AudioProcessorParameter&>(parameter(processor, "4 100")).setValue(1.0f);
+    EXPECT_TRUE(pumpMessagesUntil([&] { return attached.spy.refreshes.load() > before; }, 2000));
+}
+
+TEST_F(CKovParameters, EachFamilyRoundTripsThroughNormalisedValuesAndFollowsTheEngine)
+{
+    const juce::File file = writeInstrument("Lib/one.tak", "One");
+    CKov processor;
+    processor.loadInstrument(-1, file.getFullPathName(), {}, false);
+    ASSERT_TRUE(waitForLoad(processor));
+    for (const char* id : { "1", "2", "10", "203", "0 101", "9 104" }) {
+        auto& p = parameter(processor, id);
+        for (const float v : { 0.0f, 0.2f, 1.0f }) {
+            p.setValue(v);
+            EXPECT_NEAR(p.getValue(), v, 1e-6f) << id;
+        }
+    }
+
+    // The engine changes behind the parameters' backs (a load, the editor);
+    // the parameters then take its values without writing them back.
+    processor.engine.settings().volume = -6.0f;
+    processor.engine.settings().reverbEnabled = 1;
+    processor.engine.groupAt(0)->settings.tune = 12.0f;
+    const MInstrumentSettings before = processor.engine.settings();
+    processor.syncParametersFromEngine();
+    EXPECT_NEAR(parameter(processor, "2").getValue(), 54.0f / 66.0f, 1e-6f);
+    EXPECT_EQ(parameter(processor, "203").getValue(), 1.0f);
+    EXPECT_EQ(parameter(processor, "0 107").getValue(), 1.0f);
+    EXPECT_EQ(std::memcmp(&before, &processor.engine.settings(), sizeof before), 0);
+}
+
+TEST_F(CKovParameters, ChangesWhileALoadRebuildsTheGroupsAreDroppedAndTheParametersFollowTheLoad)
+{
+    const juce::File first = writeInstrument("Lib/first.tak", "First", "Author", false, 2);
+    const juce::File missing = writeInstrument("Lib/missing.tak", "Missing", "Author", true, 2);
+    CKov processor;
+    processor.setFolderChooser(kovwin::test::cancellingFolderChooser());
+    processor.loadInstrument(-1, first.getFullPathName(), {}, false);
+    ASSERT_TRUE(waitForLoad(processor));
+    AttachedSpy attached(processor);
+
+    // This load waits for this thread to answer its missing sample, with
+    // its groups half built.
+    const auto reports = attached.spy.progress.size();
+    processor.loadInstrument(-1, missing.getFullPathName(), {}, false);
+    ASSERT_TRUE(pumpMessagesUntil([&] { return attached.spy.progress.size() > reports; }, 5000));
+    parameter(processor, "0 107").setValueNotifyingHost(1.0f);
+    parameter(processor, "2").setValueNotifyingHost(0.0f);
+
+    ASSERT_TRUE(waitForLoad(processor));
+    ASSERT_EQ(processor.engine.groupCount(), 2);
+    EXPECT_EQ(processor.engine.groupAt(0)->settings.tune, 0.0f);
+    EXPECT_EQ(processor.engine.settings().volume, 0.0f);
+    EXPECT_EQ(parameter(processor, "0 107").getValue(), 0.5f);
+    EXPECT_NEAR(parameter(processor, "2").getValue(), 60.0f / 66.0f, 1e-6f);
+    // The host's repeated value now differs from the parameter's and reaches the engine.
+    parameter(processor, "0 107").setValueNotifyingHost(1.0f);
+    EXPECT_EQ(processor.engine.groupAt(0)->settings.tune, 12.0f);
+}
+
+} // namespace

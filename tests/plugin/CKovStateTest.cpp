@@ -1,0 +1,284 @@
+// The saved plug-in state: its layout, restores over the right instrument,
+// saves during loads, failed restores that must not lose the project, and
+// hostile blobs from the host.
+#include "PluginFixture.h"
+
+#include "MessagePump.h"
+#include "plugin/CKovState.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+namespace {
+
+using kovwin::test::AttachedSpy;
+using kovwin::test::PluginTest;
+using kovwin::test::pumpMessagesUntil;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+juce::MemoryBlock save(CKov& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation(state);
+    return state;
+}
+
+template <typename T>
+T at(const juce::MemoryBlock& block, std::size_t offset)
+{
+    T value {};
+    EXPECT_LE(offset + sizeof value, block.getSize());
+    if (offset + sizeof value <= block.getSize())
+        std::memcpy(&value, static_cast<const char*>(block.getData()) + offset, sizeof value);
+    return value;
+}
+
+template <typename T>
+void put(juce::MemoryBlock& block, std::size_t offset, T value)
+{
+    std::memcpy(static_cast<char*>(block.getData()) + offset, &value, sizeof value);
+}
+
+juce::MemoryBlock bytes(const std::string& text)
+{
+    return juce::MemoryBlock(text.data(), text.size());
+}
+
+class CKovStateTest : public PluginTest {
+protected:
+    CKovStateTest()
+    {
+        two = writeInstrument("Lib/two.tak", "Two", "Author", false, 2);
+        other = writeInstrument("Lib/other.tak", "Other", "Author", false, 3);
+    }
+
+    void load(CKov& processor, const juce::File& file)
+    {
+        processor.loadInstrument(-1, file.getFullPathName(), {}, false);
+        ASSERT_TRUE(waitForLoad(processor));
+        ASSERT_EQ(processor.getLoadedInstrumentPath(), file.getFullPathName());
+    }
+
+    // Restores and waits until the loader has done what the state asks.
+    static void restore(CKov& processor, const juce::MemoryBlock& state)
+    {
+        processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        ASSERT_TRUE(pumpMessagesUntil([&] { return !processor.hasLoaderJobs(); }, 10000));
+        kovwin::test::pumpPendingMessages();
+    }
+
+    juce::File two;
+    juce::File other;
+};
+
+TEST_F(CKovStateTest, WithNoInstrumentTheStateIsANulAndDefaultsAndRestoringItDoesNothing)
+{
+    CKov processor;
+    const auto state = save(processor);
+    const auto groups = static_cast<std::size_t>(processor.engine.groupCount());
+    ASSERT_EQ(state.getSize(), 1u + 600u + 580u * groups);
+    EXPECT_EQ(at<char>(state, 0), '\0');
+    EXPECT_EQ(at<std::int32_t>(state, 1 + 592), static_cast<std::int32_t>(groups));
+    processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    EXPECT_FALSE(processor.isLoadingInstrument());
+    EXPECT_EQ(save(processor), state);
+}
+
+TEST_F(CKovStateTest, SaveLaysOutPathSettingsGroupCountCurrentGroupAndRecords)
+{
+    CKov processor;
+    load(processor, two);
+    processor.engine.settings().volume = -7.0f;
+    processor.engine.groupAt(1)->settings.tune = 5.0f;
+    processor.engine.selectGroup(1);
+
+    const auto state = save(processor);
+    const std::string path = two.getFullPathName().toStdString();
+    const std::size_t l = path.size() + 1;
+    ASSERT_EQ(state.getSize(), l + 600 + 2 * 580);
+    EXPECT_EQ(std::string(static_cast<const char*>(state.getData())), path);
+    EXPECT_EQ(at<float>(state, l + 48), -7.0f);
+    EXPECT_EQ(at<std::int32_t>(state, l + 592), 2);
+    EXPECT_EQ(at<std::int32_t>(state, l + 596), 1);
+    EXPECT_EQ(at<float>(state, l + 600 + 580 + 92), 5.0f);
+    EXPECT_EQ(at<std::int32_t>(state, l + 600 + 88), 1); // group 1 active
+}
+
+TEST_F(CKovStateTest, StateForTheLoadedInstrumentIsLaidOverItWithoutAReload)
+{
+    CKov processor;
+    load(processor, two);
+    auto state = save(processor);
+    const std::size_t l = two.getFullPathName().toStdString().size() + 1;
+    put(state, l + 48, -13.0f);                   // volume: restored
+    put(state, l + 24, 7);                        // polyphony: the instrument's
+    put(state, l + 600 + 88, 0);                  // group 1 inactive,
+    put(state, l + 600 + 580 + 88, 1);            // group 2 active
+    put(state, l + 596, 1);
+    const int polyphony = processor.engine.settings().polyphony;
+
+    AttachedSpy attached(processor);
+    restore(processor, state);
+    EXPECT_EQ(attached.spy.overlayDelays.size(), 0u) << "reloaded";
+    EXPECT_EQ(processor.engine.settings().volume, -13.0f);
+    EXPECT_EQ(processor.engine.settings().polyphony, polyphony);
+    EXPECT_EQ(processor.engine.activeGroupList(), std::vector<MGroup*> { processor.engine.groupAt(1) });
+    EXPECT_EQ(processor.engine.currentGroupIndex(), 1);
+}
+
+TEST_F(CKovStateTest, RestoreNamingAMissingFileIsSavedUnchangedUntilAnotherInstrumentLoads)
+{
+    CKov processor;
+    load(processor, two);
+    auto state = save(processor);
+    const juce::String gone = home().getChildFile("Elsewhere/gone.tak").getFullPathName();
+    juce::MemoryBlock project;
+    project.append(gone.toRawUTF8(), gone.getNumBytesAsUTF8() + 1);
+    const std::size_t l = two.getFullPathName().toStdString().size() + 1;
+    project.append(static_cast<const char*>(state.getData()) + l, state.getSize() - l);
+
+    processor.setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+    ASSERT_TRUE(waitForLoad(processor));
+    EXPECT_FALSE(processor.didLastLoadSucceed());
+    EXPECT_EQ(save(processor), project);
+    EXPECT_EQ(save(processor), project);
+
+    load(processor, other);
+    const auto now = save(processor);
+    EXPECT_EQ(std::string(static_cast<const char*>(now.getData())), other.getFullPathName().toStdString());
+}
+
+TEST_F(CKovStateTest, SaveDuringALoadAnswersWithTheLastCompleteInstrument)
+{
+    const juce::File missing = writeInstrument("Lib/missing.tak", "Missing", "Author", true, 4);
+    CKov processor;
+    processor.setFolderChooser(kovwin::test::cancellingFolderChooser());
+    load(processor, two);
+    processor.engine.settings().volume = -9.0f;
+    const auto before = save(processor);
+
+    AttachedSpy attached(processor);
+    const auto reports = attached.spy.progress.size();
+    processor.loadInstrument(-1, missing.getFullPathName(), {}, false);
+    // The load now waits for this thread with its groups half built.
+    ASSERT_TRUE(pumpMessagesUntil([&] { return attached.spy.progress.size() > reports; }, 5000));
+    EXPECT_EQ(save(processor), before);
+    ASSERT_TRUE(waitForLoad(processor));
+    EXPECT_EQ(at<std::int32_t>(save(processor), missing.getFullPathName().toStdString().size() + 1 + 592), 4);
+}
+
+TEST_F(CKovStateTest, StateArrivingWhileItsInstrumentLoadsIsLaidOverItAfterTheLoad)
+{
+    const juce::File missing = writeInstrument("Lib/missing.tak", "Missing", "Author", true, 2);
+    CKov processor;
+    processor.setFolderChooser(kovwin::test::cancellingFolderChooser());
+    load(processor, two);
+    auto state = save(processor);
+    const std::size_t oldL = two.getFullPathName().toStdString().size() + 1;
+    juce::MemoryBlock project;
+    project.append(missing.getFullPathName().toRawUTF8(), missing.getFullPathName().getNumBytesAsUTF8() + 1);
+    project.append(static_cast<const char*>(state.getData()) + oldL, state.getSize() - oldL);
+    const std::size_t l = missing.getFullPathName().toStdString().size() + 1;
+    put(project, l + 48, -21.0f);
+
+    AttachedSpy attached(processor);
+    const auto reports = attached.spy.progress.size();
+    processor.loadInstrument(-1, missing.getFullPathName(), {}, false);
+    ASSERT_TRUE(pumpMessagesUntil([&] { return attached.spy.progress.size() > reports; }, 5000));
+    processor.setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+    // Until it is applied the project is what a save returns.
+    EXPECT_EQ(save(processor), project);
+    ASSERT_TRUE(waitForLoad(processor));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return processor.engine.settings().volume == -21.0f; }, 5000));
+    EXPECT_EQ(processor.getLoadedInstrumentPath(), missing.getFullPathName());
+}
+
+struct HostileCase {
+    const char* what;
+    std::function<juce::MemoryBlock(const juce::MemoryBlock& valid, std::size_t pathBytes)> make;
+    float expectedVolume; // NaN: the loaded value
+    bool groupsRestored;
+};
+
+TEST_F(CKovStateTest, HostileBlobsRestoreOnlyWhatTheyReallyHold)
+{
+    using Block = juce::MemoryBlock;
+    const auto cut = [](const Block& valid, std::size_t l, std::size_t blockBytes) {
+        return Block(valid.getData(), l + blockBytes);
+    };
+    const HostileCase cases[] = {
+        { "empty", [](const Block&, std::size_t) { return Block(); }, kNaN, false },
+        { "NUL only", [](const Block&, std::size_t) { return bytes(std::string(1, '\0')); }, kNaN, false },
+        { "no NUL", [](const Block& v, std::size_t l) { return Block(v.getData(), l - 1); }, kNaN, false },
+        { "591", [&](const Block& v, std::size_t l) { return cut(v, l, 591); }, kNaN, false },
+        { "592", [&](const Block& v, std::size_t l) { return cut(v, l, 592); }, -20.0f, false },
+        { "599", [&](const Block& v, std::size_t l) { return cut(v, l, 599); }, -20.0f, false },
+        { "one record short", [&](const Block& v, std::size_t l) { return cut(v, l, 600 + 580); }, -20.0f, false },
+        { "huge N", [](const Block& v, std::size_t l) { Block b(v); put(b, l + 592, std::numeric_limits<std::int32_t>::max()); return b; }, -20.0f, false },
+        { "N that overflows 32 bits", [](const Block& v, std::size_t l) { Block b(v); put(b, l + 592, 7405116); return b; }, -20.0f, false },
+        { "negative N", [](const Block& v, std::size_t l) { Block b(v); put(b, l + 592, -2); return b; }, -20.0f, false },
+        { "NaN fields", [](const Block& v, std::size_t l) { Block b(v); put(b, l + 48, kNaN); put(b, l + 600 + 92, kNaN); return b; }, kNaN, true },
+        { "whole", [](const Block& v, std::size_t) { return v; }, -20.0f, true },
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CKov processor;
+        load(processor, two);
+        const float loadedVolume = processor.engine.settings().volume;
+        const float loadedTune = processor.engine.groupAt(0)->settings.tune;
+        // The valid state: volume -20, group 1's tune 4.
+        processor.engine.settings().volume = -20.0f;
+        processor.engine.groupAt(0)->settings.tune = 4.0f;
+        const auto valid = save(processor);
+        processor.engine.settings().volume = loadedVolume;
+        processor.engine.groupAt(0)->settings.tune = loadedTune;
+        const std::size_t l = two.getFullPathName().toStdString().size() + 1;
+
+        const auto blob = c.make(valid, l);
+        restore(processor, blob);
+        const float volume = processor.engine.settings().volume;
+        EXPECT_EQ(volume, std::isnan(c.expectedVolume) ? loadedVolume : c.expectedVolume);
+        EXPECT_EQ(processor.engine.groupCount(), 2);
+        EXPECT_EQ(processor.engine.groupAt(0)->settings.tune,
+                  c.groupsRestored && std::string(c.what) != "NaN fields" ? 4.0f : loadedTune);
+        EXPECT_EQ(processor.getLoadedInstrumentPath(), two.getFullPathName());
+    }
+
+    // A mebibyte of noise: whatever path it makes cannot be loaded; nothing breaks.
+    std::mt19937 random(13);
+    juce::MemoryBlock noise(1 << 20);
+    for (std::size_t i = 0; i < noise.getSize(); ++i)
+        noise[i] = static_cast<char>(random());
+    CKov processor;
+    load(processor, two);
+    const float volume = processor.engine.settings().volume;
+    restore(processor, noise);
+    EXPECT_EQ(processor.engine.settings().volume, volume);
+    EXPECT_EQ(processor.getLoadedInstrumentPath(), two.getFullPathName());
+}
+
+} // namespace
+
+namespace {
+
+TEST(CKovStateRecord, APathBeyond4095BytesIsCutAtACharacterBoundary)
+{
+    // Two-byte characters after an even start: byte 4095 would split one.
+    juce::String path = "/a";
+    while (path.getNumBytesAsUTF8() < 5000)
+        path << juce::String::fromUTF8("\xc3\xa9");
+    juce::MemoryBlock state;
+    CKovState::write(state, path, MInstrumentSettings::defaults(), {}, -1);
+    const auto parts = CKovState::split(state.getData(), static_cast<int>(state.getSize()));
+    const auto pathBytes = parts.path.getNumBytesAsUTF8();
+    EXPECT_EQ(pathBytes, 4094u);
+    EXPECT_TRUE(path.startsWith(parts.path));
+    EXPECT_EQ(parts.block.getSize(), 600u);
+    EXPECT_EQ(state.getSize(), pathBytes + 1 + 600);
+}
+
+} // namespace
