@@ -94,6 +94,46 @@ inline __m128 twoFrames(const Sample* xa, const Sample* xb, float ta, float tb, 
     return _mm_movelh_ps(_mm_cvtpd_ps(first), _mm_cvtpd_ps(second));
 }
 
+// Mono samples i - 1 .. i + 2 from the sample i - 1 on.
+inline __m128 loadFourSamples(const std::int16_t* x)
+{
+    const __m128i values = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(x));
+    return _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(values, values), 16)), _mm_set1_ps(kInt16Scale));
+}
+
+inline __m128 loadFourSamples(const float* x)
+{
+    return _mm_loadu_ps(x);
+}
+
+// Four mono frames through the interpolation, the envelope level and the
+// smoothed gains: ab and cd hold [left, right] of frames 0, 1 and 2, 3, both
+// channels from the one interpolated value, as renderSample makes them.
+template <typename Sample, InterpolationType Interpolation>
+inline void fourMonoFrames(const Sample* const x[4], const float t[4], const float* level, const double* gains,
+                           __m128& ab, __m128& cd)
+{
+    __m128 xm1 = loadFourSamples(x[0]);
+    __m128 x0 = loadFourSamples(x[1]);
+    __m128 x1 = loadFourSamples(x[2]);
+    __m128 x2 = loadFourSamples(x[3]);
+    _MM_TRANSPOSE4_PS(xm1, x0, x1, x2);
+    const __m128 at = _mm_loadu_ps(t);
+    const __m128 onFrame = _mm_cmpeq_ps(at, _mm_setzero_ps());
+    __m128 value = interpolateLanes<Interpolation, SseLanes>(at, xm1, x0, x1, x2);
+    value = _mm_or_ps(_mm_and_ps(onFrame, x0), _mm_andnot_ps(onFrame, value));
+    value = _mm_mul_ps(value, _mm_loadu_ps(level));
+    const __m128 early = _mm_unpacklo_ps(value, value);
+    const __m128 late = _mm_unpackhi_ps(value, value);
+    const auto withGains = [](__m128 pair, const double* g) {
+        const __m128d first = _mm_mul_pd(_mm_cvtps_pd(pair), _mm_loadu_pd(g));
+        const __m128d second = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(pair, pair)), _mm_loadu_pd(g + 2));
+        return _mm_movelh_ps(_mm_cvtpd_ps(first), _mm_cvtpd_ps(second));
+    };
+    ab = withGains(early, gains);
+    cd = withGains(late, gains + 4);
+}
+
 #endif
 
 } // namespace
@@ -178,10 +218,28 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
     const float lfoDepth = settings.lfoDepth;
     const bool modulated = lfoDepth > 0.0f;
     const bool gliding = glideTime > 0.0f;
+    const bool lfoOnPitch = codeIs(settings.lfoTarget, LfoTarget::pitch);
+    const bool lfoDetunes = lfoOnPitch && lfoDepth != 0.0f;
     const std::int32_t loopMode = zone.settings.loopMode;
     const double loopStart = static_cast<double>(zone.settings.loopStart);
     const double loopEnd = static_cast<double>(zone.settings.loopEnd);
     const double end = static_cast<double>(zone.settings.end);
+
+    // The pitch step of renderFrame at a frame: glide, then the increment
+    // when an update is due. The caller restores both when the frame stops
+    // the voice.
+    const auto stepPitch = [&](int at) {
+        bool update = stretch.bending[at] || modulated || lfoDetuneApplied;
+        if (gliding) {
+            glideCurrent = voice_steps::stepGlide(glideCurrent, glideTarget, glideStep);
+            update = true;
+        }
+        if (update) {
+            increment = voice_steps::pitchIncrement(baseRatio, stretch.bendRatio[at], glideCurrent, lfoOnPitch,
+                                                    stretch.lfoPitchFactor[at]);
+            lfoDetuneApplied = lfoDetunes;
+        }
+    };
 
     MVoiceRunValues run;
     int frame = first;
@@ -194,16 +252,36 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
         double gainR = gainRight;
         double at = position;
         bool stops = false;
-        if (steadyOver(stretch, frame, chunkEnd, envelope, targetLeft, targetRight)) {
-            // Envelope, gains and pitch stay as they are: only the position moves.
-            for (; frame < chunkEnd; ++frame) {
-                const double nextAt = voice_steps::advancePosition(at, increment, loopMode, loopStart, loopEnd);
-                if (!(nextAt < end)) {
-                    stops = true;
-                    break;
+        if (levelsSteady(envelope, targetLeft, targetRight)) {
+            if (pitchSteadyOver(stretch, frame, chunkEnd)) {
+                // Envelope, gains and pitch stay as they are: only the position moves.
+                for (; frame < chunkEnd; ++frame) {
+                    const double nextAt = voice_steps::advancePosition(at, increment, loopMode, loopStart, loopEnd);
+                    if (!(nextAt < end)) {
+                        stops = true;
+                        break;
+                    }
+                    run.position[frame - chunkFirst] = at;
+                    at = nextAt;
                 }
-                run.position[frame - chunkFirst] = at;
-                at = nextAt;
+            } else {
+                // Envelope and gains stay as they are: pitch and position move.
+                for (; frame < chunkEnd; ++frame) {
+                    const float glideBefore = glideCurrent;
+                    const double incrementBefore = increment;
+                    const bool detuneBefore = lfoDetuneApplied;
+                    stepPitch(frame);
+                    const double nextAt = voice_steps::advancePosition(at, increment, loopMode, loopStart, loopEnd);
+                    if (!(nextAt < end)) {
+                        glideCurrent = glideBefore;
+                        increment = incrementBefore;
+                        lfoDetuneApplied = detuneBefore;
+                        stops = true;
+                        break;
+                    }
+                    run.position[frame - chunkFirst] = at;
+                    at = nextAt;
+                }
             }
             for (int k = 0; k < frame - chunkFirst; ++k) {
                 run.level[k] = level;
@@ -226,13 +304,7 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
             const float glideBefore = glideCurrent;
             const double incrementBefore = increment;
             const bool detuneBefore = lfoDetuneApplied;
-            bool update = stretch.bending[frame] || modulated || lfoDetuneApplied;
-            if (gliding) {
-                glideCurrent = voice_steps::stepGlide(glideCurrent, glideTarget, glideStep);
-                update = true;
-            }
-            if (update)
-                increment = pitchIncrement(stretch.bendRatio[frame], stretch.lfoValue[frame], lfoDetuneApplied);
+            stepPitch(frame);
             const double nextAt = voice_steps::advancePosition(at, increment, loopMode, loopStart, loopEnd);
             if (!(nextAt < end)) {
                 glideCurrent = glideBefore;
@@ -266,13 +338,16 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
     return frame;
 }
 
-bool MVoice::steadyOver(const MVoiceStretch& stretch, int first, int end,
-                        const voice_steps::EnvelopeCoefficients& envelope, double targetLeft, double targetRight) const
+bool MVoice::pitchSteadyOver(const MVoiceStretch& stretch, int first, int end) const
 {
     if (glideTime > 0.0f || lfoDetuneApplied || context->settings.lfoDepth > 0.0f)
         return false;
-    if (std::memchr(stretch.bending + first, true, static_cast<std::size_t>(end - first)) != nullptr)
-        return false;
+    return std::memchr(stretch.bending + first, true, static_cast<std::size_t>(end - first)) == nullptr;
+}
+
+bool MVoice::levelsSteady(const voice_steps::EnvelopeCoefficients& envelope, double targetLeft,
+                          double targetRight) const
+{
     float level = envelopeLevel;
     bool attack = attackPhase;
     return voice_steps::stepEnvelope(level, attack, releasing, envelope) && attack == attackPhase &&
@@ -297,6 +372,34 @@ void MVoice::mixRun(const MVoiceRunValues& run, int first, int end, const MVoice
     const double directLimit = static_cast<double>(dataFrames - 2);
     int frame = first;
 #if KOVWIN_VOICE_SSE2
+    if constexpr (Mono && Interpolation >= 0) {
+        constexpr auto type = static_cast<InterpolationType>(Interpolation);
+#if KOVWIN_VOICE_AVX2
+        if (voiceMixAvx2Available())
+            frame = mixMonoFramesAvx2<Sample, type>(run, first, frame, end, data, directLimit, stretch, outLeft,
+                                                    outRight);
+#endif
+        // Four frames at a time while all four read inside the data.
+        for (; frame + 4 <= end; frame += 4) {
+            const int k = frame - first;
+            const double* at = run.position + k;
+            if (!(at[0] >= 1.0 && at[0] < directLimit && at[1] >= 1.0 && at[1] < directLimit && at[2] >= 1.0 &&
+                  at[2] < directLimit && at[3] >= 1.0 && at[3] < directLimit))
+                break;
+            const Sample* x[4];
+            float t[4];
+            for (int j = 0; j < 4; ++j) {
+                const auto i = static_cast<std::int64_t>(at[j]);
+                x[j] = data + (i - 1);
+                t[j] = static_cast<float>(at[j] - static_cast<double>(i));
+            }
+            __m128 ab, cd;
+            fourMonoFrames<Sample, type>(x, t, run.level + k, run.gains + 2 * k, ab, cd);
+            if (outLeft == nullptr)
+                continue;
+            addFourFrames(ab, cd, stretch, frame, outLeft, outRight);
+        }
+    }
     if constexpr (!Mono && Interpolation >= 0) {
         constexpr auto type = static_cast<InterpolationType>(Interpolation);
 #if KOVWIN_VOICE_AVX2
