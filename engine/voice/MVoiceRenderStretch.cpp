@@ -225,20 +225,29 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
     const double loopEnd = static_cast<double>(zone.settings.loopEnd);
     const double end = static_cast<double>(zone.settings.end);
 
-    // The pitch step of renderFrame at a frame: glide, then the increment
-    // when an update is due. The caller restores both when the frame stops
-    // the voice.
-    const auto stepPitch = [&](int at) {
-        bool update = stretch.bending[at] || modulated || lfoDetuneApplied;
+    const float toGlide = glideTarget;
+    const float glideBy = glideStep;
+    const double base = baseRatio;
+    // The pitch step of renderFrame at a frame, in locals (the recorded
+    // positions could alias members): glide, then the increment when an
+    // update is due. Kept only when the frame does not stop the voice.
+    struct Pitch {
+        float glide;
+        double increment;
+        bool detune;
+    };
+    const auto stepPitch = [&](Pitch p, int at) {
+        bool update = stretch.bending[at] || modulated || p.detune;
         if (gliding) {
-            glideCurrent = voice_steps::stepGlide(glideCurrent, glideTarget, glideStep);
+            p.glide = voice_steps::stepGlide(p.glide, toGlide, glideBy);
             update = true;
         }
         if (update) {
-            increment = voice_steps::pitchIncrement(baseRatio, stretch.bendRatio[at], glideCurrent, lfoOnPitch,
-                                                    stretch.lfoPitchFactor[at]);
-            lfoDetuneApplied = lfoDetunes;
+            p.increment = voice_steps::pitchIncrement(base, stretch.bendRatio[at], p.glide, lfoOnPitch,
+                                                      stretch.lfoPitchFactor[at]);
+            p.detune = lfoDetunes;
         }
+        return p;
     };
 
     MVoiceRunValues run;
@@ -251,12 +260,14 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
         double gainL = gainLeft;
         double gainR = gainRight;
         double at = position;
+        Pitch pitch{glideCurrent, increment, lfoDetuneApplied};
         bool stops = false;
         if (levelsSteady(envelope, targetLeft, targetRight)) {
             if (pitchSteadyOver(stretch, frame, chunkEnd)) {
                 // Envelope, gains and pitch stay as they are: only the position moves.
                 for (; frame < chunkEnd; ++frame) {
-                    const double nextAt = voice_steps::advancePosition(at, increment, loopMode, loopStart, loopEnd);
+                    const double nextAt =
+                        voice_steps::advancePosition(at, pitch.increment, loopMode, loopStart, loopEnd);
                     if (!(nextAt < end)) {
                         stops = true;
                         break;
@@ -264,23 +275,41 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
                     run.position[frame - chunkFirst] = at;
                     at = nextAt;
                 }
+            } else if (modulated && !gliding) {
+                // Envelope and gains hold, and the LFO updates the pitch on
+                // every frame: the increments first, in lanes, then the
+                // positions' sum alone.
+                const int count = chunkEnd - frame;
+                const float glide = pitch.glide;
+                double* increments = run.increment;
+                for (int k = 0; k < count; ++k)
+                    increments[k] = voice_steps::pitchIncrement(base, stretch.bendRatio[frame + k], glide, lfoOnPitch,
+                                                                stretch.lfoPitchFactor[frame + k]);
+                int k = 0;
+                for (; k < count; ++k) {
+                    const double nextAt = voice_steps::advancePosition(at, increments[k], loopMode, loopStart, loopEnd);
+                    if (!(nextAt < end)) {
+                        stops = true;
+                        break;
+                    }
+                    run.position[frame - chunkFirst + k] = at;
+                    at = nextAt;
+                }
+                if (k > 0)
+                    pitch = Pitch{glide, increments[k - 1], lfoDetunes};
+                frame += k;
             } else {
                 // Envelope and gains stay as they are: pitch and position move.
                 for (; frame < chunkEnd; ++frame) {
-                    const float glideBefore = glideCurrent;
-                    const double incrementBefore = increment;
-                    const bool detuneBefore = lfoDetuneApplied;
-                    stepPitch(frame);
-                    const double nextAt = voice_steps::advancePosition(at, increment, loopMode, loopStart, loopEnd);
+                    const Pitch next = stepPitch(pitch, frame);
+                    const double nextAt = voice_steps::advancePosition(at, next.increment, loopMode, loopStart, loopEnd);
                     if (!(nextAt < end)) {
-                        glideCurrent = glideBefore;
-                        increment = incrementBefore;
-                        lfoDetuneApplied = detuneBefore;
                         stops = true;
                         break;
                     }
                     run.position[frame - chunkFirst] = at;
                     at = nextAt;
+                    pitch = next;
                 }
             }
             for (int k = 0; k < frame - chunkFirst; ++k) {
@@ -301,15 +330,9 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
             }
             const double nextGainL = voice_steps::approachGain(gainL, targetLeft);
             const double nextGainR = voice_steps::approachGain(gainR, targetRight);
-            const float glideBefore = glideCurrent;
-            const double incrementBefore = increment;
-            const bool detuneBefore = lfoDetuneApplied;
-            stepPitch(frame);
-            const double nextAt = voice_steps::advancePosition(at, increment, loopMode, loopStart, loopEnd);
+            const Pitch nextPitch = stepPitch(pitch, frame);
+            const double nextAt = voice_steps::advancePosition(at, nextPitch.increment, loopMode, loopStart, loopEnd);
             if (!(nextAt < end)) {
-                glideCurrent = glideBefore;
-                increment = incrementBefore;
-                lfoDetuneApplied = detuneBefore;
                 stops = true;
                 break;
             }
@@ -323,8 +346,12 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
             gainL = nextGainL;
             gainR = nextGainR;
             at = nextAt;
+            pitch = nextPitch;
         }
         envelopeLevel = level;
+        glideCurrent = pitch.glide;
+        increment = pitch.increment;
+        lfoDetuneApplied = pitch.detune;
         attackPhase = attack;
         gainLeft = gainL;
         gainRight = gainR;

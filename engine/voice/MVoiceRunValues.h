@@ -8,6 +8,7 @@ struct MVoiceRunValues {
     static constexpr int kFrames = 64;
 
     double position[kFrames];
+    double increment[kFrames]; // the control pass's own: pitch steps laid out before the positions' sum
     float level[kFrames];
     double gains[2 * kFrames]; // left and right of each frame
 };

@@ -74,6 +74,7 @@ const RunScene kScenes[] = {
     {"stereo vibrato, hermite", 1, true, 2, 2, 1000, 2990, true, 15.0f, 0, 1, 8},
     {"mono bend moving every block", 2, true, 1, 2, 1000, 2990, true, 15.0f, 0, 0, 8, true},
     {"stereo bend moving every block", 2, false, 2, 2, 1000, 2990, true, 15.0f, 0, 0, 8, true},
+    {"vibrato to the end of a one-shot", 2, true, 1, 0, 0, 0, false, 15.0f, 0, 1, 6},
     {"mono glide, mono mode", 2, true, 1, 2, 1000, 2990, true, 15.0f, 1, 0, 4},
     {"mono legato glide with vibrato and bends", 1, false, 1, 2, 1000, 2990, false, 15.0f, 2, 1, 4, true},
 };
