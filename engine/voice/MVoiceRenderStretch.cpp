@@ -275,16 +275,22 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
                     run.position[frame - chunkFirst] = at;
                     at = nextAt;
                 }
-            } else if (modulated && !gliding) {
-                // Envelope and gains hold, and the LFO updates the pitch on
-                // every frame: the increments first, in lanes, then the
-                // positions' sum alone.
+            } else if (modulated || gliding) {
+                // Envelope and gains hold, and the LFO or the glide updates
+                // the pitch on every frame: the glide's steps first, then
+                // the increments in lanes, then the positions' sum alone.
                 const int count = chunkEnd - frame;
-                const float glide = pitch.glide;
+                float* glides = run.glide;
+                float glide = pitch.glide;
+                for (int k = 0; k < count; ++k) {
+                    if (gliding)
+                        glide = voice_steps::stepGlide(glide, toGlide, glideBy);
+                    glides[k] = glide;
+                }
                 double* increments = run.increment;
                 for (int k = 0; k < count; ++k)
-                    increments[k] = voice_steps::pitchIncrement(base, stretch.bendRatio[frame + k], glide, lfoOnPitch,
-                                                                stretch.lfoPitchFactor[frame + k]);
+                    increments[k] = voice_steps::pitchIncrement(base, stretch.bendRatio[frame + k], glides[k],
+                                                                lfoOnPitch, stretch.lfoPitchFactor[frame + k]);
                 int k = 0;
                 for (; k < count; ++k) {
                     const double nextAt = voice_steps::advancePosition(at, increments[k], loopMode, loopStart, loopEnd);
@@ -296,7 +302,7 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
                     at = nextAt;
                 }
                 if (k > 0)
-                    pitch = Pitch{glide, increments[k - 1], lfoDetunes};
+                    pitch = Pitch{glides[k - 1], increments[k - 1], lfoDetunes};
                 frame += k;
             } else {
                 // Envelope and gains stay as they are: pitch and position move.
