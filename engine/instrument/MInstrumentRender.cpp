@@ -103,15 +103,36 @@ void MInstrument::renderStretch(float** channels, int numChannels, int start, in
 {
     MRenderScratch& s = renderScratch;
     const int count = end - start;
-    for (int i = 0; i < count; ++i) {
-        advanceMasterValues();
-        s.bendRatio[i] = context.modulation.bendRatio;
-        s.bending[i] = context.modulation.bending;
-        s.lfoValue[i] = context.modulation.lfoValue;
-        s.lfoPitchFactor[i] = voice_steps::lfoPitchFactor(instrumentSettings, s.lfoValue[i]);
-        s.gain[i] = masterGain;
-        s.panGainLeft[i] = balanceLeft;
-        s.panGainRight[i] = balanceRight;
+    MPitchModulation& m = context.modulation;
+    const bool lfoOnGainOrPan = codeIs(instrumentSettings.lfoTarget, LfoTarget::expression) ||
+                                codeIs(instrumentSettings.lfoTarget, LfoTarget::pan);
+    if (m.bendRatio == bendTarget && masterGain == masterGainTarget && !lfoOnGainOrPan) {
+        // Bend and gain hold (advanceMasterValues lands on the targets
+        // themselves): only the LFO moves.
+        masterGain = masterGainTarget;
+        m.bending = false;
+        for (int i = 0; i < count; ++i) {
+            const float value = instrumentLfo.tick();
+            s.lfoValue[i] = value;
+            s.lfoPitchFactor[i] = voice_steps::lfoPitchFactor(instrumentSettings, value);
+        }
+        instrumentLfo.value = m.lfoValue = s.lfoValue[count - 1];
+        std::fill_n(s.bendRatio, count, m.bendRatio);
+        std::fill_n(s.bending, count, false);
+        std::fill_n(s.gain, count, masterGain);
+        std::fill_n(s.panGainLeft, count, balanceLeft);
+        std::fill_n(s.panGainRight, count, balanceRight);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            advanceMasterValues();
+            s.bendRatio[i] = m.bendRatio;
+            s.bending[i] = m.bending;
+            s.lfoValue[i] = m.lfoValue;
+            s.lfoPitchFactor[i] = voice_steps::lfoPitchFactor(instrumentSettings, s.lfoValue[i]);
+            s.gain[i] = masterGain;
+            s.panGainLeft[i] = balanceLeft;
+            s.panGainRight[i] = balanceRight;
+        }
     }
 
     MVoiceStretch stretch;
