@@ -106,15 +106,20 @@ void MInstrument::renderStretch(float** channels, int numChannels, int start, in
     MPitchModulation& m = context.modulation;
     const bool lfoOnGainOrPan = codeIs(instrumentSettings.lfoTarget, LfoTarget::expression) ||
                                 codeIs(instrumentSettings.lfoTarget, LfoTarget::pan);
-    if (m.bendRatio == bendTarget && masterGain == masterGainTarget && !lfoOnGainOrPan) {
+    if (count > 0 && m.bendRatio == bendTarget && masterGain == masterGainTarget && !lfoOnGainOrPan) {
         // Bend and gain hold (advanceMasterValues lands on the targets
         // themselves): only the LFO moves.
         masterGain = masterGainTarget;
         m.bending = false;
-        for (int i = 0; i < count; ++i) {
-            const float value = instrumentLfo.tick();
-            s.lfoValue[i] = value;
-            s.lfoPitchFactor[i] = voice_steps::lfoPitchFactor(instrumentSettings, value);
+        for (int i = 0; i < count; ++i)
+            s.lfoValue[i] = instrumentLfo.tick();
+        if (instrumentSettings.lfoDepth == 0.0f) {
+            // The LFO's values are finite: at depth 0 every frame's factor
+            // is that of a zero offset.
+            std::fill_n(s.lfoPitchFactor, count, voice_steps::lfoPitchFactor(instrumentSettings, 0.0f));
+        } else {
+            for (int i = 0; i < count; ++i)
+                s.lfoPitchFactor[i] = voice_steps::lfoPitchFactor(instrumentSettings, s.lfoValue[i]);
         }
         instrumentLfo.value = m.lfoValue = s.lfoValue[count - 1];
         std::fill_n(s.bendRatio, count, m.bendRatio);

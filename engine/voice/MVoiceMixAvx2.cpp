@@ -88,12 +88,30 @@ inline bool allInside(__m256d at, double directLimit)
     return _mm256_movemask_pd(inside) == 0xF;
 }
 
-// Four mono values [a, b, c, d] with their frames' smoothed gains (in double
-// precision) into [left, right] of frames 0, 1 (ab) and 2, 3 (cd).
-inline void withGains(__m128 values, const double* gains, __m128& ab, __m128& cd)
+// Four mono values with their frames' smoothed gains (interleaved left and
+// right from `gains` on), in double precision: the left and the right values.
+inline void withGains(__m128 values, const double* gains, __m128& left, __m128& right)
 {
-    ab = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm_unpacklo_ps(values, values)), _mm256_loadu_pd(gains)));
-    cd = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm_unpackhi_ps(values, values)), _mm256_loadu_pd(gains + 4)));
+    const __m256d early = _mm256_loadu_pd(gains);
+    const __m256d late = _mm256_loadu_pd(gains + 4);
+    // Frames 0, 2 | 1, 3 after the unpack; 0, 1, 2, 3 after the permute.
+    const __m256d gainsLeft = _mm256_permute4x64_pd(_mm256_unpacklo_pd(early, late), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256d gainsRight = _mm256_permute4x64_pd(_mm256_unpackhi_pd(early, late), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256d wide = _mm256_cvtps_pd(values);
+    left = _mm256_cvtpd_ps(_mm256_mul_pd(wide, gainsLeft));
+    right = _mm256_cvtpd_ps(_mm256_mul_pd(wide, gainsRight));
+}
+
+// Adds eight frames into the output pair from `frame` on, each value times
+// the master gain, then the pan gain, as the sample-by-sample loop does.
+inline void addEightFrames(__m256 left, __m256 right, const MVoiceStretch& stretch, int frame, float* outLeft,
+                           float* outRight)
+{
+    const __m256 gain = _mm256_loadu_ps(stretch.gain + frame);
+    left = _mm256_mul_ps(_mm256_mul_ps(left, gain), _mm256_loadu_ps(stretch.panGainLeft + frame));
+    right = _mm256_mul_ps(_mm256_mul_ps(right, gain), _mm256_loadu_ps(stretch.panGainRight + frame));
+    _mm256_storeu_ps(outLeft + frame, _mm256_add_ps(_mm256_loadu_ps(outLeft + frame), left));
+    _mm256_storeu_ps(outRight + frame, _mm256_add_ps(_mm256_loadu_ps(outRight + frame), right));
 }
 
 } // namespace
@@ -132,11 +150,11 @@ int mixMonoFramesAvx2(const MVoiceRunValues& run, int runFirst, int frame, int e
         value = _mm256_mul_ps(value, _mm256_loadu_ps(run.level + k));
         if (outLeft == nullptr)
             continue;
-        __m128 ab, cd;
-        withGains(_mm256_castps256_ps128(value), run.gains + 2 * k, ab, cd);
-        addFourFrames(ab, cd, stretch, frame, outLeft, outRight);
-        withGains(_mm256_extractf128_ps(value, 1), run.gains + 2 * k + 8, ab, cd);
-        addFourFrames(ab, cd, stretch, frame + 4, outLeft, outRight);
+        __m128 earlyLeft, earlyRight, lateLeft, lateRight;
+        withGains(_mm256_castps256_ps128(value), run.gains + 2 * k, earlyLeft, earlyRight);
+        withGains(_mm256_extractf128_ps(value, 1), run.gains + 2 * k + 8, lateLeft, lateRight);
+        addEightFrames(_mm256_set_m128(lateLeft, earlyLeft), _mm256_set_m128(lateRight, earlyRight), stretch, frame,
+                       outLeft, outRight);
     }
     return frame;
 }

@@ -139,6 +139,15 @@ TEST(VoiceRunRender, BlockRenderMatchesTheSampleBySampleLoopForEveryFormatAndRun
             std::vector<float> a[2], b[2];
             for (int block = 0; block < 40; ++block) {
                 const int frames = 1 + static_cast<int>(random() % 600);
+                // Now and then the pan moves: the smoothed gains of the two
+                // channels part and step toward their new targets.
+                if (block % 5 == 2) {
+                    const float pan = static_cast<float>(random() % 201) / 100.0f - 1.0f;
+                    for (MInstrument* engine : {fast.get(), reference.get()}) {
+                        engine->groupAt(0)->settings.pan = pan;
+                        engine->groupAt(0)->updateZones();
+                    }
+                }
                 if (scene.bendEveryBlock) {
                     const int bend = static_cast<int>(random() % 128);
                     for (MInstrument* engine : {fast.get(), reference.get()})
