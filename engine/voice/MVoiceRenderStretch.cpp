@@ -405,12 +405,17 @@ void MVoice::mixRun(const MVoiceRunValues& run, int first, int end, const MVoice
     const double directLimit = static_cast<double>(dataFrames - 2);
     int frame = first;
 #if KOVWIN_VOICE_SSE2
-    if constexpr (Mono && Interpolation >= 0) {
+    if constexpr (Interpolation >= 0) {
         constexpr auto type = static_cast<InterpolationType>(Interpolation);
 #if KOVWIN_VOICE_AVX2
-        if (voiceMixAvx2Available())
-            frame = mixMonoFramesAvx2<Sample, type>(run, first, frame, end, data, directLimit, stretch, outLeft,
-                                                    outRight);
+        if (voiceMixAvx2Available()) {
+            if constexpr (Mono)
+                frame = mixMonoFramesAvx2<Sample, type>(run, first, frame, end, data, directLimit, stretch, outLeft,
+                                                        outRight);
+            else
+                frame = mixStereoFramesAvx2<Sample, type>(run, first, frame, end, data, directLimit, stretch,
+                                                          outLeft, outRight);
+        }
 #endif
         // Four frames at a time while all four read inside the data.
         for (; frame + 4 <= end; frame += 4) {
@@ -423,40 +428,17 @@ void MVoice::mixRun(const MVoiceRunValues& run, int first, int end, const MVoice
             float t[4];
             for (int j = 0; j < 4; ++j) {
                 const auto i = static_cast<std::int64_t>(at[j]);
-                x[j] = data + (i - 1);
+                x[j] = data + (i - 1) * channels;
                 t[j] = static_cast<float>(at[j] - static_cast<double>(i));
             }
             __m128 ab, cd;
-            fourMonoFrames<Sample, type>(x, t, run.level + k, run.gains + 2 * k, ab, cd);
-            if (outLeft == nullptr)
-                continue;
-            addFourFrames(ab, cd, stretch, frame, outLeft, outRight);
-        }
-    }
-    if constexpr (!Mono && Interpolation >= 0) {
-        constexpr auto type = static_cast<InterpolationType>(Interpolation);
-#if KOVWIN_VOICE_AVX2
-        if (voiceMixAvx2Available())
-            frame = mixStereoFramesAvx2<Sample, type>(run, first, frame, end, data, directLimit, stretch,
-                                                      outLeft, outRight);
-#endif
-        // Four frames at a time while all four read inside the data.
-        for (; frame + 4 <= end; frame += 4) {
-            const int k = frame - first;
-            const double* at = run.position + k;
-            if (!(at[0] >= 1.0 && at[0] < directLimit && at[1] >= 1.0 && at[1] < directLimit && at[2] >= 1.0 &&
-                  at[2] < directLimit && at[3] >= 1.0 && at[3] < directLimit))
-                break;
-            std::int64_t i[4];
-            float t[4];
-            for (int j = 0; j < 4; ++j) {
-                i[j] = static_cast<std::int64_t>(at[j]);
-                t[j] = static_cast<float>(at[j] - static_cast<double>(i[j]));
+            if constexpr (Mono) {
+                fourMonoFrames<Sample, type>(x, t, run.level + k, run.gains + 2 * k, ab, cd);
+            } else {
+                ab = twoFrames<Sample, type>(x[0], x[1], t[0], t[1], run.level[k], run.level[k + 1], run.gains + 2 * k);
+                cd = twoFrames<Sample, type>(x[2], x[3], t[2], t[3], run.level[k + 2], run.level[k + 3],
+                                             run.gains + 2 * k + 4);
             }
-            const __m128 ab = twoFrames<Sample, type>(data + (i[0] - 1) * 2, data + (i[1] - 1) * 2, t[0], t[1],
-                                                      run.level[k], run.level[k + 1], run.gains + 2 * k);
-            const __m128 cd = twoFrames<Sample, type>(data + (i[2] - 1) * 2, data + (i[3] - 1) * 2, t[2], t[3],
-                                                      run.level[k + 2], run.level[k + 3], run.gains + 2 * k + 4);
             if (outLeft == nullptr)
                 continue;
             addFourFrames(ab, cd, stretch, frame, outLeft, outRight);
