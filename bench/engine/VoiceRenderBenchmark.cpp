@@ -105,6 +105,7 @@ void renderVoicesInStretches(benchmark::State& state)
     stretch.bendRatio = ones.data();
     stretch.bending = notBending.get();
     stretch.lfoValue = zeros.data();
+    stretch.lfoPitchFactor = ones.data();
     stretch.gain = ones.data();
     stretch.panGainLeft = ones.data();
     stretch.panGainRight = ones.data();

@@ -38,6 +38,17 @@ public:
     // 48,000 Hz). The reverb's comb lengths are integers of rate x tuning.
     static constexpr double kLowestRate = 1000.0;
     static constexpr double kHighestRate = 768000.0;
+    // Silence: input samples whose magnitude stays below this (-120 dBFS),
+    // and output whose level (root mean square over a window) does. The
+    // reverb's loops settle into a faint ripple of rounding around that
+    // level instead of dying out, so the output is judged by its level.
+    static constexpr float kSilence = 1.0e-6f;
+    static constexpr int kLevelWindow = 1024;
+    // How long input and output must both stay silent, beyond the delay's
+    // longest line in use, before the tails count as dead: the chorus lines,
+    // the cabinet's response, the amplifier's filters and the reverb's loops
+    // all ring out well within it.
+    static constexpr double kTailSeconds = 0.5;
 
     MEffectsChain();
 
@@ -46,7 +57,11 @@ public:
 
     // Audio thread: no allocation, no locks, no file I/O. A stretch of
     // frames in place, stage after stage; first applies parameters handed
-    // over since the last call.
+    // over since the last call. Once input and output have stayed silent
+    // (kSilence) long enough for every tail to have died, the stages are
+    // cleared and left alone (the chain is idle) until a sample of input is
+    // not silent or parameters arrive; silent input passes through as it
+    // is. Cut at any frames, a stretch gives the same samples.
     void process(const MStereoBlock& block) noexcept;
 
     // Any thread. Takes effect at the next process.
@@ -64,6 +79,8 @@ public:
     void setTempo(float bpm, int beatsPerBar);
 
     double sampleRate() const { return rate; }
+    // Audio thread (or while it does not run): the stages are cleared and skipped.
+    bool isIdle() const { return idle; }
     float tempo() const { return bpm.load(std::memory_order_relaxed); }
     int tempoBeatsPerBar() const { return beatsPerBar.load(std::memory_order_relaxed); }
     bool ampIsOn() const { return ampOn; }
@@ -77,7 +94,14 @@ public:
     const juce::Reverb& reverbStage() const { return reverb; }
 
 private:
-    void applyPendingParameters() noexcept;
+    bool anyStageOn() const { return ampOn || cabinetOn || delayOn || chorusOn || reverbOn; }
+    void processStages(const MStereoBlock& block) noexcept;
+    void clearStages() noexcept;
+    void restartQuietCount() noexcept;
+    // Frames of silent input and output that show every tail has died.
+    std::int64_t tailFrames() const noexcept;
+    // Whether parameters were picked up.
+    bool applyPendingParameters() noexcept;
     void applyParameters(const MEffectsParameters& p, int parameterUpdates) noexcept;
 
     juce::Reverb reverb;
@@ -91,6 +115,14 @@ private:
     bool chorusOn = false;
     bool reverbOn = false;
     bool cabinetOn = false;
+    bool idle = false;
+    // Frames in whole windows up to now in which input and output were both silent.
+    std::int64_t quietFrames = 0;
+    // The window being measured: frames so far, whether an input sample
+    // sounded, and the output's sum of squares.
+    int windowFrames = 0;
+    bool windowSounding = false;
+    double windowEnergy = 0.0;
     std::atomic<float> bpm{kInitialBpm};
     std::atomic<int> beatsPerBar{kInitialBeatsPerBar};
 

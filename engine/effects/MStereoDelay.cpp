@@ -7,8 +7,7 @@ MStereoDelay::MStereoDelay()
 {
     // Zeroed here too: a line must never be read uninitialised, even before
     // the first prepare.
-    left.data.reset(new float[kLineLength]());
-    right.data.reset(new float[kLineLength]());
+    allocateLines(kUnpreparedLineFrames);
     mix.reset(kInitialMixRampSteps);
     mix.setTargetValue(1.0f);
 }
@@ -57,27 +56,50 @@ void MStereoDelay::process(const MStereoBlock& block) noexcept
 
 void MStereoDelay::runLine(Line& line, const float* in, float* read, int frames) const noexcept
 {
+    const int length = std::min(line.length, capacity);
+    line.written = std::max(line.written, std::max(length, 1));
     for (int i = 0; i < frames; ++i) {
         read[i] = line.data[line.position];
         line.data[line.position] = read[i] * feedback + in[i];
         ++line.position;
         // A length shortened while the position lay beyond it also wraps here.
-        if (line.position >= line.length)
+        if (line.position >= length)
             line.position = 0;
+    }
+}
+
+void MStereoDelay::allocateLines(int frames)
+{
+    capacity = frames;
+    for (Line* line : {&left, &right}) {
+        line->data.reset(new float[static_cast<std::size_t>(frames)]());
+        line->written = 0;
+        line->position = 0;
     }
 }
 
 void MStereoDelay::clearLines() noexcept
 {
-    std::fill_n(left.data.get(), kLineLength, 0.0f);
-    std::fill_n(right.data.get(), kLineLength, 0.0f);
-    left.position = right.position = 0;
+    for (Line* line : {&left, &right}) {
+        std::fill_n(line->data.get(), line->written, 0.0f);
+        line->written = 0;
+        line->position = 0;
+    }
 }
 
 void MStereoDelay::prepare(const MProcessSpec& spec)
 {
     const double rate = spec.sampleRate;
-    clearLines();
+    // Lengths are (int)(rate x seconds) in single precision: one frame more
+    // than the longest time's product covers its rounding.
+    const double longest = std::ceil(static_cast<double>(static_cast<float>(rate) * kMaxTimeSeconds)) + 1.0;
+    const int frames = std::isfinite(longest) && longest > 0.0
+                           ? static_cast<int>(std::min(longest, static_cast<double>(kLineLength)))
+                           : kLineLength;
+    if (frames != capacity)
+        allocateLines(frames);
+    else
+        clearLines();
     mix.reset(static_cast<int>(std::floor(rate * kMixRampSeconds)));
     const double q = static_cast<double>(1.0f / std::sqrt(2.0f));
     const double lowPassHz = std::min(kLowPassHz, kLowPassMaxFractionOfRate * rate);

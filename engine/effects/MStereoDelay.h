@@ -15,6 +15,9 @@ class MStereoDelay {
 public:
     // 8 s at 192,000 Hz; longer lengths (higher rates) are clamped to this.
     static constexpr int kLineLength = 1536000;
+    // Frames a new delay's lines hold until prepare sizes them for the rate
+    // (lengths beyond them wrap at the end of the line).
+    static constexpr int kUnpreparedLineFrames = 1;
     static constexpr float kMaxTimeSeconds = 8.0f;
     // The mix ramp's steps before the first prepare (0.01 s at 44,100 Hz).
     static constexpr int kInitialMixRampSteps = 441;
@@ -42,14 +45,19 @@ public:
     void setFeedback(float value) { feedback = value; }
     void setMix(float value) { mix.setTargetValue(value); }
 
-    // Zeroes both lines and positions, settles the mix ramp, now running
-    // over 0.01 s of the new rate, at its target and redesigns the wet
-    // filters (their state stays). Line lengths are kept in samples.
+    // Allocates both lines for the longest time at this rate (at most
+    // kLineLength frames), zeroed, with their positions; settles the mix
+    // ramp, now running over 0.01 s of the new rate, at its target and
+    // redesigns the wet filters (their state stays). Line lengths are kept in
+    // samples.
     void prepare(const MProcessSpec& spec);
-    // Zeroes both lines, positions and wet filter states and settles the mix
-    // ramp at its target. No allocation.
+    // Zeroes the part of both lines written since they were last zeroed,
+    // positions and wet filter states and settles the mix ramp at its
+    // target. No allocation.
     void reset() noexcept;
 
+    // Frames each line holds.
+    int lineFrames() const { return capacity; }
     int lengthLeft() const { return left.length; }
     int lengthRight() const { return right.length; }
     float timeLeft() const { return left.time; }
@@ -64,12 +72,15 @@ private:
         std::unique_ptr<float[]> data;
         int position = 0;
         int length = 0;
+        // Frames from the start that may hold something other than zero.
+        int written = 0;
         float time = 0.0f;
         MDelayBiquad highPass;
         MDelayBiquad lowPass;
     };
 
     static void setTime(Line& line, float seconds, float rate);
+    void allocateLines(int frames);
     void clearLines() noexcept;
     // Reads each frame's delayed sample into read, writes the input plus
     // feedback, and moves the position on.
@@ -77,6 +88,7 @@ private:
 
     Line left;
     Line right;
+    int capacity = 0;
     float feedback = 0.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mix;
 };

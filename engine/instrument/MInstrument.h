@@ -264,7 +264,8 @@ private:
     bool beginRender(float** channels, int numChannels, int numSamples);
     void advanceMasterValues();
     void renderStretch(float** channels, int numChannels, int start, int end);
-    void processOutputFrame(float** channels, int numChannels, int frame);
+    // Clips every output pair's frames [start, end) when the clip is on.
+    void clipOutput(float** channels, int numChannels, int start, int end);
 
     MInstrumentSettings instrumentSettings;
     // What zones and voices read of the engine; written only here.

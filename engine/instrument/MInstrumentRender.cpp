@@ -5,6 +5,7 @@
 #include "engine/dsp/MBalanceLaw.h"
 #include "engine/model/MGroup.h"
 #include "engine/voice/MVoice.h"
+#include "engine/voice/MVoiceSteps.h"
 #include "engine/model/MZone.h"
 
 #include <algorithm>
@@ -47,18 +48,15 @@ void MInstrument::advanceMasterValues()
     }
 }
 
-void MInstrument::processOutputFrame(float** channels, int numChannels, int frame)
+void MInstrument::clipOutput(float** channels, int numChannels, int start, int end)
 {
-    const bool clip = instrumentSettings.outputClip != 0;
-    for (int pair = 0; pair < numChannels / 2; ++pair) {
-        float left = channels[2 * pair][frame];
-        float right = channels[2 * pair + 1][frame];
-        if (clip) {
-            left = std::clamp(left, -1.0f, 1.0f);
-            right = std::clamp(right, -1.0f, 1.0f);
-        }
-        channels[2 * pair][frame] = left;
-        channels[2 * pair + 1][frame] = right;
+    if (instrumentSettings.outputClip == 0)
+        return;
+    // Channel after channel: every sample is clipped on its own.
+    for (int c = 0; c < numChannels / 2 * 2; ++c) {
+        float* samples = channels[c];
+        for (int i = start; i < end; ++i)
+            samples[i] = std::clamp(samples[i], -1.0f, 1.0f);
     }
 }
 
@@ -105,14 +103,41 @@ void MInstrument::renderStretch(float** channels, int numChannels, int start, in
 {
     MRenderScratch& s = renderScratch;
     const int count = end - start;
-    for (int i = 0; i < count; ++i) {
-        advanceMasterValues();
-        s.bendRatio[i] = context.modulation.bendRatio;
-        s.bending[i] = context.modulation.bending;
-        s.lfoValue[i] = context.modulation.lfoValue;
-        s.gain[i] = masterGain;
-        s.panGainLeft[i] = balanceLeft;
-        s.panGainRight[i] = balanceRight;
+    MPitchModulation& m = context.modulation;
+    const bool lfoOnGainOrPan = codeIs(instrumentSettings.lfoTarget, LfoTarget::expression) ||
+                                codeIs(instrumentSettings.lfoTarget, LfoTarget::pan);
+    if (count > 0 && m.bendRatio == bendTarget && masterGain == masterGainTarget && !lfoOnGainOrPan) {
+        // Bend and gain hold (advanceMasterValues lands on the targets
+        // themselves): only the LFO moves.
+        masterGain = masterGainTarget;
+        m.bending = false;
+        for (int i = 0; i < count; ++i)
+            s.lfoValue[i] = instrumentLfo.tick();
+        if (instrumentSettings.lfoDepth == 0.0f) {
+            // The LFO's values are finite: at depth 0 every frame's factor
+            // is that of a zero offset.
+            std::fill_n(s.lfoPitchFactor, count, voice_steps::lfoPitchFactor(instrumentSettings, 0.0f));
+        } else {
+            for (int i = 0; i < count; ++i)
+                s.lfoPitchFactor[i] = voice_steps::lfoPitchFactor(instrumentSettings, s.lfoValue[i]);
+        }
+        instrumentLfo.value = m.lfoValue = s.lfoValue[count - 1];
+        std::fill_n(s.bendRatio, count, m.bendRatio);
+        std::fill_n(s.bending, count, false);
+        std::fill_n(s.gain, count, masterGain);
+        std::fill_n(s.panGainLeft, count, balanceLeft);
+        std::fill_n(s.panGainRight, count, balanceRight);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            advanceMasterValues();
+            s.bendRatio[i] = m.bendRatio;
+            s.bending[i] = m.bending;
+            s.lfoValue[i] = m.lfoValue;
+            s.lfoPitchFactor[i] = voice_steps::lfoPitchFactor(instrumentSettings, s.lfoValue[i]);
+            s.gain[i] = masterGain;
+            s.panGainLeft[i] = balanceLeft;
+            s.panGainRight[i] = balanceRight;
+        }
     }
 
     MVoiceStretch stretch;
@@ -120,6 +145,7 @@ void MInstrument::renderStretch(float** channels, int numChannels, int start, in
     stretch.bendRatio = s.bendRatio;
     stretch.bending = s.bending;
     stretch.lfoValue = s.lfoValue;
+    stretch.lfoPitchFactor = s.lfoPitchFactor;
     stretch.gain = s.gain;
     stretch.panGainLeft = s.panGainLeft;
     stretch.panGainRight = s.panGainRight;
@@ -142,6 +168,5 @@ void MInstrument::renderStretch(float** channels, int numChannels, int start, in
         }
         effectsChain.process(pairZero);
     }
-    for (int i = start; i < end; ++i)
-        processOutputFrame(channels, numChannels, i);
+    clipOutput(channels, numChannels, start, end);
 }

@@ -11,6 +11,7 @@ struct MRenderScratch {
     float bendRatio[kFrames];
     bool bending[kFrames];
     float lfoValue[kFrames];
+    float lfoPitchFactor[kFrames];
     float gain[kFrames];
     float panGainLeft[kFrames];
     float panGainRight[kFrames];

@@ -97,17 +97,16 @@ const MPitchModulation& MVoice::modulationNow() const
 void MVoice::updatePitch()
 {
     const MPitchModulation& m = modulationNow();
-    increment = pitchIncrement(m.bendRatio, m.lfoValue, lfoDetuneApplied);
+    increment = pitchIncrement(m.bendRatio, voice_steps::lfoPitchFactor(context->settings, m.lfoValue),
+                               lfoDetuneApplied);
 }
 
-double MVoice::pitchIncrement(float bendRatio, float lfoValue, bool& lfoDetune) const
+double MVoice::pitchIncrement(float bendRatio, float lfoFactor, bool& lfoDetune) const
 {
     const MInstrumentSettings& s = context->settings;
-    float ratio = bendRatio * glideCurrent;
-    lfoDetune = codeIs(s.lfoTarget, LfoTarget::pitch) && s.lfoDepth != 0.0f;
-    if (codeIs(s.lfoTarget, LfoTarget::pitch))
-        ratio *= semitonesToRatio(lfoValue * s.lfoDepth);
-    return static_cast<double>(static_cast<float>(baseRatio) * ratio);
+    const bool lfoOnPitch = codeIs(s.lfoTarget, LfoTarget::pitch);
+    lfoDetune = lfoOnPitch && s.lfoDepth != 0.0f;
+    return voice_steps::pitchIncrement(baseRatio, bendRatio, glideCurrent, lfoOnPitch, lfoFactor);
 }
 
 bool MVoice::renderSample(float& left, float& right)

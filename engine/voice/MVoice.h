@@ -99,9 +99,9 @@ protected:
     // its current sample, or the stretch's while renderStretch renders a
     // frame sample by sample (a pending note started there takes them too).
     const MPitchModulation& modulationNow() const;
-    // The increment updatePitch gives for these bend and LFO values; also
-    // whether it includes an LFO detune.
-    double pitchIncrement(float bendRatio, float lfoValue, bool& lfoDetune) const;
+    // The increment updatePitch gives for this bend ratio and LFO pitch factor
+    // (voice_steps::lfoPitchFactor); also whether it includes an LFO detune.
+    double pitchIncrement(float bendRatio, float lfoFactor, bool& lfoDetune) const;
     // The zone's envelope coefficients as this voice uses them now.
     voice_steps::EnvelopeCoefficients envelopeCoefficients() const;
     // Where the smoothed gains head: the zone's volume and pan with the
@@ -117,10 +117,11 @@ private:
     int renderRun(const MVoiceStretch& stretch, int first, float* outLeft, float* outRight);
     // The per-sample sums of renderRun's frames [first, end), from the
     // positions, envelope levels and gains its control pass recorded.
-    // Over frames [first, end) the envelope sits at a fixed point, the gains
-    // at their targets and no pitch update is due: only the position moves.
-    bool steadyOver(const MVoiceStretch& stretch, int first, int end, const voice_steps::EnvelopeCoefficients& envelope,
-                    double targetLeft, double targetRight) const;
+    // No pitch update is due over frames [first, end).
+    bool pitchSteadyOver(const MVoiceStretch& stretch, int first, int end) const;
+    // The envelope sits at a fixed point and the gains at their targets: one
+    // step leaves them as they are, and so does every later step.
+    bool levelsSteady(const voice_steps::EnvelopeCoefficients& envelope, double targetLeft, double targetRight) const;
     using MixFunction = void (MVoice::*)(const MVoiceRunValues&, int, int, const MVoiceStretch&, float*, float*);
     static MixFunction mixFunction(bool int16, bool monoData, int interpolationType);
     template <typename Sample, bool Mono, int Interpolation>

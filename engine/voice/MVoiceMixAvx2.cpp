@@ -60,7 +60,104 @@ inline __m256 perChannel(__m128 values)
     return _mm256_set_m128(_mm_unpackhi_ps(values, values), _mm_unpacklo_ps(values, values));
 }
 
+// Mono samples i - 1 .. i + 2 of two frames: from a on in the low half,
+// from b on in the high half.
+inline __m256 loadTwoFrames(const std::int16_t* a, const std::int16_t* b)
+{
+    const __m128i values = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+    return _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(values)), _mm256_set1_ps(kInt16Scale));
+}
+
+inline __m256 loadTwoFrames(const float* a, const float* b)
+{
+    return _mm256_set_m128(_mm_loadu_ps(b), _mm_loadu_ps(a));
+}
+
+// Four positions' fractions, as the scalar pass takes them; positions are at
+// least 1 here, so truncation is the floor.
+inline __m128 fractions(__m256d at)
+{
+    return _mm256_cvtpd_ps(_mm256_sub_pd(at, _mm256_round_pd(at, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)));
+}
+
+inline bool allInside(__m256d at, double directLimit)
+{
+    const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(at, _mm256_set1_pd(1.0), _CMP_GE_OQ),
+                                         _mm256_cmp_pd(at, _mm256_set1_pd(directLimit), _CMP_LT_OQ));
+    return _mm256_movemask_pd(inside) == 0xF;
+}
+
+// Four mono values with their frames' smoothed gains (interleaved left and
+// right from `gains` on), in double precision: the left and the right values.
+inline void withGains(__m128 values, const double* gains, __m128& left, __m128& right)
+{
+    const __m256d early = _mm256_loadu_pd(gains);
+    const __m256d late = _mm256_loadu_pd(gains + 4);
+    // Frames 0, 2 | 1, 3 after the unpack; 0, 1, 2, 3 after the permute.
+    const __m256d gainsLeft = _mm256_permute4x64_pd(_mm256_unpacklo_pd(early, late), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256d gainsRight = _mm256_permute4x64_pd(_mm256_unpackhi_pd(early, late), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256d wide = _mm256_cvtps_pd(values);
+    left = _mm256_cvtpd_ps(_mm256_mul_pd(wide, gainsLeft));
+    right = _mm256_cvtpd_ps(_mm256_mul_pd(wide, gainsRight));
+}
+
+// Adds eight frames into the output pair from `frame` on, each value times
+// the master gain, then the pan gain, as the sample-by-sample loop does.
+inline void addEightFrames(__m256 left, __m256 right, const MVoiceStretch& stretch, int frame, float* outLeft,
+                           float* outRight)
+{
+    const __m256 gain = _mm256_loadu_ps(stretch.gain + frame);
+    left = _mm256_mul_ps(_mm256_mul_ps(left, gain), _mm256_loadu_ps(stretch.panGainLeft + frame));
+    right = _mm256_mul_ps(_mm256_mul_ps(right, gain), _mm256_loadu_ps(stretch.panGainRight + frame));
+    _mm256_storeu_ps(outLeft + frame, _mm256_add_ps(_mm256_loadu_ps(outLeft + frame), left));
+    _mm256_storeu_ps(outRight + frame, _mm256_add_ps(_mm256_loadu_ps(outRight + frame), right));
+}
+
 } // namespace
+
+template <typename Sample, InterpolationType Interpolation>
+int mixMonoFramesAvx2(const MVoiceRunValues& run, int runFirst, int frame, int end, const Sample* data,
+                      double directLimit, const MVoiceStretch& stretch, float* outLeft, float* outRight)
+{
+    for (; frame + 8 <= end; frame += 8) {
+        const int k = frame - runFirst;
+        const __m256d atLow = _mm256_loadu_pd(run.position + k);
+        const __m256d atHigh = _mm256_loadu_pd(run.position + k + 4);
+        if (!allInside(atLow, directLimit) || !allInside(atHigh, directLimit))
+            break;
+        const __m256 t = _mm256_set_m128(fractions(atHigh), fractions(atLow));
+        const Sample* x[8];
+        for (int j = 0; j < 8; ++j)
+            x[j] = data + (static_cast<std::int64_t>(run.position[k + j]) - 1);
+        // Rows of frames j and j + 4, transposed within each half into the
+        // columns xm1 .. x2 of frames 0 .. 3 (low) and 4 .. 7 (high).
+        const __m256 a = loadTwoFrames(x[0], x[4]);
+        const __m256 b = loadTwoFrames(x[1], x[5]);
+        const __m256 c = loadTwoFrames(x[2], x[6]);
+        const __m256 d = loadTwoFrames(x[3], x[7]);
+        const __m256 abEarly = _mm256_unpacklo_ps(a, b);
+        const __m256 abLate = _mm256_unpackhi_ps(a, b);
+        const __m256 cdEarly = _mm256_unpacklo_ps(c, d);
+        const __m256 cdLate = _mm256_unpackhi_ps(c, d);
+        const __m256 xm1 = _mm256_shuffle_ps(abEarly, cdEarly, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 x0 = _mm256_shuffle_ps(abEarly, cdEarly, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 x1 = _mm256_shuffle_ps(abLate, cdLate, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 x2 = _mm256_shuffle_ps(abLate, cdLate, _MM_SHUFFLE(3, 2, 3, 2));
+        __m256 value = interpolateLanes<Interpolation, Avx2Lanes>(t, xm1, x0, x1, x2);
+        // A frame at t = 0 is read whole.
+        value = _mm256_blendv_ps(value, x0, _mm256_cmp_ps(t, _mm256_setzero_ps(), _CMP_EQ_OQ));
+        value = _mm256_mul_ps(value, _mm256_loadu_ps(run.level + k));
+        if (outLeft == nullptr)
+            continue;
+        __m128 earlyLeft, earlyRight, lateLeft, lateRight;
+        withGains(_mm256_castps256_ps128(value), run.gains + 2 * k, earlyLeft, earlyRight);
+        withGains(_mm256_extractf128_ps(value, 1), run.gains + 2 * k + 8, lateLeft, lateRight);
+        addEightFrames(_mm256_set_m128(lateLeft, earlyLeft), _mm256_set_m128(lateRight, earlyRight), stretch, frame,
+                       outLeft, outRight);
+    }
+    return frame;
+}
 
 template <typename Sample, InterpolationType Interpolation>
 int mixStereoFramesAvx2(const MVoiceRunValues& run, int runFirst, int frame, int end, const Sample* data,
@@ -111,6 +208,12 @@ int mixStereoFramesAvx2(const MVoiceRunValues& run, int runFirst, int frame, int
     template int mixStereoFramesAvx2<Sample, InterpolationType::hermite>(                                         \
         const MVoiceRunValues&, int, int, int, const Sample*, double, const MVoiceStretch&, float*, float*);       \
     template int mixStereoFramesAvx2<Sample, InterpolationType::optimal>(                                         \
+        const MVoiceRunValues&, int, int, int, const Sample*, double, const MVoiceStretch&, float*, float*);       \
+    template int mixMonoFramesAvx2<Sample, InterpolationType::linear>(                                            \
+        const MVoiceRunValues&, int, int, int, const Sample*, double, const MVoiceStretch&, float*, float*);       \
+    template int mixMonoFramesAvx2<Sample, InterpolationType::hermite>(                                           \
+        const MVoiceRunValues&, int, int, int, const Sample*, double, const MVoiceStretch&, float*, float*);       \
+    template int mixMonoFramesAvx2<Sample, InterpolationType::optimal>(                                           \
         const MVoiceRunValues&, int, int, int, const Sample*, double, const MVoiceStretch&, float*, float*);
 KOVWIN_MIX_AVX2_FOR(std::int16_t)
 KOVWIN_MIX_AVX2_FOR(float)

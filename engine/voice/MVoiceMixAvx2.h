@@ -23,4 +23,8 @@ void allowVoiceMixAvx2ForTesting(bool allowed);
 template <typename Sample, InterpolationType Interpolation>
 int mixStereoFramesAvx2(const MVoiceRunValues& run, int runFirst, int frame, int end, const Sample* data,
                         double directLimit, const MVoiceStretch& stretch, float* outLeft, float* outRight);
+// The same over mono frames, eight at a time.
+template <typename Sample, InterpolationType Interpolation>
+int mixMonoFramesAvx2(const MVoiceRunValues& run, int runFirst, int frame, int end, const Sample* data,
+                      double directLimit, const MVoiceStretch& stretch, float* outLeft, float* outRight);
 #endif

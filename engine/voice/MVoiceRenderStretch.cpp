@@ -94,6 +94,46 @@ inline __m128 twoFrames(const Sample* xa, const Sample* xb, float ta, float tb, 
     return _mm_movelh_ps(_mm_cvtpd_ps(first), _mm_cvtpd_ps(second));
 }
 
+// Mono samples i - 1 .. i + 2 from the sample i - 1 on.
+inline __m128 loadFourSamples(const std::int16_t* x)
+{
+    const __m128i values = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(x));
+    return _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(values, values), 16)), _mm_set1_ps(kInt16Scale));
+}
+
+inline __m128 loadFourSamples(const float* x)
+{
+    return _mm_loadu_ps(x);
+}
+
+// Four mono frames through the interpolation, the envelope level and the
+// smoothed gains: ab and cd hold [left, right] of frames 0, 1 and 2, 3, both
+// channels from the one interpolated value, as renderSample makes them.
+template <typename Sample, InterpolationType Interpolation>
+inline void fourMonoFrames(const Sample* const x[4], const float t[4], const float* level, const double* gains,
+                           __m128& ab, __m128& cd)
+{
+    __m128 xm1 = loadFourSamples(x[0]);
+    __m128 x0 = loadFourSamples(x[1]);
+    __m128 x1 = loadFourSamples(x[2]);
+    __m128 x2 = loadFourSamples(x[3]);
+    _MM_TRANSPOSE4_PS(xm1, x0, x1, x2);
+    const __m128 at = _mm_loadu_ps(t);
+    const __m128 onFrame = _mm_cmpeq_ps(at, _mm_setzero_ps());
+    __m128 value = interpolateLanes<Interpolation, SseLanes>(at, xm1, x0, x1, x2);
+    value = _mm_or_ps(_mm_and_ps(onFrame, x0), _mm_andnot_ps(onFrame, value));
+    value = _mm_mul_ps(value, _mm_loadu_ps(level));
+    const __m128 early = _mm_unpacklo_ps(value, value);
+    const __m128 late = _mm_unpackhi_ps(value, value);
+    const auto withGains = [](__m128 pair, const double* g) {
+        const __m128d first = _mm_mul_pd(_mm_cvtps_pd(pair), _mm_loadu_pd(g));
+        const __m128d second = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(pair, pair)), _mm_loadu_pd(g + 2));
+        return _mm_movelh_ps(_mm_cvtpd_ps(first), _mm_cvtpd_ps(second));
+    };
+    ab = withGains(early, gains);
+    cd = withGains(late, gains + 4);
+}
+
 #endif
 
 } // namespace
@@ -178,10 +218,37 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
     const float lfoDepth = settings.lfoDepth;
     const bool modulated = lfoDepth > 0.0f;
     const bool gliding = glideTime > 0.0f;
+    const bool lfoOnPitch = codeIs(settings.lfoTarget, LfoTarget::pitch);
+    const bool lfoDetunes = lfoOnPitch && lfoDepth != 0.0f;
     const std::int32_t loopMode = zone.settings.loopMode;
     const double loopStart = static_cast<double>(zone.settings.loopStart);
     const double loopEnd = static_cast<double>(zone.settings.loopEnd);
     const double end = static_cast<double>(zone.settings.end);
+
+    const float toGlide = glideTarget;
+    const float glideBy = glideStep;
+    const double base = baseRatio;
+    // The pitch step of renderFrame at a frame, in locals (the recorded
+    // positions could alias members): glide, then the increment when an
+    // update is due. Kept only when the frame does not stop the voice.
+    struct Pitch {
+        float glide;
+        double increment;
+        bool detune;
+    };
+    const auto stepPitch = [&](Pitch p, int at) {
+        bool update = stretch.bending[at] || modulated || p.detune;
+        if (gliding) {
+            p.glide = voice_steps::stepGlide(p.glide, toGlide, glideBy);
+            update = true;
+        }
+        if (update) {
+            p.increment = voice_steps::pitchIncrement(base, stretch.bendRatio[at], p.glide, lfoOnPitch,
+                                                      stretch.lfoPitchFactor[at]);
+            p.detune = lfoDetunes;
+        }
+        return p;
+    };
 
     MVoiceRunValues run;
     int frame = first;
@@ -193,17 +260,63 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
         double gainL = gainLeft;
         double gainR = gainRight;
         double at = position;
+        Pitch pitch{glideCurrent, increment, lfoDetuneApplied};
         bool stops = false;
-        if (steadyOver(stretch, frame, chunkEnd, envelope, targetLeft, targetRight)) {
-            // Envelope, gains and pitch stay as they are: only the position moves.
-            for (; frame < chunkEnd; ++frame) {
-                const double nextAt = voice_steps::advancePosition(at, increment, loopMode, loopStart, loopEnd);
-                if (!(nextAt < end)) {
-                    stops = true;
-                    break;
+        if (levelsSteady(envelope, targetLeft, targetRight)) {
+            if (pitchSteadyOver(stretch, frame, chunkEnd)) {
+                // Envelope, gains and pitch stay as they are: only the position moves.
+                for (; frame < chunkEnd; ++frame) {
+                    const double nextAt =
+                        voice_steps::advancePosition(at, pitch.increment, loopMode, loopStart, loopEnd);
+                    if (!(nextAt < end)) {
+                        stops = true;
+                        break;
+                    }
+                    run.position[frame - chunkFirst] = at;
+                    at = nextAt;
                 }
-                run.position[frame - chunkFirst] = at;
-                at = nextAt;
+            } else if (modulated || gliding) {
+                // Envelope and gains hold, and the LFO or the glide updates
+                // the pitch on every frame: the glide's steps first, then
+                // the increments in lanes, then the positions' sum alone.
+                const int count = chunkEnd - frame;
+                float* glides = run.glide;
+                float glide = pitch.glide;
+                for (int k = 0; k < count; ++k) {
+                    if (gliding)
+                        glide = voice_steps::stepGlide(glide, toGlide, glideBy);
+                    glides[k] = glide;
+                }
+                double* increments = run.increment;
+                for (int k = 0; k < count; ++k)
+                    increments[k] = voice_steps::pitchIncrement(base, stretch.bendRatio[frame + k], glides[k],
+                                                                lfoOnPitch, stretch.lfoPitchFactor[frame + k]);
+                int k = 0;
+                for (; k < count; ++k) {
+                    const double nextAt = voice_steps::advancePosition(at, increments[k], loopMode, loopStart, loopEnd);
+                    if (!(nextAt < end)) {
+                        stops = true;
+                        break;
+                    }
+                    run.position[frame - chunkFirst + k] = at;
+                    at = nextAt;
+                }
+                if (k > 0)
+                    pitch = Pitch{glides[k - 1], increments[k - 1], lfoDetunes};
+                frame += k;
+            } else {
+                // Envelope and gains stay as they are: pitch and position move.
+                for (; frame < chunkEnd; ++frame) {
+                    const Pitch next = stepPitch(pitch, frame);
+                    const double nextAt = voice_steps::advancePosition(at, next.increment, loopMode, loopStart, loopEnd);
+                    if (!(nextAt < end)) {
+                        stops = true;
+                        break;
+                    }
+                    run.position[frame - chunkFirst] = at;
+                    at = nextAt;
+                    pitch = next;
+                }
             }
             for (int k = 0; k < frame - chunkFirst; ++k) {
                 run.level[k] = level;
@@ -223,21 +336,9 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
             }
             const double nextGainL = voice_steps::approachGain(gainL, targetLeft);
             const double nextGainR = voice_steps::approachGain(gainR, targetRight);
-            const float glideBefore = glideCurrent;
-            const double incrementBefore = increment;
-            const bool detuneBefore = lfoDetuneApplied;
-            bool update = stretch.bending[frame] || modulated || lfoDetuneApplied;
-            if (gliding) {
-                glideCurrent = voice_steps::stepGlide(glideCurrent, glideTarget, glideStep);
-                update = true;
-            }
-            if (update)
-                increment = pitchIncrement(stretch.bendRatio[frame], stretch.lfoValue[frame], lfoDetuneApplied);
-            const double nextAt = voice_steps::advancePosition(at, increment, loopMode, loopStart, loopEnd);
+            const Pitch nextPitch = stepPitch(pitch, frame);
+            const double nextAt = voice_steps::advancePosition(at, nextPitch.increment, loopMode, loopStart, loopEnd);
             if (!(nextAt < end)) {
-                glideCurrent = glideBefore;
-                increment = incrementBefore;
-                lfoDetuneApplied = detuneBefore;
                 stops = true;
                 break;
             }
@@ -251,8 +352,12 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
             gainL = nextGainL;
             gainR = nextGainR;
             at = nextAt;
+            pitch = nextPitch;
         }
         envelopeLevel = level;
+        glideCurrent = pitch.glide;
+        increment = pitch.increment;
+        lfoDetuneApplied = pitch.detune;
         attackPhase = attack;
         gainLeft = gainL;
         gainRight = gainR;
@@ -266,13 +371,16 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
     return frame;
 }
 
-bool MVoice::steadyOver(const MVoiceStretch& stretch, int first, int end,
-                        const voice_steps::EnvelopeCoefficients& envelope, double targetLeft, double targetRight) const
+bool MVoice::pitchSteadyOver(const MVoiceStretch& stretch, int first, int end) const
 {
     if (glideTime > 0.0f || lfoDetuneApplied || context->settings.lfoDepth > 0.0f)
         return false;
-    if (std::memchr(stretch.bending + first, true, static_cast<std::size_t>(end - first)) != nullptr)
-        return false;
+    return std::memchr(stretch.bending + first, true, static_cast<std::size_t>(end - first)) == nullptr;
+}
+
+bool MVoice::levelsSteady(const voice_steps::EnvelopeCoefficients& envelope, double targetLeft,
+                          double targetRight) const
+{
     float level = envelopeLevel;
     bool attack = attackPhase;
     return voice_steps::stepEnvelope(level, attack, releasing, envelope) && attack == attackPhase &&
@@ -297,12 +405,17 @@ void MVoice::mixRun(const MVoiceRunValues& run, int first, int end, const MVoice
     const double directLimit = static_cast<double>(dataFrames - 2);
     int frame = first;
 #if KOVWIN_VOICE_SSE2
-    if constexpr (!Mono && Interpolation >= 0) {
+    if constexpr (Interpolation >= 0) {
         constexpr auto type = static_cast<InterpolationType>(Interpolation);
 #if KOVWIN_VOICE_AVX2
-        if (voiceMixAvx2Available())
-            frame = mixStereoFramesAvx2<Sample, type>(run, first, frame, end, data, directLimit, stretch,
-                                                      outLeft, outRight);
+        if (voiceMixAvx2Available()) {
+            if constexpr (Mono)
+                frame = mixMonoFramesAvx2<Sample, type>(run, first, frame, end, data, directLimit, stretch, outLeft,
+                                                        outRight);
+            else
+                frame = mixStereoFramesAvx2<Sample, type>(run, first, frame, end, data, directLimit, stretch,
+                                                          outLeft, outRight);
+        }
 #endif
         // Four frames at a time while all four read inside the data.
         for (; frame + 4 <= end; frame += 4) {
@@ -311,16 +424,21 @@ void MVoice::mixRun(const MVoiceRunValues& run, int first, int end, const MVoice
             if (!(at[0] >= 1.0 && at[0] < directLimit && at[1] >= 1.0 && at[1] < directLimit && at[2] >= 1.0 &&
                   at[2] < directLimit && at[3] >= 1.0 && at[3] < directLimit))
                 break;
-            std::int64_t i[4];
+            const Sample* x[4];
             float t[4];
             for (int j = 0; j < 4; ++j) {
-                i[j] = static_cast<std::int64_t>(at[j]);
-                t[j] = static_cast<float>(at[j] - static_cast<double>(i[j]));
+                const auto i = static_cast<std::int64_t>(at[j]);
+                x[j] = data + (i - 1) * channels;
+                t[j] = static_cast<float>(at[j] - static_cast<double>(i));
             }
-            const __m128 ab = twoFrames<Sample, type>(data + (i[0] - 1) * 2, data + (i[1] - 1) * 2, t[0], t[1],
-                                                      run.level[k], run.level[k + 1], run.gains + 2 * k);
-            const __m128 cd = twoFrames<Sample, type>(data + (i[2] - 1) * 2, data + (i[3] - 1) * 2, t[2], t[3],
-                                                      run.level[k + 2], run.level[k + 3], run.gains + 2 * k + 4);
+            __m128 ab, cd;
+            if constexpr (Mono) {
+                fourMonoFrames<Sample, type>(x, t, run.level + k, run.gains + 2 * k, ab, cd);
+            } else {
+                ab = twoFrames<Sample, type>(x[0], x[1], t[0], t[1], run.level[k], run.level[k + 1], run.gains + 2 * k);
+                cd = twoFrames<Sample, type>(x[2], x[3], t[2], t[3], run.level[k + 2], run.level[k + 3],
+                                             run.gains + 2 * k + 4);
+            }
             if (outLeft == nullptr)
                 continue;
             addFourFrames(ab, cd, stretch, frame, outLeft, outRight);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/Tables.h"
+#include "engine/settings/MInstrumentSettings.h"
 #include "engine/settings/MZoneSettings.h"
 #include "engine/voice/MVoice.h"
 
@@ -37,6 +39,25 @@ inline bool stepEnvelope(float& level, bool& attackPhase, bool releasing, const 
         level += (c.sustain - level) * c.decay;
     }
     return true;
+}
+
+// The LFO's pitch factor at an LFO value: the same for every voice at a
+// frame, so the block render computes it once per frame for all of them
+// (any thread).
+inline float lfoPitchFactor(const MInstrumentSettings& s, float lfoValue)
+{
+    return codeIs(s.lfoTarget, LfoTarget::pitch) ? semitonesToRatio(lfoValue * s.lfoDepth) : 1.0f;
+}
+
+// A voice's position increment from its base ratio (note, tuning and rates),
+// the bend ratio, its glide ratio and, when the LFO is on pitch, the LFO's
+// pitch factor.
+inline double pitchIncrement(double baseRatio, float bendRatio, float glide, bool lfoOnPitch, float lfoFactor)
+{
+    float ratio = bendRatio * glide;
+    if (lfoOnPitch)
+        ratio *= lfoFactor;
+    return static_cast<double>(static_cast<float>(baseRatio) * ratio);
 }
 
 inline double approachGain(double current, double target)

@@ -7,6 +7,7 @@ struct MVoiceStretch {
     const float* bendRatio = nullptr;
     const bool* bending = nullptr;
     const float* lfoValue = nullptr;
+    const float* lfoPitchFactor = nullptr; // voice_steps::lfoPitchFactor of lfoValue
     const float* gain = nullptr;   // master gain
     const float* panGainLeft = nullptr;
     const float* panGainRight = nullptr;

@@ -51,9 +51,10 @@ struct RunScene {
     int loopEnd;
     bool envelope;      // attack, decay to a sustain level, release
     float decayMs;
-    int voiceMode;      // 1 mono with glide
+    int voiceMode;      // 1 mono, 2 legato, both with glide
     int lfoTarget;      // 1 pitch
     int polyphony;      // small pools steal, and stolen voices start pending notes
+    bool bendEveryBlock = false; // a new bend at the start of every block
 };
 
 const RunScene kScenes[] = {
@@ -68,6 +69,14 @@ const RunScene kScenes[] = {
     {"glide to the end of a one-shot", 2, true, 2, 0, 0, 0, false, 15.0f, 1, 0, 4},
     {"held notes settle on their sustain level", 2, true, 2, 2, 1000, 2990, true, 0.5f, 0, 0, 8},
     {"stealing in a pool of two", 2, false, 2, 2, 1000, 2990, true, 15.0f, 0, 0, 2},
+    {"mono vibrato", 2, true, 1, 2, 1000, 2990, true, 15.0f, 0, 1, 8},
+    {"mono vibrato, linear float", 0, false, 1, 2, 1000, 2990, false, 15.0f, 0, 1, 8},
+    {"stereo vibrato, hermite", 1, true, 2, 2, 1000, 2990, true, 15.0f, 0, 1, 8},
+    {"mono bend moving every block", 2, true, 1, 2, 1000, 2990, true, 15.0f, 0, 0, 8, true},
+    {"stereo bend moving every block", 2, false, 2, 2, 1000, 2990, true, 15.0f, 0, 0, 8, true},
+    {"vibrato to the end of a one-shot", 2, true, 1, 0, 0, 0, false, 15.0f, 0, 1, 6},
+    {"mono glide, mono mode", 2, true, 1, 2, 1000, 2990, true, 15.0f, 1, 0, 4},
+    {"mono legato glide with vibrato and bends", 1, false, 1, 2, 1000, 2990, false, 15.0f, 2, 1, 4, true},
 };
 
 std::unique_ptr<MInstrument> buildEngine(const RunScene& scene, const std::string& sample)
@@ -130,6 +139,20 @@ TEST(VoiceRunRender, BlockRenderMatchesTheSampleBySampleLoopForEveryFormatAndRun
             std::vector<float> a[2], b[2];
             for (int block = 0; block < 40; ++block) {
                 const int frames = 1 + static_cast<int>(random() % 600);
+                // Now and then the pan moves: the smoothed gains of the two
+                // channels part and step toward their new targets.
+                if (block % 5 == 2) {
+                    const float pan = static_cast<float>(random() % 201) / 100.0f - 1.0f;
+                    for (MInstrument* engine : {fast.get(), reference.get()}) {
+                        engine->groupAt(0)->settings.pan = pan;
+                        engine->groupAt(0)->updateZones();
+                    }
+                }
+                if (scene.bendEveryBlock) {
+                    const int bend = static_cast<int>(random() % 128);
+                    for (MInstrument* engine : {fast.get(), reference.get()})
+                        sendMidi(*engine, 0xE0, 0, bend, 0);
+                }
                 const int events = static_cast<int>(random() % 5);
                 for (int e = 0; e < events; ++e) {
                     const int offset = static_cast<int>(random() % 600);
