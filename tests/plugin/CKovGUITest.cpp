@@ -1,0 +1,145 @@
+// The editor window on a test processor, without a display: what it shows,
+// the meters, and host MIDI reflected on the panel.
+#include "PluginFixture.h"
+
+#include "MessagePump.h"
+#include "data/engine/DefaultPlayerLayout.h"
+#include "editor/CKnob.h"
+#include "editor/window/CKovGUI.h"
+
+namespace {
+
+using kovwin::test::PluginTest;
+using kovwin::test::pumpPendingMessages;
+
+class CKovGUITest : public PluginTest {
+protected:
+    // A processor that has loaded one instrument with this layout.
+    std::unique_ptr<CKov> processorWithLayout(const std::string& layoutText)
+    {
+        writeInstrument("Lib/one.tak", "One", [&](kovwin::writer::InstrumentSpec& spec) { spec.layout = layoutText; });
+        storeInstrumentFolder(home().getChildFile("Lib").getFullPathName());
+        auto processor = std::make_unique<CKov>();
+        EXPECT_TRUE(waitForLoad(*processor));
+        return processor;
+    }
+
+    static std::unique_ptr<CKovGUI> openEditor(CKov& processor)
+    {
+        auto* editor = dynamic_cast<CKovGUI*>(processor.createEditor());
+        EXPECT_NE(editor, nullptr);
+        return std::unique_ptr<CKovGUI>(editor);
+    }
+};
+
+TEST_F(CKovGUITest, WithoutInstrumentsAsksForAFolder)
+{
+    storeInstrumentFolder(folder("Empty").getFullPathName());
+    CKov processor;
+    auto editor = openEditor(processor);
+    EXPECT_EQ(editor->getWidth(), 600);
+    EXPECT_EQ(editor->getHeight(), 250);
+    auto* panel = editor->getNoInstrumentsPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(editor->getPlayerPanel()->isVisible());
+    ASSERT_EQ(panel->getNumChildComponents(), 2);
+    auto* label = dynamic_cast<juce::Label*>(panel->getChildComponent(0));
+    auto* button = dynamic_cast<juce::TextButton*>(panel->getChildComponent(1));
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(label->getText(), "Cannot find any instruments.");
+    EXPECT_EQ(button->getButtonText(), "Choose folder...");
+    EXPECT_EQ(button->getBounds(), juce::Rectangle<int>(225, 110, 150, 30));
+}
+
+TEST_F(CKovGUITest, ShowsTheDefaultPanelAtItsOwnSize)
+{
+    auto processor = processorWithLayout(std::string(kDefaultPlayerLayout, kDefaultPlayerLayoutLength));
+    auto editor = openEditor(*processor);
+    EXPECT_EQ(editor->getNoInstrumentsPanel(), nullptr);
+    EXPECT_EQ(editor->getWidth(), 593);
+    EXPECT_EQ(editor->getHeight(), 242);
+    EXPECT_TRUE(editor->getPlayerPanel()->isVisible());
+    EXPECT_EQ(editor->getPlayerPanel()->allControls.size(), 12);
+    EXPECT_FALSE(editor->getLoadingOverlay().isVisible());
+}
+
+// A layout that does not parse keeps the window at its size instead of
+// shrinking it to an invisible 0 x 0.
+TEST_F(CKovGUITest, BrokenLayoutKeepsTheWindowSize)
+{
+    auto processor = processorWithLayout("<Player width=");
+    auto editor = openEditor(*processor);
+    EXPECT_EQ(editor->getWidth(), 600);
+    EXPECT_EQ(editor->getHeight(), 250);
+    EXPECT_TRUE(editor->getPlayerPanel()->allControls.isEmpty());
+}
+
+TEST_F(CKovGUITest, MetersFollowThePeaksByControlId)
+{
+    auto processor = processorWithLayout("<Player width=\"100\" height=\"100\">"
+                                         "<meter 2=\"1\"/><meter 2=\"33\"/><meter 2=\"34\"/>"
+                                         "<meter 2=\"0\"/><meter 2=\"35\"/><meter/></Player>");
+    auto editor = openEditor(*processor);
+    auto& meters = editor->getPlayerPanel()->meters;
+    ASSERT_EQ(meters.size(), 6);
+    processor->raiseMeterPeak(0, 1.0f);
+    processor->raiseMeterPeak(CKov::kLeftMaximumPeak, 1.0f);
+    processor->raiseMeterPeak(CKov::kRightMaximumPeak, 1.0f);
+    processor->raiseMeterPeak(5, 0.5f);
+    const float untouched = meters[3]->getLevel();
+    editor->updateMeters();
+    EXPECT_FLOAT_EQ(meters[0]->getLevel(), 0.0f);
+    EXPECT_FLOAT_EQ(meters[1]->getLevel(), 0.0f);
+    EXPECT_FLOAT_EQ(meters[2]->getLevel(), 0.0f);
+    EXPECT_FLOAT_EQ(meters[3]->getLevel(), untouched);
+    EXPECT_FLOAT_EQ(meters[4]->getLevel(), untouched);
+    EXPECT_FLOAT_EQ(meters[5]->getLevel(), untouched);
+    for (int i = 0; i < CKov::kNumMeterPeaks; ++i)
+        EXPECT_EQ(processor->getMeterPeak(i), 0.0f) << i;
+}
+
+TEST_F(CKovGUITest, HostMidiMovesNoteButtonsControllerKnobsAndTheBendKnob)
+{
+    auto processor = processorWithLayout("<Player width=\"100\" height=\"100\">"
+                                         "<knob 2=\"207\"/><knob 2=\"208\"/><knob 2=\"9\"/><knob 2=\"7\"/>"
+                                         "<Button 1=\"-2\" 2=\"10\" 10=\"60\"/><Button 1=\"-2\" 2=\"10\" 10=\"61\"/>"
+                                         "</Player>");
+    auto editor = openEditor(*processor);
+    auto* panel = editor->getPlayerPanel();
+    ASSERT_EQ(panel->knobs.size(), 4);
+    ASSERT_EQ(panel->buttons.size(), 2);
+    for (auto* knob : panel->knobs)
+        knob->setValue(0.25, juce::dontSendNotification);
+
+    editor->postNoteMessage(juce::MidiMessage::controllerEvent(1, 7, 127));
+    editor->postNoteMessage(juce::MidiMessage::pitchWheel(1, 0x2000));
+    editor->postNoteMessage(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(1)));
+    pumpPendingMessages();
+    EXPECT_DOUBLE_EQ(panel->knobs[0]->getValue(), 1.0);
+    EXPECT_DOUBLE_EQ(panel->knobs[1]->getValue(), 0.25);
+    EXPECT_NEAR(panel->knobs[2]->getValue(), 8192.0 / 16383.0, 1e-7);
+    EXPECT_DOUBLE_EQ(panel->knobs[3]->getValue(), 0.25);
+    EXPECT_EQ(panel->buttons[0]->getState(), juce::Button::buttonDown);
+    EXPECT_EQ(panel->buttons[1]->getState(), juce::Button::buttonNormal);
+    EXPECT_TRUE(panel->buttons[0]->getName().isEmpty());
+
+    editor->postNoteMessage(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(0)));
+    pumpPendingMessages();
+    EXPECT_EQ(panel->buttons[0]->getState(), juce::Button::buttonNormal);
+}
+
+// Messages still queued when the editor closes are dropped.
+TEST_F(CKovGUITest, ClosingWithQueuedNoteMessagesTouchesNothing)
+{
+    auto processor = processorWithLayout(std::string(kDefaultPlayerLayout, kDefaultPlayerLayoutLength));
+    auto editor = openEditor(*processor);
+    for (int i = 0; i < 50; ++i)
+        editor->reflectHostMidi(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100)));
+    editor.reset();
+    pumpPendingMessages();
+    SUCCEED();
+}
+
+} // namespace
