@@ -6,6 +6,9 @@
 #include "data/engine/DefaultPlayerLayout.h"
 #include "editor/CKnob.h"
 #include "editor/window/CKovGUI.h"
+#include "support/MInstrumentTestPeer.h"
+
+#include <cstring>
 
 namespace {
 
@@ -128,6 +131,54 @@ TEST_F(CKovGUITest, HostMidiMovesNoteButtonsControllerKnobsAndTheBendKnob)
     editor->postNoteMessage(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(0)));
     pumpPendingMessages();
     EXPECT_EQ(panel->buttons[0]->getState(), juce::Button::buttonNormal);
+}
+
+TEST_F(CKovGUITest, RefreshShowsTheEngineAndWritesNothing)
+{
+    auto processor = processorWithLayout("<Player width=\"100\" height=\"100\">"
+                                         "<knob 2=\"2\"/><knob 2=\"101\"/><knob 2=\"250\"/><fader 2=\"3\"/>"
+                                         "<Combo 2=\"7\"/><Button 1=\"-2\" 2=\"200\" 3=\"1\"/>"
+                                         "<Label 2=\"1\"/><Label 2=\"2\"/></Player>");
+    auto& engine = processor->engine;
+    engine.settings().volume = 0.0f;
+    engine.settings().ampEnabled = 1;
+    engine.settings().filterType = 2;
+    pumpPendingMessages();
+    MInstrumentSettings before;
+    std::memcpy(&before, &engine.settings(), sizeof before);
+    const MGroupSettings groupBefore = engine.groupAt(0)->settings;
+    MInstrumentTestPeer::takeQueuedMidi(engine);
+
+    auto editor = openEditor(*processor);
+    editor->refreshControls();
+    auto* panel = editor->getPlayerPanel();
+    EXPECT_NEAR(panel->knobs[0]->getValue(), 1.0 - 6.0 / 36.0, 1e-6);
+    EXPECT_NEAR(panel->knobs[1]->getValue(), groupBefore.attackScale * 0.5, 1e-6);
+    EXPECT_EQ(panel->knobs[2]->getValue(), 0.0);
+    EXPECT_EQ(panel->combos[0]->getSelectedItemIndex(), 2);
+    EXPECT_TRUE(panel->buttons[0]->getToggleState());
+    EXPECT_EQ(panel->labels[0]->getText(), "One");
+
+    EXPECT_EQ(std::memcmp(&before, &engine.settings(), sizeof before), 0);
+    EXPECT_EQ(std::memcmp(&groupBefore, &engine.groupAt(0)->settings, sizeof groupBefore), 0);
+    EXPECT_TRUE(MInstrumentTestPeer::takeQueuedMidi(engine).empty());
+}
+
+TEST_F(CKovGUITest, KnobsWriteTheirFieldAndTheHostParametersFollow)
+{
+    auto processor = processorWithLayout("<Player width=\"100\" height=\"100\"><knob 2=\"2\"/></Player>");
+    auto editor = openEditor(*processor);
+    auto* knob = editor->getPlayerPanel()->knobs[0];
+    knob->setValue(1.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ(processor->engine.settings().volume, 6.0f);
+    bool found = false;
+    for (auto* parameter : processor->getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+            if (ranged->getName(64) == "Gain") {
+                found = true;
+                EXPECT_NEAR(ranged->convertFrom0to1(ranged->getValue()), 6.0f, 1e-3) << ranged->getName(64);
+            }
+    EXPECT_TRUE(found);
 }
 
 // Messages still queued when the editor closes are dropped.
