@@ -83,6 +83,20 @@ public:
 
     void paint(juce::Graphics&) override;
     void visibilityChanged() override;
+    void mouseDown(const juce::MouseEvent&) override;
+    void mouseDoubleClick(const juce::MouseEvent&) override;
+
+    // Commands (message thread). Menus, choosers and the information window
+    // are asynchronous: they return at once and act when the user answers.
+    void showInstrumentMenu();
+    void showGroupMenu();
+    void showInformationWindow();
+    // The information window's three lines.
+    static juce::String informationText(const juce::String& vendor, bool instrumentLoaded);
+    // Makes the group at index the only active and the current group.
+    void selectGroup(int index);
+    // The settings key of the folder of the last instrument opened by name.
+    static constexpr const char* kLoadInstrumentKey = "load instrument";
 
     // Listener interfaces.
     void handleNoteOn(juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
@@ -104,6 +118,9 @@ private:
     void showOverlayNow();
     // After the editor changed the engine: the host parameters follow.
     void engineChangedByEditor();
+    void runButtonCommand(juce::Button& button, int id);
+    void chooseInstrumentFile(const juce::String& title, const juce::File& start, bool rememberFolder);
+    void openLink(const juce::String& text);
 
     CKov& owner;
     CPlayerGUI* playerPanel = nullptr;
@@ -111,6 +128,10 @@ private:
     juce::Component* noInstrumentsPanel = nullptr;
     std::unique_ptr<juce::FileChooser> chooser;
     std::atomic<bool> showingHostNotes { false };
+    std::unique_ptr<juce::ChildProcess> browserLauncher;
+    // Set while a note button shows its own note on the keyboard: the
+    // keyboard's listener must not queue that note a second time.
+    bool showingNoteButtonNote = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CKovGUI)
 };

@@ -8,6 +8,7 @@
 #include "editor/window/CKovGUI.h"
 #include "support/MInstrumentTestPeer.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -179,6 +180,105 @@ TEST_F(CKovGUITest, KnobsWriteTheirFieldAndTheHostParametersFollow)
                 EXPECT_NEAR(ranged->convertFrom0to1(ranged->getValue()), 6.0f, 1e-3) << ranged->getName(64);
             }
     EXPECT_TRUE(found);
+}
+
+class CKovGUICommands : public CKovGUITest {
+protected:
+    CKovGUICommands()
+    {
+        processor = processorWithLayout("<Player width=\"100\" height=\"100\">"
+                                        "<Button 1=\"-2\" 2=\"9\"/>"
+                                        "<Button 1=\"-2\" 2=\"200\" 3=\"1\"/><Button 1=\"-2\" 2=\"201\"/>"
+                                        "<Button 1=\"-2\" 2=\"10\" 10=\"60\" 3=\"1\"/>"
+                                        "<Button 1=\"-2\" 2=\"10\" 10=\"62\"/>"
+                                        "<Button 1=\"-2\" 2=\"10\" 10=\"128\"/>"
+                                        "<Button 1=\"-2\" 2=\"101\"/></Player>");
+        editor = openEditor(*processor);
+        pumpPendingMessages();
+        MInstrumentTestPeer::takeQueuedMidi(processor->engine);
+    }
+
+    juce::Button& button(int index) { return *editor->getPlayerPanel()->buttons[index]; }
+
+    std::vector<std::array<int, 3>> queued()
+    {
+        std::vector<std::array<int, 3>> events;
+        for (const auto& e : MInstrumentTestPeer::takeQueuedMidi(processor->engine))
+            events.push_back({ e.status, e.data1, e.data2 });
+        return events;
+    }
+
+    void click(int index)
+    {
+        button(index).triggerClick();
+        pumpPendingMessages();
+    }
+
+    std::unique_ptr<CKov> processor;
+    std::unique_ptr<CKovGUI> editor;
+};
+
+using Events = std::vector<std::array<int, 3>>;
+
+TEST_F(CKovGUICommands, PanicQueuesAllSoundOff)
+{
+    click(0);
+    EXPECT_EQ(queued(), (Events { { 0xB0, 120, 0 } }));
+}
+
+TEST_F(CKovGUICommands, EffectTogglesSwitchOnlyFromToggleButtons)
+{
+    processor->engine.settings().ampEnabled = 0;
+    processor->engine.settings().delayEnabled = 0;
+    click(1);
+    EXPECT_EQ(processor->engine.settings().ampEnabled, 1);
+    click(1);
+    EXPECT_EQ(processor->engine.settings().ampEnabled, 0);
+    click(2);
+    EXPECT_EQ(processor->engine.settings().delayEnabled, 0);
+}
+
+TEST_F(CKovGUICommands, ToggleNoteButtonSendsNoteOnThenNoteOff)
+{
+    click(3);
+    EXPECT_EQ(queued(), (Events { { 0x90, 60, 100 } }));
+    click(3);
+    EXPECT_EQ(queued(), (Events { { 0x80, 60, 0 } }));
+}
+
+// Each press and release reaches the engine once, although the keyboard
+// shows the note too.
+TEST_F(CKovGUICommands, MomentaryNoteButtonQueuesEachNoteOnce)
+{
+    auto& momentary = button(4);
+    momentary.setState(juce::Button::buttonOver);
+    EXPECT_TRUE(queued().empty());
+    momentary.setState(juce::Button::buttonDown);
+    EXPECT_TRUE(editor->getPlayerPanel()->keyboardState.isNoteOn(1, 62));
+    momentary.setState(juce::Button::buttonNormal);
+    EXPECT_EQ(queued(), (Events { { 0x90, 62, 100 }, { 0x80, 62, 0 } }));
+    EXPECT_FALSE(editor->getPlayerPanel()->keyboardState.isNoteOn(1, 62));
+
+    // A note that cannot be played, and a note reflected from the host.
+    button(5).setState(juce::Button::buttonDown);
+    button(5).setState(juce::Button::buttonNormal);
+    momentary.setName("reflecting");
+    momentary.setState(juce::Button::buttonDown);
+    EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(CKovGUICommands, MomentaryGroupMuteClearsTheField)
+{
+    processor->engine.groupAt(0)->settings.muted = 1;
+    click(6);
+    EXPECT_EQ(processor->engine.groupAt(0)->settings.muted, 0);
+}
+
+TEST_F(CKovGUICommands, InformationNamesVendorAndVersions)
+{
+    EXPECT_EQ(CKovGUI::informationText("Maker", false),
+              "Vendor: No instrument loaded\nEngine Version: 2.93\nPlayer Version: 2.9.3");
+    EXPECT_TRUE(CKovGUI::informationText("Maker", true).startsWith("Vendor: Maker\n"));
 }
 
 // Messages still queued when the editor closes are dropped.
