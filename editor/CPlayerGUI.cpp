@@ -182,9 +182,7 @@ juce::Component* CPlayerGUI::createControl(const juce::XmlElement& element)
         if (imageId == -1) {
             button = new juce::TextButton();
         } else {
-            auto picture = getImage(imageId);
-            if (!picture.isValid())
-                picture = builtIn(kDefaultButtonImage, kDefaultButtonImageSize);
+            const auto picture = imageOrBuiltIn(imageId, kDefaultButtonImage, kDefaultButtonImageSize);
             const int half = picture.getWidth() / 2;
             const auto normal = picture.getClippedImage({ 0, 0, half, picture.getHeight() });
             const auto down = picture.getClippedImage({ half, 0, half, picture.getHeight() });
@@ -199,9 +197,7 @@ juce::Component* CPlayerGUI::createControl(const juce::XmlElement& element)
         break;
     }
     case layout::ControlKind::fader: {
-        auto picture = getImage(imageId);
-        if (!picture.isValid())
-            picture = builtIn(kDefaultFaderImage, kDefaultFaderImageSize);
+        const auto picture = imageOrBuiltIn(imageId, kDefaultFaderImage, kDefaultFaderImageSize);
         auto* fader = faders.add(new RFader());
         fader->setImage(picture);
         fader->delegate = listeners.fader;
@@ -209,16 +205,12 @@ juce::Component* CPlayerGUI::createControl(const juce::XmlElement& element)
         break;
     }
     case layout::ControlKind::meter: {
-        auto picture = getImage(imageId);
-        if (!picture.isValid())
-            picture = builtIn(kDefaultMeterImage, kDefaultMeterImageSize);
+        const auto picture = imageOrBuiltIn(imageId, kDefaultMeterImage, kDefaultMeterImageSize);
         control = meters.add(new RLevelMeter(picture));
         break;
     }
     case layout::ControlKind::vu: {
-        auto picture = getImage(imageId);
-        if (!picture.isValid())
-            picture = builtIn(kDefaultVuImage, kDefaultVuImageSize);
+        const auto picture = imageOrBuiltIn(imageId, kDefaultVuImage, kDefaultVuImageSize);
         control = meters.add(new RVUMeter(picture));
         break;
     }
@@ -330,6 +322,12 @@ void CPlayerGUI::fillComboItems(juce::ComboBox& combo, const juce::XmlElement& e
     const auto items = layout::comboItemsFor(static_cast<int>(*id));
     for (int i = 0; i < items.size(); ++i)
         combo.addItem(items[i], i + 1);
+}
+
+juce::Image CPlayerGUI::imageOrBuiltIn(int id, const unsigned char* builtInData, std::size_t builtInSize) const
+{
+    const auto image = getImage(id);
+    return image.isValid() ? image : builtIn(builtInData, builtInSize);
 }
 
 juce::Image CPlayerGUI::getImage(int id) const

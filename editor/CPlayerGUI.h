@@ -87,6 +87,8 @@ public:
 
 private:
     juce::Component* createControl(const juce::XmlElement& element);
+    // The layout image id, or the built-in picture (decoded anew) without one.
+    juce::Image imageOrBuiltIn(int id, const unsigned char* builtInData, std::size_t builtInSize) const;
     void releaseUnusedImages();
     void clearControls();
     void applyInstrumentColour();
