@@ -265,6 +265,10 @@ void CKovGUI::setLoadProgress(double fraction)
 
 void CKovGUI::showAlert(const juce::String& title, const juce::String& message)
 {
+    if (alertHandler) {
+        alertHandler(title, message);
+        return;
+    }
     juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::NoIcon, title, message, "OK");
 }
 

@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class CKov;
@@ -73,6 +74,9 @@ public:
     void hideLoadingOverlay() override;
     void setLoadProgress(double fraction) override;
     void showAlert(const juce::String& title, const juce::String& message) override;
+
+    // Where alerts go; unset, they open an asynchronous alert window.
+    std::function<void(const juce::String& title, const juce::String& message)> alertHandler;
 
     // Any thread: carries one MIDI message to handleMessage.
     void postNoteMessage(const juce::MidiMessage& message);

@@ -73,11 +73,44 @@ TEST_F(CKovGUITest, ShowsTheDefaultPanelAtItsOwnSize)
 // shrinking it to an invisible 0 x 0.
 TEST_F(CKovGUITest, BrokenLayoutKeepsTheWindowSize)
 {
-    auto processor = processorWithLayout("<Player width=");
+    auto processor = processorWithLayout(std::string(kDefaultPlayerLayout, kDefaultPlayerLayoutLength));
+    const juce::File broken = writeInstrument("Other/broken.tak", "Broken", [](kovwin::writer::InstrumentSpec& spec) {
+        spec.layout.clear();
+    });
     auto editor = openEditor(*processor);
-    EXPECT_EQ(editor->getWidth(), 600);
-    EXPECT_EQ(editor->getHeight(), 250);
+    juce::StringArray alerts;
+    editor->alertHandler = [&alerts](const juce::String& title, const juce::String&) { alerts.add(title); };
+    processor->loadInstrument(-1, broken.getFullPathName(), {}, false);
+    ASSERT_TRUE(waitForLoad(*processor));
+    ASSERT_TRUE(kovwin::test::pumpMessagesUntil([&] { return !alerts.isEmpty(); }, 5000));
+    EXPECT_EQ(alerts, juce::StringArray { "Layout XML Format Error" });
+    EXPECT_EQ(editor->getWidth(), 593);
+    EXPECT_EQ(editor->getHeight(), 242);
     EXPECT_TRUE(editor->getPlayerPanel()->allControls.isEmpty());
+}
+
+TEST_F(CKovGUITest, OpenedDuringALoadShowsTheOverlayUntilTheLoadEnds)
+{
+    writeInstrument("Lib/good.tak", "Good");
+    const juce::File missing = writeInstrument("Other/missing.tak", "Missing", "Author", true);
+    storeInstrumentFolder(home().getChildFile("Lib").getFullPathName());
+    CKov processor;
+    processor.setFolderChooser(kovwin::test::cancellingFolderChooser());
+    ASSERT_TRUE(waitForLoad(processor));
+
+    processor.loadInstrument(-1, missing.getFullPathName(), {}, false);
+    ASSERT_TRUE(processor.isLoadingInstrument());
+    auto editor = openEditor(processor);
+    editor->alertHandler = [](const juce::String&, const juce::String&) {};
+    auto& overlay = editor->getLoadingOverlay();
+    EXPECT_TRUE(overlay.isVisible());
+    EXPECT_EQ(overlay.getParentComponent(), editor.get());
+    EXPECT_EQ(overlay.getBounds(), editor->getLocalBounds());
+    editor->setLoadProgress(0.5);
+    EXPECT_EQ(overlay.progress, 0.5);
+
+    ASSERT_TRUE(waitForLoad(processor));
+    EXPECT_TRUE(kovwin::test::pumpMessagesUntil([&] { return !overlay.isVisible(); }, 5000));
 }
 
 TEST_F(CKovGUITest, MetersFollowThePeaksByControlId)
