@@ -144,15 +144,15 @@ const Row* findRow(const Row (&rows)[N], int id)
     return nullptr;
 }
 
-juce::String latin1(const std::string& bytes)
+} // namespace
+
+juce::String latin1Text(const std::string& bytes)
 {
     juce::String text;
     for (const unsigned char c : bytes)
         text += static_cast<juce::juce_wchar>(c);
     return text;
 }
-
-} // namespace
 
 int idOf(const juce::var& id)
 {
@@ -334,7 +334,7 @@ bool getLabelText(MInstrument& engine, const juce::var& idValue, juce::String& t
 {
     switch (idOf(idValue)) {
     case 1:
-        text = latin1(engine.name());
+        text = latin1Text(engine.name());
         return true;
     case 2: {
         if (engine.currentGroup() == nullptr && engine.groupCount() > 0)
@@ -342,7 +342,7 @@ bool getLabelText(MInstrument& engine, const juce::var& idValue, juce::String& t
         const auto* current = engine.currentGroup();
         if (current == nullptr)
             return false;
-        text = latin1(current->name);
+        text = latin1Text(current->name);
         return true;
     }
     case 3: {

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 class MInstrument;
 class MGroup;
 
@@ -57,6 +59,9 @@ bool isGroupToggleId(const juce::var& id);
 // group current when there is none), 3 the active groups' names. False when
 // the label keeps its text.
 bool getLabelText(MInstrument& engine, const juce::var& id, juce::String& text);
+
+// Instrument and group names are shown byte by byte (ISO 8859-1).
+juce::String latin1Text(const std::string& bytes);
 
 // Makes the group at index the only active group and the current one;
 // an index outside the list does nothing.
