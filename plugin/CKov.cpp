@@ -1,5 +1,6 @@
 #include "plugin/CKov.h"
 
+#include "editor/window/CKovGUI.h"
 #include "platform/ModulePath.h"
 #include "plugin/InstrumentFolder.h"
 #include "plugin/PluginIdentity.h"
@@ -134,9 +135,7 @@ bool CKov::isBusesLayoutSupported(const BusesLayout& layouts) const
 
 juce::AudioProcessorEditor* CKov::createEditor()
 {
-    // The editor window arrives with the editor work; until then the host
-    // gets no view.
-    return nullptr;
+    return new CKovGUI(*this);
 }
 
 void CKov::attachEditor(CKovEditorLink* newEditor)
@@ -165,6 +164,15 @@ void CKov::clearMeterPeaks()
 {
     for (auto& peak : meterPeaks)
         peak.store(0.0f, std::memory_order_relaxed);
+}
+
+void CKov::raiseMeterPeak(int index, float level)
+{
+    if (index < 0 || index >= kNumMeterPeaks)
+        return;
+    auto& peak = meterPeaks[static_cast<size_t>(index)];
+    if (level > peak.load(std::memory_order_relaxed))
+        peak.store(level, std::memory_order_relaxed);
 }
 
 float CKov::getMeterPeak(int index) const

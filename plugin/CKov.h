@@ -30,7 +30,11 @@
 // try-locks the editor link.
 class CKov : public juce::AudioProcessor, public TakDelegate {
 public:
+    // One peak per output channel, then the larger of the left (even) and of
+    // the right (odd) channels.
     static constexpr int kNumMeterPeaks = 34;
+    static constexpr int kLeftMaximumPeak = 32;
+    static constexpr int kRightMaximumPeak = 33;
     // Stored search path of the instrument library.
     static constexpr const char* kInstrumentFolderKey = "Dovrane:Quallow.instruments";
     // How long the editor waits before it shows the loading overlay.
@@ -121,6 +125,8 @@ public:
     juce::String findFileInSearchPath(const juce::String& searchPath, const juce::String& fileName) const;
 
     // Meter peaks: raised by the audio thread, read and cleared by the editor.
+    // Any thread; a level not above the peak leaves it.
+    void raiseMeterPeak(int index, float level);
     void clearMeterPeaks();
     float getMeterPeak(int index) const;
 

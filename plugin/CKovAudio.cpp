@@ -17,12 +17,6 @@ bool isMirroredToEditor(int status)
     return type == 0x80 || type == 0x90 || type == 0xB0 || type == 0xE0;
 }
 
-void raisePeak(std::atomic<float>& peak, float level)
-{
-    if (level > peak.load(std::memory_order_relaxed))
-        peak.store(level, std::memory_order_relaxed);
-}
-
 } // namespace
 
 // Audio thread: no allocation beyond the editor's posted note messages, no
@@ -80,12 +74,12 @@ void CKov::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi
     float rightMax = 0.0f;
     for (int ch = 0; ch < numChannels; ++ch) {
         const float level = buffer.getMagnitude(ch, 0, numSamples);
-        raisePeak(meterPeaks[static_cast<size_t>(ch)], level);
+        raiseMeterPeak(ch, level);
         float& sideMax = (ch % 2 == 0) ? leftMax : rightMax;
         sideMax = std::max(sideMax, level);
     }
-    raisePeak(meterPeaks[32], leftMax);
-    raisePeak(meterPeaks[33], rightMax);
+    raiseMeterPeak(kLeftMaximumPeak, leftMax);
+    raiseMeterPeak(kRightMaximumPeak, rightMax);
 }
 
 // Host thread. While the loader rebuilds the engine the new rate waits for

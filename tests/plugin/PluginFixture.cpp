@@ -37,6 +37,19 @@ juce::File PluginTest::folder(const juce::String& relative) const
 juce::File PluginTest::writeInstrument(const juce::String& relativePath, const juce::String& name,
                                        const juce::String& author, bool missingSample, int groups) const
 {
+    return writeInstrumentFile(relativePath, name, author, missingSample, groups, {});
+}
+
+juce::File PluginTest::writeInstrument(const juce::String& relativePath, const juce::String& name,
+                                       const std::function<void(kovwin::writer::InstrumentSpec&)>& adjust) const
+{
+    return writeInstrumentFile(relativePath, name, "Author", false, 1, adjust);
+}
+
+juce::File PluginTest::writeInstrumentFile(const juce::String& relativePath, const juce::String& name,
+                                           const juce::String& author, bool missingSample, int groups,
+                                           const std::function<void(kovwin::writer::InstrumentSpec&)>& adjust) const
+{
     using namespace kovwin::writer;
     const juce::File file = homeFolder.getChildFile(relativePath);
     file.getParentDirectory().createDirectory();
@@ -67,6 +80,8 @@ juce::File PluginTest::writeInstrument(const juce::String& relativePath, const j
         spec.groups.push_back(group);
         group.settings.active = 0;
     }
+    if (adjust)
+        adjust(spec);
     EXPECT_TRUE(kovwin::writer::writeInstrument(file.getFullPathName().toStdString(), spec)) << file.getFullPathName();
     return file;
 }

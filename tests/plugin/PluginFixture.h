@@ -2,9 +2,11 @@
 
 #include "plugin/CKov.h"
 #include "plugin/CKovEditorLink.h"
+#include "tools/instrument-writer/InstrumentWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -29,6 +31,11 @@ protected:
                                const juce::String& author = "Author", bool missingSample = false,
                                int groups = 1) const;
 
+    // The same instrument, with adjust(spec) run on its description before
+    // it is written (a layout, a picture, a colour).
+    juce::File writeInstrument(const juce::String& relativePath, const juce::String& name,
+                               const std::function<void(kovwin::writer::InstrumentSpec&)>& adjust) const;
+
     // Stores the instrument folder as a previous session would have.
     void storeInstrumentFolder(const juce::String& searchPath) const;
     juce::String storedValue(const juce::String& key) const;
@@ -41,6 +48,10 @@ protected:
     static void processAsHost(CKov& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
 private:
+    juce::File writeInstrumentFile(const juce::String& relativePath, const juce::String& name,
+                                   const juce::String& author, bool missingSample, int groups,
+                                   const std::function<void(kovwin::writer::InstrumentSpec&)>& adjust) const;
+
     juce::ScopedJuceInitialiser_GUI juce;
     juce::File homeFolder;
     juce::String previousHome;

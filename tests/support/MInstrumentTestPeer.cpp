@@ -15,6 +15,16 @@ StreamServiceGate& MInstrumentTestPeer::streamGate(MInstrument& engine)
     return engine.streamGate;
 }
 
+std::vector<MMidiEvent> MInstrumentTestPeer::takeQueuedMidi(MInstrument& engine)
+{
+    std::vector<MMidiEvent> events;
+    engine.midiQueue.take();
+    MMidiEvent event {};
+    while (engine.midiQueue.popDue(0, true, event))
+        events.push_back(event);
+    return events;
+}
+
 MInstrumentTestPeer::RunningState MInstrumentTestPeer::runningState(const MInstrument& engine)
 {
     return {engine.instrumentSettings, engine.instrumentLfo,  engine.outputFilterLeft,

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/dsp/MBiquad.h"
 #include "engine/dsp/MLFO.h"
+#include "engine/instrument/MMidiEvent.h"
 #include "engine/settings/MInstrumentSettings.h"
 
 class MInstrument;
@@ -22,6 +24,9 @@ public:
     // The gate that keeps the streaming thread out, for tests that serve
     // streams by hand.
     static StreamServiceGate& streamGate(MInstrument& engine);
+    // Takes every event queued for the next block, as the render would, in
+    // queue order (while no render runs).
+    static std::vector<MMidiEvent> takeQueuedMidi(MInstrument& engine);
 
     // What MIDI and the render change in the engine itself (not in its
     // groups, zones, voices or effects).

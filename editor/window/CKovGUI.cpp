@@ -1,0 +1,269 @@
+#include "editor/window/CKovGUI.h"
+
+#include "editor/LayoutValues.h"
+#include "editor/window/ControlProperties.h"
+#include "plugin/CKov.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int kChooseButtonWidth = 150;
+constexpr int kChooseButtonHeight = 30;
+constexpr int kNoInstrumentsLabelMargin = 60;
+
+} // namespace
+
+using namespace controlproperties;
+
+CKovGUI::CKovGUI(CKov& shell)
+    : juce::AudioProcessorEditor(shell)
+    , owner(shell)
+{
+    // The audio thread posts note messages; the listener's weak reference
+    // is made here, before it can, since JUCE makes it lazily and unguarded.
+    const juce::WeakReference<juce::MessageListener> madeNow(this);
+    juce::ignoreUnused(madeNow);
+
+    setSize(kInitialWidth, kInitialHeight);
+
+    CPlayerListeners listeners;
+    listeners.keyboard = this;
+    listeners.slider = this;
+    listeners.button = this;
+    listeners.combo = this;
+    listeners.fader = this;
+    listeners.labelMouse = this;
+    auto panel = std::make_unique<CPlayerGUI>(&owner.engine, listeners);
+    panel->showAlert = [this](const juce::String& title, const juce::String& text) { showAlert(title, text); };
+    playerPanel = panel.release();
+    addAndMakeVisible(playerPanel);
+
+    if (owner.getInstrumentFiles().isEmpty()) {
+        buildNoInstrumentsPanel();
+        playerPanel->setVisible(false);
+    }
+
+    loadingOverlay = std::make_unique<CLoadingComponent>();
+    if (owner.isLoadingInstrument())
+        showOverlayNow();
+
+    if (!owner.isLoadingInstrument() && owner.getLoadedInstrumentPath().isNotEmpty())
+        instrumentLoaded();
+
+    if (!owner.didLastLoadSucceed())
+        owner.loadInstrument(-1, owner.getLoadedInstrumentPath(), {}, false);
+
+    owner.attachEditor(this);
+}
+
+CKovGUI::~CKovGUI()
+{
+    // From here on neither the audio thread nor the loader reaches this
+    // editor; the processor waits for a mirrored note in progress.
+    owner.detachEditor(this);
+    cancelPendingUpdate();
+    stopTimer(kMeterTimer);
+    stopTimer(kOverlayTimer);
+    chooser.reset();
+    loadingOverlay.reset();
+    for (int i = getNumChildComponents(); --i >= 0;) {
+        std::unique_ptr<juce::Component> child(getChildComponent(i));
+        removeChildComponent(i);
+        if (child.get() == noInstrumentsPanel)
+            child->deleteAllChildren();
+    }
+    playerPanel = nullptr;
+    noInstrumentsPanel = nullptr;
+}
+
+void CKovGUI::buildNoInstrumentsPanel()
+{
+    auto* panel = new juce::Component();
+    panel->setBounds(0, 0, getWidth(), getHeight());
+    auto* label = new juce::Label({}, "Cannot find any instruments.");
+    label->setJustificationType(juce::Justification::centred);
+    label->setBounds(0, 0, getWidth(), getHeight() - kNoInstrumentsLabelMargin);
+    panel->addAndMakeVisible(label);
+    auto* button = new juce::TextButton("Choose folder...");
+    panel->addAndMakeVisible(button);
+    button->setSize(kChooseButtonWidth, kChooseButtonHeight);
+    button->setCentrePosition(panel->getLocalBounds().getCentre());
+    button->onClick = [this] { chooseInstrumentFolder(); };
+    // The panel's children are deleted with it (see the destructor).
+    noInstrumentsPanel = panel;
+    addAndMakeVisible(panel);
+}
+
+void CKovGUI::chooseInstrumentFolder()
+{
+    chooser = std::make_unique<juce::FileChooser>("Locate instrument folder",
+                                                  juce::File::getSpecialLocation(juce::File::userHomeDirectory),
+                                                  juce::String(), true);
+    const int chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
+    juce::Component::SafePointer<CKovGUI> self(this);
+    chooser->launchAsync(chooserFlags, [self](const juce::FileChooser& chosen) {
+        if (self == nullptr)
+            return;
+        const auto folder = chosen.getResult();
+        if (folder != juce::File() && folder.exists())
+            self->owner.scanInstrumentFolder(folder.getFullPathName());
+    });
+}
+
+// A layout that failed to build leaves a panel of no size; the editor then
+// keeps its own size instead of shrinking to an invisible 0 x 0 window.
+void CKovGUI::instrumentLoaded()
+{
+    if (playerPanel == nullptr)
+        return;
+    playerPanel->loadLayout();
+    if (playerPanel->getWidth() > 0 && playerPanel->getHeight() > 0)
+        setSize(playerPanel->getWidth(), playerPanel->getHeight());
+    refreshControls();
+    setResizable(false, false);
+    startTimer(kMeterTimer, kMeterIntervalMs);
+    playerPanel->setVisible(true);
+    if (noInstrumentsPanel != nullptr)
+        noInstrumentsPanel->setVisible(false);
+}
+
+void CKovGUI::handleAsyncUpdate()
+{
+    if (owner.isLoadingInstrument() || playerPanel == nullptr)
+        return;
+    refreshControls();
+}
+
+void CKovGUI::updateMeters()
+{
+    if (playerPanel != nullptr) {
+        for (auto* meter : playerPanel->meters) {
+            const int id = controlId(*meter);
+            float level = kSilenceDb;
+            if (id >= kFirstMeterId && id <= kLastMeterId) {
+                const float peak = owner.getMeterPeak(id - 1);
+                if (peak > 0.0f)
+                    level = std::max(20.0f * std::log10(peak), kSilenceDb);
+            }
+            if (level > meter->getLevel()) {
+                meter->setLevel(level);
+                meter->repaint();
+            }
+        }
+    }
+    owner.clearMeterPeaks();
+}
+
+void CKovGUI::timerCallback(int timerID)
+{
+    if (timerID == kMeterTimer) {
+        updateMeters();
+    } else if (timerID == kOverlayTimer) {
+        if (owner.isLoadingInstrument())
+            showOverlayNow();
+        stopTimer(kOverlayTimer);
+    }
+}
+
+void CKovGUI::showOverlayNow()
+{
+    loadingOverlay->showIn(*this);
+}
+
+void CKovGUI::setOverlayColour(juce::Colour colour)
+{
+    loadingOverlay->setBackgroundColour(colour);
+}
+
+void CKovGUI::showLoadingOverlay(int delayMs)
+{
+    if (delayMs != 0) {
+        stopTimer(kOverlayTimer);
+        startTimer(kOverlayTimer, delayMs);
+        return;
+    }
+    if (owner.isLoadingInstrument())
+        showOverlayNow();
+}
+
+void CKovGUI::hideLoadingOverlay()
+{
+    loadingOverlay->hide();
+    stopTimer(kOverlayTimer);
+}
+
+void CKovGUI::setLoadProgress(double fraction)
+{
+    loadingOverlay->progress = fraction;
+}
+
+void CKovGUI::showAlert(const juce::String& title, const juce::String& message)
+{
+    if (alertHandler) {
+        alertHandler(title, message);
+        return;
+    }
+    juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::NoIcon, title, message, "OK");
+}
+
+void CKovGUI::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(kBackground));
+}
+
+void CKovGUI::visibilityChanged()
+{
+    showingHostNotes = isVisible();
+}
+
+// Audio thread, under the processor's editor lock: the keyboard state's
+// locking calls show the key (its listener ignores calls off the message
+// thread), and the message carries the rest to the message thread.
+void CKovGUI::reflectHostMidi(const juce::MidiMessage& message)
+{
+    if (playerPanel != nullptr) {
+        if (message.isNoteOn())
+            playerPanel->keyboardState.noteOn(message.getChannel(), message.getNoteNumber(), message.getFloatVelocity());
+        else if (message.isNoteOff())
+            playerPanel->keyboardState.noteOff(message.getChannel(), message.getNoteNumber(), 0.0f);
+    }
+    postNoteMessage(message);
+}
+
+void CKovGUI::postNoteMessage(const juce::MidiMessage& message)
+{
+    postMessage(new CNoteButtonMessage(message));
+}
+
+void CKovGUI::handleMessage(const juce::Message& posted)
+{
+    const auto* carried = dynamic_cast<const CNoteButtonMessage*>(&posted);
+    if (carried == nullptr || playerPanel == nullptr || carried->message.getRawDataSize() < 1)
+        return;
+    const auto* data = carried->message.getRawData();
+    const int size = carried->message.getRawDataSize();
+    const int type = data[0] & 0xF0;
+    const int d1 = size > 1 ? data[1] : 0;
+    const int d2 = size > 2 ? data[2] : 0;
+
+    if (type == 0x80 || type == 0x90) {
+        for (auto* button : playerPanel->buttons) {
+            const auto* note = button->getProperties().getVarPointer("10");
+            if (controlId(*button) != kNoteButtonId || note == nullptr || layout::readInteger(note->toString()) != d1)
+                continue;
+            button->setName(kReflectingName);
+            button->setState(type == 0x90 && d2 > 0 ? juce::Button::buttonDown : juce::Button::buttonNormal);
+            button->setName({});
+        }
+    }
+    for (auto* knob : playerPanel->knobs) {
+        const int id = controlId(*knob);
+        if (id >= kControllerKnobBase && type == 0xB0) {
+            if (id - kControllerKnobBase == d1)
+                knob->setValue(d2 / 127.0, juce::dontSendNotification);
+        } else if (type == 0xE0 && id == kBendKnobId) {
+            knob->setValue(static_cast<float>(d2 * 128 + d1) / 16383.0f, juce::dontSendNotification);
+        }
+    }
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "editor/CLoadingComponent.h"
+#include "editor/CPlayerGUI.h"
+#include "editor/RFaderDelegate.h"
+#include "plugin/CKovEditorLink.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class CKov;
+
+// One MIDI message carried to the editor's message thread: a host note,
+// controller or bend, or the note of a momentary note button.
+class CNoteButtonMessage : public juce::Message {
+public:
+    explicit CNoteButtonMessage(const juce::MidiMessage& m) : message(m) {}
+    juce::MidiMessage message;
+};
+
+// The plug-in's editor window: the instrument's player panel (or, when the
+// processor found no instruments, a panel that asks for a folder) with the
+// loading overlay in front while a load runs. It drives the meters from the
+// processor's peaks and shows host notes on the panel's note buttons and
+// controller knobs.
+//
+// Message thread only, except where a call says otherwise.
+class CKovGUI : public juce::AudioProcessorEditor,
+                public CKovEditorLink,
+                public juce::MidiKeyboardState::Listener,
+                public juce::Slider::Listener,
+                public juce::Button::Listener,
+                public juce::ComboBox::Listener,
+                public juce::AsyncUpdater,
+                public RFaderDelegate,
+                public juce::MessageListener,
+                public juce::MultiTimer {
+public:
+    static constexpr int kInitialWidth = 600;
+    static constexpr int kInitialHeight = 250;
+    static constexpr juce::uint32 kBackground = 0xffd3d3d3;
+    static constexpr int kMeterTimer = 1;
+    static constexpr int kOverlayTimer = 2;
+    static constexpr int kMeterIntervalMs = 50;
+    // Meter control IDs: 1 to 32 one output channel each, then the larger
+    // of the left and of the right channels.
+    static constexpr int kFirstMeterId = 1;
+    static constexpr int kLastMeterId = 34;
+    static constexpr float kSilenceDb = -100.0f;
+    // Host controllers reach knobs whose control ID is this plus the
+    // controller number; pitch bend reaches knobs with kBendKnobId.
+    static constexpr int kControllerKnobBase = 200;
+    static constexpr int kBendKnobId = 9;
+    static constexpr int kNoteButtonId = 10;
+
+    explicit CKovGUI(CKov& owner);
+    ~CKovGUI() override;
+
+    // The loaded instrument's layout into the player panel.
+    void instrumentLoaded() override;
+    // Shows the engine's values on the panel's controls; writes nothing.
+    void refreshControls();
+    void updateMeters();
+
+    // CKovEditorLink.
+    bool isShowingHostNotes() const override { return showingHostNotes.load(); }
+    void reflectHostMidi(const juce::MidiMessage& message) override;
+    void refreshLater() override { triggerAsyncUpdate(); }
+    void setOverlayColour(juce::Colour colour) override;
+    void showLoadingOverlay(int delayMs) override;
+    void hideLoadingOverlay() override;
+    void setLoadProgress(double fraction) override;
+    void showAlert(const juce::String& title, const juce::String& message) override;
+
+    // Where alerts go; unset, they open an asynchronous alert window.
+    std::function<void(const juce::String& title, const juce::String& message)> alertHandler;
+
+    // Any thread: carries one MIDI message to handleMessage.
+    void postNoteMessage(const juce::MidiMessage& message);
+
+    CPlayerGUI* getPlayerPanel() const { return playerPanel; }
+    juce::Component* getNoInstrumentsPanel() const { return noInstrumentsPanel; }
+    CLoadingComponent& getLoadingOverlay() { return *loadingOverlay; }
+
+    void paint(juce::Graphics&) override;
+    void visibilityChanged() override;
+    void mouseDown(const juce::MouseEvent&) override;
+    void mouseDoubleClick(const juce::MouseEvent&) override;
+
+    // Commands (message thread). Menus, choosers and the information window
+    // are asynchronous: they return at once and act when the user answers.
+    void showInstrumentMenu();
+    void showGroupMenu();
+    void showInformationWindow();
+    // The information window's three lines.
+    static juce::String informationText(const juce::String& vendor, bool instrumentLoaded);
+    // Makes the group at index the only active and the current group.
+    void selectGroup(int index);
+    // The settings key of the folder of the last instrument opened by name.
+    static constexpr const char* kLoadInstrumentKey = "load instrument";
+
+    // Listener interfaces.
+    void handleNoteOn(juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
+    void handleNoteOff(juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
+    void sliderValueChanged(juce::Slider*) override;
+    void sliderDragStarted(juce::Slider*) override {}
+    void sliderDragEnded(juce::Slider*) override {}
+    void buttonClicked(juce::Button*) override;
+    void buttonStateChanged(juce::Button*) override;
+    void comboBoxChanged(juce::ComboBox*) override;
+    void handleAsyncUpdate() override;
+    void faderValueChanged(RFader*, bool final) override;
+    void handleMessage(const juce::Message&) override;
+    void timerCallback(int timerID) override;
+
+private:
+    void buildNoInstrumentsPanel();
+    void chooseInstrumentFolder();
+    void showOverlayNow();
+    // After the editor changed the engine: the host parameters follow.
+    void engineChangedByEditor();
+    void runButtonCommand(juce::Button& button, int id);
+    void chooseInstrumentFile(const juce::String& title, const juce::File& start, bool rememberFolder);
+    void openLink(const juce::String& text);
+
+    CKov& owner;
+    CPlayerGUI* playerPanel = nullptr;
+    std::unique_ptr<CLoadingComponent> loadingOverlay;
+    juce::Component* noInstrumentsPanel = nullptr;
+    std::unique_ptr<juce::FileChooser> chooser;
+    std::atomic<bool> showingHostNotes { false };
+    std::unique_ptr<juce::ChildProcess> browserLauncher;
+    // Set while a note button shows its own note on the keyboard: the
+    // keyboard's listener must not queue that note a second time.
+    bool showingNoteButtonNote = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CKovGUI)
+};

@@ -1,0 +1,329 @@
+// The editor window on a test processor, without a display: what it shows,
+// the meters, and host MIDI reflected on the panel.
+#include "PluginFixture.h"
+
+#include "MessagePump.h"
+#include "data/engine/DefaultPlayerLayout.h"
+#include "editor/CKnob.h"
+#include "editor/window/CKovGUI.h"
+#include "support/MInstrumentTestPeer.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+using kovwin::test::PluginTest;
+using kovwin::test::pumpPendingMessages;
+
+class CKovGUITest : public PluginTest {
+protected:
+    // A processor that has loaded one instrument with this layout.
+    std::unique_ptr<CKov> processorWithLayout(const std::string& layoutText)
+    {
+        writeInstrument("Lib/one.tak", "One", [&](kovwin::writer::InstrumentSpec& spec) { spec.layout = layoutText; });
+        storeInstrumentFolder(home().getChildFile("Lib").getFullPathName());
+        auto processor = std::make_unique<CKov>();
+        EXPECT_TRUE(waitForLoad(*processor));
+        return processor;
+    }
+
+    static std::unique_ptr<CKovGUI> openEditor(CKov& processor)
+    {
+        auto* editor = dynamic_cast<CKovGUI*>(processor.createEditor());
+        EXPECT_NE(editor, nullptr);
+        return std::unique_ptr<CKovGUI>(editor);
+    }
+};
+
+TEST_F(CKovGUITest, WithoutInstrumentsAsksForAFolder)
+{
+    storeInstrumentFolder(folder("Empty").getFullPathName());
+    CKov processor;
+    auto editor = openEditor(processor);
+    EXPECT_EQ(editor->getWidth(), 600);
+    EXPECT_EQ(editor->getHeight(), 250);
+    auto* panel = editor->getNoInstrumentsPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(editor->getPlayerPanel()->isVisible());
+    ASSERT_EQ(panel->getNumChildComponents(), 2);
+    auto* label = dynamic_cast<juce::Label*>(panel->getChildComponent(0));
+    auto* button = dynamic_cast<juce::TextButton*>(panel->getChildComponent(1));
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(label->getText(), "Cannot find any instruments.");
+    EXPECT_EQ(button->getButtonText(), "Choose folder...");
+    EXPECT_EQ(button->getBounds(), juce::Rectangle<int>(225, 110, 150, 30));
+}
+
+TEST_F(CKovGUITest, ShowsTheDefaultPanelAtItsOwnSize)
+{
+    auto processor = processorWithLayout(std::string(kDefaultPlayerLayout, kDefaultPlayerLayoutLength));
+    auto editor = openEditor(*processor);
+    EXPECT_EQ(editor->getNoInstrumentsPanel(), nullptr);
+    EXPECT_EQ(editor->getWidth(), 593);
+    EXPECT_EQ(editor->getHeight(), 242);
+    EXPECT_TRUE(editor->getPlayerPanel()->isVisible());
+    EXPECT_EQ(editor->getPlayerPanel()->allControls.size(), 12);
+    EXPECT_FALSE(editor->getLoadingOverlay().isVisible());
+}
+
+// A layout that does not parse keeps the window at its size instead of
+// shrinking it to an invisible 0 x 0.
+TEST_F(CKovGUITest, BrokenLayoutKeepsTheWindowSize)
+{
+    auto processor = processorWithLayout(std::string(kDefaultPlayerLayout, kDefaultPlayerLayoutLength));
+    const juce::File broken = writeInstrument("Other/broken.tak", "Broken", [](kovwin::writer::InstrumentSpec& spec) {
+        spec.layout.clear();
+    });
+    auto editor = openEditor(*processor);
+    juce::StringArray alerts;
+    editor->alertHandler = [&alerts](const juce::String& title, const juce::String&) { alerts.add(title); };
+    processor->loadInstrument(-1, broken.getFullPathName(), {}, false);
+    ASSERT_TRUE(waitForLoad(*processor));
+    ASSERT_TRUE(kovwin::test::pumpMessagesUntil([&] { return !alerts.isEmpty(); }, 5000));
+    EXPECT_EQ(alerts, juce::StringArray { "Layout XML Format Error" });
+    EXPECT_EQ(editor->getWidth(), 593);
+    EXPECT_EQ(editor->getHeight(), 242);
+    EXPECT_TRUE(editor->getPlayerPanel()->allControls.isEmpty());
+}
+
+TEST_F(CKovGUITest, OpenedDuringALoadShowsTheOverlayUntilTheLoadEnds)
+{
+    writeInstrument("Lib/good.tak", "Good");
+    const juce::File missing = writeInstrument("Other/missing.tak", "Missing", "Author", true);
+    storeInstrumentFolder(home().getChildFile("Lib").getFullPathName());
+    CKov processor;
+    processor.setFolderChooser(kovwin::test::cancellingFolderChooser());
+    ASSERT_TRUE(waitForLoad(processor));
+
+    processor.loadInstrument(-1, missing.getFullPathName(), {}, false);
+    ASSERT_TRUE(processor.isLoadingInstrument());
+    auto editor = openEditor(processor);
+    editor->alertHandler = [](const juce::String&, const juce::String&) {};
+    auto& overlay = editor->getLoadingOverlay();
+    EXPECT_TRUE(overlay.isVisible());
+    EXPECT_EQ(overlay.getParentComponent(), editor.get());
+    EXPECT_EQ(overlay.getBounds(), editor->getLocalBounds());
+    editor->setLoadProgress(0.5);
+    EXPECT_EQ(overlay.progress, 0.5);
+
+    ASSERT_TRUE(waitForLoad(processor));
+    EXPECT_TRUE(kovwin::test::pumpMessagesUntil([&] { return !overlay.isVisible(); }, 5000));
+}
+
+TEST_F(CKovGUITest, MetersFollowThePeaksByControlId)
+{
+    auto processor = processorWithLayout("<Player width=\"100\" height=\"100\">"
+                                         "<meter 2=\"1\"/><meter 2=\"33\"/><meter 2=\"34\"/>"
+                                         "<meter 2=\"0\"/><meter 2=\"35\"/><meter/></Player>");
+    auto editor = openEditor(*processor);
+    auto& meters = editor->getPlayerPanel()->meters;
+    ASSERT_EQ(meters.size(), 6);
+    processor->raiseMeterPeak(0, 1.0f);
+    processor->raiseMeterPeak(CKov::kLeftMaximumPeak, 1.0f);
+    processor->raiseMeterPeak(CKov::kRightMaximumPeak, 1.0f);
+    processor->raiseMeterPeak(5, 0.5f);
+    const float untouched = meters[3]->getLevel();
+    editor->updateMeters();
+    EXPECT_FLOAT_EQ(meters[0]->getLevel(), 0.0f);
+    EXPECT_FLOAT_EQ(meters[1]->getLevel(), 0.0f);
+    EXPECT_FLOAT_EQ(meters[2]->getLevel(), 0.0f);
+    EXPECT_FLOAT_EQ(meters[3]->getLevel(), untouched);
+    EXPECT_FLOAT_EQ(meters[4]->getLevel(), untouched);
+    EXPECT_FLOAT_EQ(meters[5]->getLevel(), untouched);
+    for (int i = 0; i < CKov::kNumMeterPeaks; ++i)
+        EXPECT_EQ(processor->getMeterPeak(i), 0.0f) << i;
+}
+
+TEST_F(CKovGUITest, HostMidiMovesNoteButtonsControllerKnobsAndTheBendKnob)
+{
+    auto processor = processorWithLayout("<Player width=\"100\" height=\"100\">"
+                                         "<knob 2=\"207\"/><knob 2=\"208\"/><knob 2=\"9\"/><knob 2=\"7\"/>"
+                                         "<Button 1=\"-2\" 2=\"10\" 10=\"60\"/><Button 1=\"-2\" 2=\"10\" 10=\"61\"/>"
+                                         "</Player>");
+    auto editor = openEditor(*processor);
+    auto* panel = editor->getPlayerPanel();
+    ASSERT_EQ(panel->knobs.size(), 4);
+    ASSERT_EQ(panel->buttons.size(), 2);
+    for (auto* knob : panel->knobs)
+        knob->setValue(0.25, juce::dontSendNotification);
+
+    editor->postNoteMessage(juce::MidiMessage::controllerEvent(1, 7, 127));
+    editor->postNoteMessage(juce::MidiMessage::pitchWheel(1, 0x2000));
+    editor->postNoteMessage(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(1)));
+    pumpPendingMessages();
+    EXPECT_DOUBLE_EQ(panel->knobs[0]->getValue(), 1.0);
+    EXPECT_DOUBLE_EQ(panel->knobs[1]->getValue(), 0.25);
+    EXPECT_NEAR(panel->knobs[2]->getValue(), 8192.0 / 16383.0, 1e-7);
+    EXPECT_DOUBLE_EQ(panel->knobs[3]->getValue(), 0.25);
+    EXPECT_EQ(panel->buttons[0]->getState(), juce::Button::buttonDown);
+    EXPECT_EQ(panel->buttons[1]->getState(), juce::Button::buttonNormal);
+    EXPECT_TRUE(panel->buttons[0]->getName().isEmpty());
+
+    editor->postNoteMessage(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(0)));
+    pumpPendingMessages();
+    EXPECT_EQ(panel->buttons[0]->getState(), juce::Button::buttonNormal);
+}
+
+TEST_F(CKovGUITest, RefreshShowsTheEngineAndWritesNothing)
+{
+    auto processor = processorWithLayout("<Player width=\"100\" height=\"100\">"
+                                         "<knob 2=\"2\"/><knob 2=\"101\"/><knob 2=\"250\"/><fader 2=\"3\"/>"
+                                         "<Combo 2=\"7\"/><Button 1=\"-2\" 2=\"200\" 3=\"1\"/>"
+                                         "<Label 2=\"1\"/><Label 2=\"2\"/></Player>");
+    auto& engine = processor->engine;
+    engine.settings().volume = 0.0f;
+    engine.settings().ampEnabled = 1;
+    engine.settings().filterType = 2;
+    pumpPendingMessages();
+    MInstrumentSettings before;
+    std::memcpy(&before, &engine.settings(), sizeof before);
+    const MGroupSettings groupBefore = engine.groupAt(0)->settings;
+    MInstrumentTestPeer::takeQueuedMidi(engine);
+
+    auto editor = openEditor(*processor);
+    editor->refreshControls();
+    auto* panel = editor->getPlayerPanel();
+    EXPECT_NEAR(panel->knobs[0]->getValue(), 1.0 - 6.0 / 36.0, 1e-6);
+    EXPECT_NEAR(panel->knobs[1]->getValue(), groupBefore.attackScale * 0.5, 1e-6);
+    EXPECT_EQ(panel->knobs[2]->getValue(), 0.0);
+    EXPECT_EQ(panel->combos[0]->getSelectedItemIndex(), 2);
+    EXPECT_TRUE(panel->buttons[0]->getToggleState());
+    EXPECT_EQ(panel->labels[0]->getText(), "One");
+
+    EXPECT_EQ(std::memcmp(&before, &engine.settings(), sizeof before), 0);
+    EXPECT_EQ(std::memcmp(&groupBefore, &engine.groupAt(0)->settings, sizeof groupBefore), 0);
+    EXPECT_TRUE(MInstrumentTestPeer::takeQueuedMidi(engine).empty());
+}
+
+TEST_F(CKovGUITest, KnobsWriteTheirFieldAndTheHostParametersFollow)
+{
+    auto processor = processorWithLayout("<Player width=\"100\" height=\"100\"><knob 2=\"2\"/></Player>");
+    auto editor = openEditor(*processor);
+    auto* knob = editor->getPlayerPanel()->knobs[0];
+    knob->setValue(1.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ(processor->engine.settings().volume, 6.0f);
+    bool found = false;
+    for (auto* parameter : processor->getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+            if (ranged->getName(64) == "Gain") {
+                found = true;
+                EXPECT_NEAR(ranged->convertFrom0to1(ranged->getValue()), 6.0f, 1e-3) << ranged->getName(64);
+            }
+    EXPECT_TRUE(found);
+}
+
+class CKovGUICommands : public CKovGUITest {
+protected:
+    CKovGUICommands()
+    {
+        processor = processorWithLayout("<Player width=\"100\" height=\"100\">"
+                                        "<Button 1=\"-2\" 2=\"9\"/>"
+                                        "<Button 1=\"-2\" 2=\"200\" 3=\"1\"/><Button 1=\"-2\" 2=\"201\"/>"
+                                        "<Button 1=\"-2\" 2=\"10\" 10=\"60\" 3=\"1\"/>"
+                                        "<Button 1=\"-2\" 2=\"10\" 10=\"62\"/>"
+                                        "<Button 1=\"-2\" 2=\"10\" 10=\"128\"/>"
+                                        "<Button 1=\"-2\" 2=\"101\"/></Player>");
+        editor = openEditor(*processor);
+        pumpPendingMessages();
+        MInstrumentTestPeer::takeQueuedMidi(processor->engine);
+    }
+
+    juce::Button& button(int index) { return *editor->getPlayerPanel()->buttons[index]; }
+
+    std::vector<std::array<int, 3>> queued()
+    {
+        std::vector<std::array<int, 3>> events;
+        for (const auto& e : MInstrumentTestPeer::takeQueuedMidi(processor->engine))
+            events.push_back({ e.status, e.data1, e.data2 });
+        return events;
+    }
+
+    void click(int index)
+    {
+        button(index).triggerClick();
+        pumpPendingMessages();
+    }
+
+    std::unique_ptr<CKov> processor;
+    std::unique_ptr<CKovGUI> editor;
+};
+
+using Events = std::vector<std::array<int, 3>>;
+
+TEST_F(CKovGUICommands, PanicQueuesAllSoundOff)
+{
+    click(0);
+    EXPECT_EQ(queued(), (Events { { 0xB0, 120, 0 } }));
+}
+
+TEST_F(CKovGUICommands, EffectTogglesSwitchOnlyFromToggleButtons)
+{
+    processor->engine.settings().ampEnabled = 0;
+    processor->engine.settings().delayEnabled = 0;
+    click(1);
+    EXPECT_EQ(processor->engine.settings().ampEnabled, 1);
+    click(1);
+    EXPECT_EQ(processor->engine.settings().ampEnabled, 0);
+    click(2);
+    EXPECT_EQ(processor->engine.settings().delayEnabled, 0);
+}
+
+TEST_F(CKovGUICommands, ToggleNoteButtonSendsNoteOnThenNoteOff)
+{
+    click(3);
+    EXPECT_EQ(queued(), (Events { { 0x90, 60, 100 } }));
+    click(3);
+    EXPECT_EQ(queued(), (Events { { 0x80, 60, 0 } }));
+}
+
+// Each press and release reaches the engine once, although the keyboard
+// shows the note too.
+TEST_F(CKovGUICommands, MomentaryNoteButtonQueuesEachNoteOnce)
+{
+    auto& momentary = button(4);
+    momentary.setState(juce::Button::buttonOver);
+    EXPECT_TRUE(queued().empty());
+    momentary.setState(juce::Button::buttonDown);
+    EXPECT_TRUE(editor->getPlayerPanel()->keyboardState.isNoteOn(1, 62));
+    momentary.setState(juce::Button::buttonNormal);
+    EXPECT_EQ(queued(), (Events { { 0x90, 62, 100 }, { 0x80, 62, 0 } }));
+    EXPECT_FALSE(editor->getPlayerPanel()->keyboardState.isNoteOn(1, 62));
+
+    // A note that cannot be played, and a note reflected from the host.
+    button(5).setState(juce::Button::buttonDown);
+    button(5).setState(juce::Button::buttonNormal);
+    momentary.setName("reflecting");
+    momentary.setState(juce::Button::buttonDown);
+    EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(CKovGUICommands, MomentaryGroupMuteClearsTheField)
+{
+    processor->engine.groupAt(0)->settings.muted = 1;
+    click(6);
+    EXPECT_EQ(processor->engine.groupAt(0)->settings.muted, 0);
+}
+
+TEST_F(CKovGUICommands, InformationNamesVendorAndVersions)
+{
+    EXPECT_EQ(CKovGUI::informationText("Maker", false),
+              "Vendor: No instrument loaded\nEngine Version: 2.93\nPlayer Version: 2.9.3");
+    EXPECT_TRUE(CKovGUI::informationText("Maker", true).startsWith("Vendor: Maker\n"));
+}
+
+// Messages still queued when the editor closes are dropped.
+TEST_F(CKovGUITest, ClosingWithQueuedNoteMessagesTouchesNothing)
+{
+    auto processor = processorWithLayout(std::string(kDefaultPlayerLayout, kDefaultPlayerLayoutLength));
+    auto editor = openEditor(*processor);
+    for (int i = 0; i < 50; ++i)
+        editor->reflectHostMidi(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100)));
+    editor.reset();
+    pumpPendingMessages();
+    SUCCEED();
+}
+
+} // namespace
