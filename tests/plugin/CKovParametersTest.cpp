@@ -121,18 +121,19 @@ TEST_F(CKovParameters, ChangesWhileALoadRebuildsTheGroupsAreDroppedAndTheParamet
     const juce::File first = writeInstrument("Lib/first.tak", "First", "Author", false, 2);
     const juce::File missing = writeInstrument("Lib/missing.tak", "Missing", "Author", true, 2);
     CKov processor;
-    processor.setFolderChooser(kovwin::test::cancellingFolderChooser());
+    kovwin::test::HeldFolderChooser held;
+    processor.setFolderChooser(held.chooser());
     processor.loadInstrument(-1, first.getFullPathName(), {}, false);
     ASSERT_TRUE(waitForLoad(processor));
     AttachedSpy attached(processor);
 
     // This load waits for this thread to answer its missing sample, with
     // its groups half built.
-    const auto reports = attached.spy.progress.size();
     processor.loadInstrument(-1, missing.getFullPathName(), {}, false);
-    ASSERT_TRUE(pumpMessagesUntil([&] { return attached.spy.progress.size() > reports; }, 5000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return held.isHoldingALoad(); }, 5000));
     parameter(processor, "0 107").setValueNotifyingHost(1.0f);
     parameter(processor, "2").setValueNotifyingHost(0.0f);
+    held.release();
 
     ASSERT_TRUE(waitForLoad(processor));
     ASSERT_EQ(processor.engine.groupCount(), 2);

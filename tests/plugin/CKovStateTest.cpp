@@ -155,17 +155,18 @@ TEST_F(CKovStateTest, SaveDuringALoadAnswersWithTheLastCompleteInstrument)
 {
     const juce::File missing = writeInstrument("Lib/missing.tak", "Missing", "Author", true, 4);
     CKov processor;
-    processor.setFolderChooser(kovwin::test::cancellingFolderChooser());
+    kovwin::test::HeldFolderChooser held;
+    processor.setFolderChooser(held.chooser());
     load(processor, two);
     processor.engine.settings().volume = -9.0f;
     const auto before = save(processor);
 
     AttachedSpy attached(processor);
-    const auto reports = attached.spy.progress.size();
     processor.loadInstrument(-1, missing.getFullPathName(), {}, false);
     // The load now waits for this thread with its groups half built.
-    ASSERT_TRUE(pumpMessagesUntil([&] { return attached.spy.progress.size() > reports; }, 5000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return held.isHoldingALoad(); }, 5000));
     EXPECT_EQ(save(processor), before);
+    held.release();
     ASSERT_TRUE(waitForLoad(processor));
     EXPECT_EQ(at<std::int32_t>(save(processor), missing.getFullPathName().toStdString().size() + 1 + 592), 4);
 }
@@ -174,7 +175,8 @@ TEST_F(CKovStateTest, StateArrivingWhileItsInstrumentLoadsIsLaidOverItAfterTheLo
 {
     const juce::File missing = writeInstrument("Lib/missing.tak", "Missing", "Author", true, 2);
     CKov processor;
-    processor.setFolderChooser(kovwin::test::cancellingFolderChooser());
+    kovwin::test::HeldFolderChooser held;
+    processor.setFolderChooser(held.chooser());
     load(processor, two);
     auto state = save(processor);
     const std::size_t oldL = two.getFullPathName().toStdString().size() + 1;
@@ -185,12 +187,12 @@ TEST_F(CKovStateTest, StateArrivingWhileItsInstrumentLoadsIsLaidOverItAfterTheLo
     put(project, l + 48, -21.0f);
 
     AttachedSpy attached(processor);
-    const auto reports = attached.spy.progress.size();
     processor.loadInstrument(-1, missing.getFullPathName(), {}, false);
-    ASSERT_TRUE(pumpMessagesUntil([&] { return attached.spy.progress.size() > reports; }, 5000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return held.isHoldingALoad(); }, 5000));
     processor.setStateInformation(project.getData(), static_cast<int>(project.getSize()));
     // Until it is applied the project is what a save returns.
     EXPECT_EQ(save(processor), project);
+    held.release();
     ASSERT_TRUE(waitForLoad(processor));
     ASSERT_TRUE(pumpMessagesUntil([&] { return processor.engine.settings().volume == -21.0f; }, 5000));
     EXPECT_EQ(processor.getLoadedInstrumentPath(), missing.getFullPathName());

@@ -80,6 +80,39 @@ inline CKov::FolderChooser cancellingFolderChooser()
     return [](const juce::String&, const juce::File&, std::function<void(const juce::File&)> reply) { reply({}); };
 }
 
+// A chooser that keeps a load waiting at its first missing sample until the
+// test lets it go: then that request and every later one is cancelled. Its
+// calls come on the message thread, which the test pumps.
+class HeldFolderChooser {
+public:
+    CKov::FolderChooser chooser()
+    {
+        auto shared = state;
+        return [shared](const juce::String&, const juce::File&, std::function<void(const juce::File&)> reply) {
+            if (shared->released)
+                reply({});
+            else
+                shared->pending = std::move(reply);
+        };
+    }
+    bool isHoldingALoad() const { return static_cast<bool>(state->pending); }
+    void release()
+    {
+        state->released = true;
+        if (auto reply = std::move(state->pending)) {
+            state->pending = nullptr;
+            reply({});
+        }
+    }
+
+private:
+    struct State {
+        bool released = false;
+        std::function<void(const juce::File&)> pending;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+};
+
 // An editor link that records what the processor asks of it.
 class SpyEditor : public CKovEditorLink {
 public:
