@@ -30,7 +30,7 @@ void BM_EffectsChainFrame(benchmark::State& state)
 {
     const int stages = static_cast<int>(state.range(0));
     auto chain = std::make_unique<MEffectsChain>();
-    chain->prepare(MProcessSpec{kRate});
+    chain->prepare(MStageSetup{kRate});
     chain->setParameters(effectSettings(stages & 1, stages & 2, stages & 4, stages & 8, stages & 16));
     int n = 0;
     for (auto _ : state) {
@@ -60,7 +60,7 @@ void BM_EffectsChainStretch(benchmark::State& state)
     constexpr int kStretch = 256;
     const int stages = static_cast<int>(state.range(0));
     auto chain = std::make_unique<MEffectsChain>();
-    chain->prepare(MProcessSpec{kRate});
+    chain->prepare(MStageSetup{kRate});
     chain->setParameters(effectSettings(stages & 1, stages & 2, stages & 4, stages & 8, stages & 16));
     float left[kStretch];
     float right[kStretch];
@@ -83,7 +83,7 @@ BENCHMARK(BM_EffectsChainStretch)->ArgName("stages")->Arg(31)->Arg(1)->Arg(2)->A
 void BM_EffectsChainFrameWithParameterUpdate(benchmark::State& state)
 {
     auto chain = std::make_unique<MEffectsChain>();
-    chain->prepare(MProcessSpec{kRate});
+    chain->prepare(MStageSetup{kRate});
     MInstrumentSettings s = effectSettings(true, true, true, true, true);
     int n = 0;
     for (auto _ : state) {

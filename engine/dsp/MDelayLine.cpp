@@ -30,9 +30,9 @@ float MDelayLine::read(float delay) const noexcept
     return data[i] + (next - data[i]) * f;
 }
 
-void MDelayLine::prepare(const MProcessSpec& spec)
+void MDelayLine::prepare(const MStageSetup& setup)
 {
-    const double samples = static_cast<double>(static_cast<float>(spec.sampleRate)) * seconds;
+    const double samples = static_cast<double>(static_cast<float>(setup.sampleRate)) * seconds;
     int n = 1; // also for NaN: a line needs one element
     if (samples >= 1.0)
         n = static_cast<int>(std::min(samples, static_cast<double>(maxLength)));

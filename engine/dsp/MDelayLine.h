@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dsp/MProcessSpec.h"
+#include "engine/dsp/MStageSetup.h"
 
 #include <vector>
 
@@ -14,7 +14,7 @@ public:
 
     // Allocates: (int)(rate x seconds) zeros for the rate in single
     // precision, at least one, at most maxLength. The write position stays.
-    void prepare(const MProcessSpec& spec);
+    void prepare(const MStageSetup& setup);
     // Zeroes the memory and moves the write position to the start.
     void reset() noexcept;
 

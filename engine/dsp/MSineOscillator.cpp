@@ -12,8 +12,8 @@ void MSineOscillator::setFrequency(float hz)
     updateIncrement();
 }
 
-void MSineOscillator::prepare(const MProcessSpec& spec)
+void MSineOscillator::prepare(const MStageSetup& setup)
 {
-    rate = static_cast<float>(spec.sampleRate);
+    rate = static_cast<float>(setup.sampleRate);
     updateIncrement();
 }

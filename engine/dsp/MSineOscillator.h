@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/dsp/MAudioBlock.h"
-#include "engine/dsp/MProcessSpec.h"
+#include "engine/dsp/MStageSetup.h"
 
 #include <cmath>
 
@@ -10,9 +10,9 @@ class MSineOscillator {
 public:
     MSineOscillator(float frequencyHz, double rateHz);
 
-    // Runs at the spec's rate (held in single precision), frequency and
+    // Runs at the setup's rate (held in single precision), frequency and
     // phase kept.
-    void prepare(const MProcessSpec& spec);
+    void prepare(const MStageSetup& setup);
     // Phase back to 0; frequency and rate stay.
     void reset() noexcept { phase = 0.0f; }
 

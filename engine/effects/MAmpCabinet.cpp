@@ -58,7 +58,7 @@ MAmpCabinet::MAmpCabinet(Role role) : part(role)
     gain.setTargetValue(1.0f);
     mix.reset(kRampSteps);
     mix.setTargetValue(1.0f);
-    prepare(MProcessSpec{storedRate});
+    prepare(MStageSetup{storedRate});
     // The convolver keeps its own spectra of the response: no copy is kept.
     if (part == cabinet)
         convolver.init(kCabinetHeadBlock, kCabinetImpulseResponse.data(), kCabinetImpulseResponse.size());
@@ -76,7 +76,7 @@ void MAmpCabinet::setDrive(float newDrive, double rate, int parameterUpdates)
     stage.design(newDrive, static_cast<double>(kOversampling) * storedRate);
 }
 
-void MAmpCabinet::prepare(const MProcessSpec& /*spec*/)
+void MAmpCabinet::prepare(const MStageSetup& /*setup*/)
 {
     outputLowPass.design(storedRate * 0.5f, kOversampling * storedRate);
     stage.reset();

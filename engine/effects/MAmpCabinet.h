@@ -3,7 +3,7 @@
 #include "convolution/ImprovConv.h"
 #include "engine/dsp/MAudioBlock.h"
 #include "engine/dsp/MFirstOrderLowPass.h"
-#include "engine/dsp/MProcessSpec.h"
+#include "engine/dsp/MStageSetup.h"
 #include "engine/effects/MOpAmpStage.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -47,7 +47,7 @@ public:
     // The low-pass depends only on the ratio of its cutoff to its rate, so it
     // is designed at the rate of the stage's last design; a new rate reaches
     // the stage with the next setDrive. Not concurrent with process.
-    void prepare(const MProcessSpec& spec);
+    void prepare(const MStageSetup& setup);
     // Clears every history (op-amp stage, output low-pass, previous input,
     // convolver) and settles the ramps at their targets. No allocation. Not
     // concurrent with process.

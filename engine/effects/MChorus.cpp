@@ -30,19 +30,19 @@ MChorus::MChorus()
 {
     depth.reset(kRampSteps);
     mix.reset(kRampSteps);
-    prepare(MProcessSpec{kInitialRate});
+    prepare(MStageSetup{kInitialRate});
     delayLeft = delayRight = 0.0f;
 }
 
-void MChorus::prepare(const MProcessSpec& spec)
+void MChorus::prepare(const MStageSetup& setup)
 {
-    lineLeft.prepare(spec);
-    lineRight.prepare(spec);
+    lineLeft.prepare(setup);
+    lineRight.prepare(setup);
     delayLeft = delayRight = 0.0f;
     lfoLeft.setFrequency(kPreparedLeftHz);
-    lfoLeft.prepare(spec);
+    lfoLeft.prepare(setup);
     lfoRight.setFrequency(kPreparedRightHz);
-    lfoRight.prepare(spec);
+    lfoRight.prepare(setup);
 }
 
 void MChorus::reset() noexcept

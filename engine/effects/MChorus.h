@@ -2,7 +2,7 @@
 
 #include "engine/dsp/MAudioBlock.h"
 #include "engine/dsp/MDelayLine.h"
-#include "engine/dsp/MProcessSpec.h"
+#include "engine/dsp/MStageSetup.h"
 #include "engine/dsp/MSineOscillator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -32,7 +32,7 @@ public:
     // Allocates: both lines resized to 0.1 s of the rate in single precision
     // (at least one sample) and cleared; oscillators at 0.7 and 0.9 Hz for
     // the new rate, their phases kept.
-    void prepare(const MProcessSpec& spec);
+    void prepare(const MStageSetup& setup);
     // Zeroes both lines, current delays and oscillator phases and settles
     // the ramps at their targets. No allocation.
     void reset() noexcept;

@@ -177,11 +177,11 @@ void MEffectsChain::processStages(const MStereoBlock& block) noexcept
         reverb.processStereo(block.left, block.right, block.frames);
 }
 
-void MEffectsChain::prepare(const MProcessSpec& spec)
+void MEffectsChain::prepare(const MStageSetup& setup)
 {
-    const double newRate = spec.sampleRate;
+    const double newRate = setup.sampleRate;
     rate = std::isfinite(newRate) ? std::clamp(newRate, kLowestRate, kHighestRate) : kInitialRate;
-    const MProcessSpec limited{rate};
+    const MStageSetup limited{rate};
     reverb.setSampleRate(rate);
     chorus.prepare(limited);
     for (MAmpCabinet& object : ampCabinets)

@@ -5,7 +5,7 @@
 #include "engine/effects/MEffectsParameters.h"
 #include "engine/dsp/MAudioBlock.h"
 #include "engine/dsp/MLatestValueMailbox.h"
-#include "engine/dsp/MProcessSpec.h"
+#include "engine/dsp/MStageSetup.h"
 #include "engine/effects/MStereoDelay.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -69,7 +69,7 @@ public:
 
     // Host preparation call (allocates, not concurrent with process). Does
     // not apply the settings again: the caller re-applies them.
-    void prepare(const MProcessSpec& spec);
+    void prepare(const MStageSetup& setup);
     // Clears every stage's history (lines, filter and convolver memories,
     // reverb) and settles the ramps at their targets. No allocation; not
     // concurrent with process. Parameters and switches stay.

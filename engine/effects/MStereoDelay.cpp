@@ -87,9 +87,9 @@ void MStereoDelay::clearLines() noexcept
     }
 }
 
-void MStereoDelay::prepare(const MProcessSpec& spec)
+void MStereoDelay::prepare(const MStageSetup& setup)
 {
-    const double rate = spec.sampleRate;
+    const double rate = setup.sampleRate;
     // Lengths are (int)(rate x seconds) in single precision: one frame more
     // than the longest time's product covers its rounding.
     const double longest = std::ceil(static_cast<double>(static_cast<float>(rate) * kMaxTimeSeconds)) + 1.0;

@@ -2,7 +2,7 @@
 
 #include "engine/dsp/MAudioBlock.h"
 #include "engine/dsp/MDelayBiquad.h"
-#include "engine/dsp/MProcessSpec.h"
+#include "engine/dsp/MStageSetup.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -50,7 +50,7 @@ public:
     // ramp, now running over 0.01 s of the new rate, at its target and
     // redesigns the wet filters (their state stays). Line lengths are kept in
     // samples.
-    void prepare(const MProcessSpec& spec);
+    void prepare(const MStageSetup& setup);
     // Zeroes the part of both lines written since they were last zeroed,
     // positions and wet filter states and settles the mix ramp at its
     // target. No allocation.

@@ -93,7 +93,7 @@ void MInstrument::setTempo(float bpm, int newBeatsPerBar)
 void MInstrument::setSampleRate(float rate)
 {
     context.sampleRate = rate;
-    effectsChain.prepare(MProcessSpec{rate});
+    effectsChain.prepare(MStageSetup{rate});
     effectsChain.setTempo(hostTempo, hostBeatsPerBar);
     instrumentLfo.setSampleRate(rate);
     if (!suspended)

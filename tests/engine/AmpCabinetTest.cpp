@@ -178,7 +178,7 @@ TEST(AmpCabinet, PrepareKeepsCoefficientsAndRampsButClearsTheStage)
     amp.setGain(0.25f);
     const MOpAmpStage::Coefficients before = amp.opAmpStage().coefficients();
     const float b0 = amp.outputFilter().coefficientB0();
-    amp.prepare(MProcessSpec{48000.0});
+    amp.prepare(MStageSetup{48000.0});
     EXPECT_EQ(amp.opAmpStage().coefficients().n1, before.n1);
     EXPECT_EQ(amp.outputFilter().coefficientB0(), b0);
     EXPECT_EQ(amp.gainTarget(), 0.25f);

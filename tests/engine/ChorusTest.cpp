@@ -104,7 +104,7 @@ TEST(Chorus, ImpulseAtDepthZeroArrivesAfterOneHundredSamplesAndCrossesOver)
 TEST(Chorus, RateSetsBothSweepsAndZeroStopsThem)
 {
     MChorus chorus;
-    chorus.prepare(MProcessSpec{48000.0f});
+    chorus.prepare(MStageSetup{48000.0f});
     chorus.setRate(0.5f);
     EXPECT_EQ(chorus.oscillator(0).frequency(), 0.5f);
     EXPECT_EQ(chorus.oscillator(1).frequency(), 0.6f);
@@ -127,7 +127,7 @@ TEST(Chorus, PrepareEmptiesTheLinesAndResetsTheSweepRates)
     chorus.setRate(0.3f);
     float l = 1.0f, r = 1.0f;
     processFrame(chorus, l, r);
-    chorus.prepare(MProcessSpec{48000.0f});
+    chorus.prepare(MStageSetup{48000.0f});
     for (int channel = 0; channel < 2; ++channel) {
         EXPECT_EQ(chorus.line(channel).length(), 4800);
         for (float d = 0.0f; d < 4800.0f; d += 1.0f)
@@ -142,7 +142,7 @@ TEST(Chorus, AbsurdRatesStillGiveALineAndFiniteOutput)
 {
     for (const float rate : {0.0f, 1.0f, 5.0f, -44100.0f, kNaN, kInf, 1e12f}) {
         MChorus chorus;
-        chorus.prepare(MProcessSpec{rate});
+        chorus.prepare(MStageSetup{rate});
         EXPECT_GE(chorus.line(0).length(), 1) << rate;
         EXPECT_LE(chorus.line(0).length(), MChorus::kMaxLineLength) << rate;
         for (int n = 0; n < 100; ++n) {
@@ -172,7 +172,7 @@ TEST(SineOscillator, WrapEndsForAnyIncrement)
 TEST(DelayLine, ReadsInterpolateAndWrapForAnyDelay)
 {
     MDelayLine line(1.0, 4);
-    line.prepare(MProcessSpec{4.0});
+    line.prepare(MStageSetup{4.0});
     for (const float v : {1.0f, 2.0f, 3.0f, 4.0f})
         line.write(v); // data 1 2 3 4, write position back at 0
     struct Case {

@@ -29,7 +29,7 @@ MInstrumentSettings everyStageOn(float delaySeconds, float feedback)
 std::unique_ptr<MEffectsChain> preparedChain(const MInstrumentSettings& s)
 {
     auto chain = std::make_unique<MEffectsChain>();
-    chain->prepare(MProcessSpec{kRate});
+    chain->prepare(MStageSetup{kRate});
     chain->setParameters(s);
     return chain;
 }

@@ -36,7 +36,7 @@ MInstrumentSettings everyStageOn()
 std::unique_ptr<MEffectsChain> preparedChain(const MInstrumentSettings& s, double rate = kRate)
 {
     auto chain = std::make_unique<MEffectsChain>();
-    chain->prepare(MProcessSpec{rate});
+    chain->prepare(MStageSetup{rate});
     chain->setParameters(s);
     return chain;
 }
@@ -89,7 +89,7 @@ TEST(EffectsChain, EachStageSoundsExactlyLikeAStandaloneInstance)
          [] {
              auto amps = std::make_shared<AmpCabinetPair>(MAmpCabinet::amplifier);
              for (MAmpCabinet& amp : amps->channels) {
-                 amp.prepare(MProcessSpec{kRate});
+                 amp.prepare(MStageSetup{kRate});
                  amp.setDrive(0.6f, kRate);
                  amp.setGain(0.7f);
                  amp.setMix(0.5f);
@@ -110,7 +110,7 @@ TEST(EffectsChain, EachStageSoundsExactlyLikeAStandaloneInstance)
         {"delay", [](MInstrumentSettings& s) { s.delayEnabled = 1; s.delayTime = 0.01f; s.delayFeedback = 0.4f; },
          [] {
              auto delay = std::make_shared<MStereoDelay>();
-             delay->prepare(MProcessSpec{kRate});
+             delay->prepare(MStageSetup{kRate});
              delay->setTimeLeft(0.01f, static_cast<float>(kRate));
              delay->setTimeRight(0.01f, static_cast<float>(kRate));
              delay->setFeedback(0.4f);
@@ -120,7 +120,7 @@ TEST(EffectsChain, EachStageSoundsExactlyLikeAStandaloneInstance)
         {"chorus", [](MInstrumentSettings& s) { s.chorusEnabled = 1; s.chorusRate = 0.8f; },
          [] {
              auto chorus = std::make_shared<MChorus>();
-             chorus->prepare(MProcessSpec{kRate});
+             chorus->prepare(MStageSetup{kRate});
              chorus->setRate(0.8f);
              chorus->setDepth(0.5f);
              chorus->setMix(0.5f);
@@ -203,7 +203,7 @@ TEST(EffectsChain, SyncedDelayArrivesAfterTheBarFraction)
         s.delaySyncLeft = c.syncLeft;
         s.delaySyncRight = 0;
         auto chain = std::make_unique<MEffectsChain>();
-        chain->prepare(MProcessSpec{kRate});
+        chain->prepare(MStageSetup{kRate});
         chain->setTempo(c.bpm, c.beatsPerBar);
         chain->setParameters(s);
         EXPECT_EQ(leftArrival(*chain, c.expectedLeft + 10), c.expectedLeft) << c.syncLeft << " in " << c.beatsPerBar;
@@ -236,7 +236,7 @@ TEST(EffectsChain, PrepareRunsTheChorusAtItsPreparedRatesUntilTheNextUpdate)
     auto chain = preparedChain(s);
     float l = 0.0f, r = 0.0f;
     processFrame(*chain, l, r);
-    chain->prepare(MProcessSpec{96000.0});
+    chain->prepare(MStageSetup{96000.0});
     processFrame(*chain, l, r);
     EXPECT_EQ(chain->chorusStage().oscillator(0).frequency(), 0.7f);
     EXPECT_EQ(chain->chorusStage().oscillator(1).frequency(), 0.9f);
@@ -257,7 +257,7 @@ TEST(EffectsChain, NewRateReachesTheOpAmpStageWithTheNextUpdate)
         chain->setParameters(s);
         processFrame(*chain, l, r);
     }
-    chain->prepare(MProcessSpec{96000.0});
+    chain->prepare(MStageSetup{96000.0});
     chain->setParameters(s);
     processFrame(*chain, l, r);
     EXPECT_EQ(chain->ampCabinet(MEffectsChain::ampLeft).designedRate(), 96000.0f);
@@ -273,7 +273,7 @@ TEST(EffectsChain, UnsupportedRatesAreLimited)
     const Case cases[] = {{0.0, 1000.0}, {-48000.0, 1000.0}, {1e12, 768000.0}, {kNaN, 48000.0}, {44100.0, 44100.0}};
     for (const Case& c : cases) {
         MEffectsChain chain;
-        chain.prepare(MProcessSpec{c.rate});
+        chain.prepare(MStageSetup{c.rate});
         EXPECT_EQ(chain.sampleRate(), c.expected) << c.rate;
     }
 }
@@ -289,7 +289,7 @@ TEST(EffectsChain, HostileEffectValuesKeepTheAudioFinite)
     };
     const float values[] = {kNaN, kInf, -kInf, 1e30f, -1e30f};
     auto chain = std::make_unique<MEffectsChain>();
-    chain->prepare(MProcessSpec{kRate});
+    chain->prepare(MStageSetup{kRate});
     chain->setTempo(1e-30f, -4);
     for (auto field : fields) {
         for (const float value : values) {

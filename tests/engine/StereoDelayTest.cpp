@@ -82,7 +82,7 @@ TEST(StereoDelay, TimeAboveEightSecondsLeavesTheLineAsItWas)
 TEST(StereoDelay, ImpulseReturnsAfterTheLineLengthAndRepeatsWithFeedback)
 {
     auto delay = std::make_unique<MStereoDelay>();
-    delay->prepare(MProcessSpec{48000.0});
+    delay->prepare(MStageSetup{48000.0});
     delay->setMix(1.0f);
     delay->setTimeLeft(100.0f / 48000.0f, 48000.0f);
     ASSERT_EQ(delay->lengthLeft(), 100);
@@ -104,7 +104,7 @@ TEST(StereoDelay, ImpulseReturnsAfterTheLineLengthAndRepeatsWithFeedback)
 TEST(StereoDelay, ZeroLengthDelaysByOneSample)
 {
     auto delay = std::make_unique<MStereoDelay>();
-    delay->prepare(MProcessSpec{48000.0});
+    delay->prepare(MStageSetup{48000.0});
     delay->setTimeLeft(0.0f, 48000.0f);
     EXPECT_EQ(firstNonZero(leftImpulseResponse(*delay, 10)), 1);
 }
@@ -112,7 +112,7 @@ TEST(StereoDelay, ZeroLengthDelaysByOneSample)
 TEST(StereoDelay, SettledMixZeroPassesTheInputUnchanged)
 {
     auto delay = std::make_unique<MStereoDelay>();
-    delay->prepare(MProcessSpec{44100.0});
+    delay->prepare(MStageSetup{44100.0});
     delay->setTimeLeft(0.01f, 44100.0f);
     delay->setTimeRight(0.02f, 44100.0f);
     delay->setFeedback(0.7f);
@@ -131,14 +131,14 @@ TEST(StereoDelay, SettledMixZeroPassesTheInputUnchanged)
 TEST(StereoDelay, PrepareSilencesTheLinesAndSettlesTheMix)
 {
     auto delay = std::make_unique<MStereoDelay>();
-    delay->prepare(MProcessSpec{48000.0});
+    delay->prepare(MStageSetup{48000.0});
     delay->setTimeLeft(0.001f, 48000.0f);
     delay->setMix(0.3f);
     for (int n = 0; n < 30; ++n) {
         float l = 1.0f, r = 1.0f;
         processFrame(*delay, l, r);
     }
-    delay->prepare(MProcessSpec{96000.0});
+    delay->prepare(MStageSetup{96000.0});
     EXPECT_EQ(delay->lengthLeft(), 48) << "lengths keep their samples until the next update";
     float l = 0.0f, r = 0.0f;
     processFrame(*delay, l, r);
@@ -150,7 +150,7 @@ TEST(StereoDelay, WetLowPassStaysStableAtLowRates)
 {
     for (const double rate : {8000.0, 22050.0, 24000.0, 26666.0, 44100.0, 48000.0, 192000.0}) {
         auto delay = std::make_unique<MStereoDelay>();
-        delay->prepare(MProcessSpec{rate});
+        delay->prepare(MStageSetup{rate});
         for (int channel = 0; channel < 2; ++channel) {
             EXPECT_TRUE(poleRadiusBelowOne(delay->lowPassFilter(channel).coefficients())) << rate;
             EXPECT_TRUE(poleRadiusBelowOne(delay->highPassFilter(channel).coefficients())) << rate;

@@ -2,6 +2,6 @@
 
 // What a processing stage is prepared for. Passed to prepare, which may
 // allocate and never runs while the stage processes.
-struct MProcessSpec {
+struct MStageSetup {
     double sampleRate = 0.0;
 };
