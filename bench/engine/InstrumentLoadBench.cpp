@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -96,21 +97,46 @@ void BM_SequentialReadOfEmbeddedFile(benchmark::State& state)
 }
 BENCHMARK(BM_SequentialReadOfEmbeddedFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same read into memory allocated for it, as a loader that keeps the
-// samples must: page faults included.
+// The same read into memory mapped afresh for each pass, as a loader that
+// keeps the samples must: page faults included. Mapped directly, because
+// the allocator's adaptive mmap threshold would hand back already-faulted
+// heap pages after the first pass and make the reading depend on what ran
+// before it.
 void BM_SequentialReadIntoFreshMemory(benchmark::State& state)
 {
     const std::string& path = files().embeddedInstrument();
-    const std::int64_t size = fileBytes(path);
+    const auto size = static_cast<std::size_t>(fileBytes(path));
     for (auto _ : state) {
+        void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) {
+            state.SkipWithError("mmap failed");
+            break;
+        }
         std::FILE* file = std::fopen(path.c_str(), "rb");
-        std::unique_ptr<char[]> memory(new char[static_cast<std::size_t>(size)]);
-        benchmark::DoNotOptimize(std::fread(memory.get(), 1, static_cast<std::size_t>(size), file));
+        benchmark::DoNotOptimize(std::fread(memory, 1, size, file));
         std::fclose(file);
+        munmap(memory, size);
     }
-    state.SetBytesProcessed(state.iterations() * size);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
 }
 BENCHMARK(BM_SequentialReadIntoFreshMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same read into one buffer faulted in before timing: the fastest a
+// loader could go, the stricter yardstick for a load whose own allocations
+// are served from pages an earlier load freed.
+void BM_SequentialReadIntoReusedMemory(benchmark::State& state)
+{
+    const std::string& path = files().embeddedInstrument();
+    const auto size = static_cast<std::size_t>(fileBytes(path));
+    std::vector<char> memory(size, 1);
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        benchmark::DoNotOptimize(std::fread(memory.data(), 1, size, file));
+        std::fclose(file);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+}
+BENCHMARK(BM_SequentialReadIntoReusedMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Memory figures of the process, in MB: resident now, and the peak so far.
 double residentMegabytes()
