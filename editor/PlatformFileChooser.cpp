@@ -11,5 +11,7 @@ void launchPlatformChooser(std::unique_ptr<juce::FileChooser>& holder, const Fil
     const int flags = juce::FileBrowserComponent::openMode
                       | (request.directories ? juce::FileBrowserComponent::canSelectDirectories
                                              : juce::FileBrowserComponent::canSelectFiles);
-    holder->launchAsync(flags, [answer = std::move(answer)](const juce::FileChooser& chooser) { answer(chooser.getResult()); });
+    holder->launchAsync(flags, [answer = std::move(answer)](const juce::FileChooser& chooser) {
+        answer(chooser.getResult());
+    });
 }
