@@ -24,3 +24,25 @@ std::vector<InstrumentMenuFolder> groupInstrumentsByFolder(const juce::StringArr
     }
     return folders;
 }
+
+juce::PopupMenu buildInstrumentMenu(const juce::StringArray& fullPaths, const juce::StringArray& names,
+                                    const juce::String& loadedPath, juce::juce_wchar separator)
+{
+    auto addItem = [&](juce::PopupMenu& menu, int index) {
+        menu.addItem(index + 1, names[index], true, fullPaths[index] == loadedPath);
+    };
+    const auto folders = groupInstrumentsByFolder(fullPaths, separator);
+    juce::PopupMenu menu;
+    if (folders.size() == 1) {
+        for (int index : folders.front().files)
+            addItem(menu, index);
+        return menu;
+    }
+    for (const auto& folder : folders) {
+        juce::PopupMenu sub;
+        for (int index : folder.files)
+            addItem(sub, index);
+        menu.addSubMenu(folder.title, sub);
+    }
+    return menu;
+}

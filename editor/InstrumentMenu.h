@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
 
@@ -15,3 +15,9 @@ struct InstrumentMenuFolder {
 // Folders are split at the platform's separator and compared exactly.
 std::vector<InstrumentMenuFolder> groupInstrumentsByFolder(const juce::StringArray& fullPaths,
                                                            juce::juce_wchar separator);
+
+// The instrument menu: one item per file, its ID the file's index + 1, its
+// text names[index], ticked when its path is loadedPath. Files of one folder
+// form a flat menu; otherwise each folder is a submenu named by its title.
+juce::PopupMenu buildInstrumentMenu(const juce::StringArray& fullPaths, const juce::StringArray& names,
+                                    const juce::String& loadedPath, juce::juce_wchar separator);

@@ -1,6 +1,7 @@
 // Finding the samples an instrument names where they no longer are.
 #include "plugin/CKov.h"
 
+#include "editor/PlatformFileChooser.h"
 #include "engine/files/SamplePath.h"
 #include "plugin/MessageThreadHandOff.h"
 
@@ -139,19 +140,11 @@ juce::String CKov::locateSampleFile(const juce::String& missingPath)
     return findFileInSearchPath(answer->folder.getFullPathName(), sample.fileName);
 }
 
-// Message thread: the platform's directory chooser, asynchronous (JUCE's
-// modal loops are compiled out). Where there is no display it answers at
-// once with nothing.
+// Message thread: the platform's directory chooser.
 void CKov::openFolderChooser(const juce::String& title, const juce::File& start,
                              std::function<void(const juce::File&)> answer)
 {
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr) {
-        answer({});
-        return;
-    }
-    activeChooser = std::make_unique<juce::FileChooser>(title, start, "*", true);
-    activeChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                               [answer](const juce::FileChooser& chooser) { answer(chooser.getResult()); });
+    launchPlatformChooser(activeChooser, { title, start, "*", true }, std::move(answer));
 }
 
 // Loader thread.

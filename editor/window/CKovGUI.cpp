@@ -65,7 +65,7 @@ CKovGUI::~CKovGUI()
     cancelPendingUpdate();
     stopTimer(kMeterTimer);
     stopTimer(kOverlayTimer);
-    chooser.reset();
+    platformChooser.reset();
     loadingOverlay.reset();
     for (int i = getNumChildComponents(); --i >= 0;) {
         std::unique_ptr<juce::Component> child(getChildComponent(i));
@@ -97,16 +97,11 @@ void CKovGUI::buildNoInstrumentsPanel()
 
 void CKovGUI::chooseInstrumentFolder()
 {
-    chooser = std::make_unique<juce::FileChooser>("Locate instrument folder",
-                                                  juce::File::getSpecialLocation(juce::File::userHomeDirectory),
-                                                  juce::String(), true);
-    const int chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
+    const FileChooserRequest request { "Locate instrument folder",
+                                       juce::File::getSpecialLocation(juce::File::userHomeDirectory), {}, true };
     juce::Component::SafePointer<CKovGUI> self(this);
-    chooser->launchAsync(chooserFlags, [self](const juce::FileChooser& chosen) {
-        if (self == nullptr)
-            return;
-        const auto folder = chosen.getResult();
-        if (folder != juce::File() && folder.exists())
+    fileChooser(request, [self](const juce::File& folder) {
+        if (self != nullptr && folder != juce::File() && folder.exists())
             self->owner.scanInstrumentFolder(folder.getFullPathName());
     });
 }

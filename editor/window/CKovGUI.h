@@ -2,6 +2,7 @@
 
 #include "editor/CLoadingComponent.h"
 #include "editor/CPlayerGUI.h"
+#include "editor/PlatformFileChooser.h"
 #include "editor/RFaderDelegate.h"
 #include "plugin/CKovEditorLink.h"
 
@@ -95,8 +96,25 @@ public:
     void showInstrumentMenu();
     void showGroupMenu();
     void showInformationWindow();
+    // The menus as they would open now (empty when there is nothing to
+    // choose); a chosen item's ID is its list index + 1.
+    juce::PopupMenu instrumentMenu();
+    juce::PopupMenu groupMenu() const;
+    // What the information window shows.
+    struct InformationWindowContent {
+        juce::String title;
+        juce::String message;
+        juce::Colour background;
+        juce::Colour text;
+    };
+    InformationWindowContent informationWindowContent() const;
     // The information window's three lines.
     static juce::String informationText(const juce::String& vendor, bool instrumentLoaded);
+    // Where the instrument and folder choosers go; the default opens the
+    // platform's dialog. Answers arriving after the editor is gone are
+    // dropped.
+    using FileChooserFunction = std::function<void(const FileChooserRequest&, FileChooserAnswer)>;
+    void setFileChooser(FileChooserFunction chooser) { fileChooser = std::move(chooser); }
     // Makes the group at index the only active and the current group.
     void selectGroup(int index);
     // The settings key of the folder of the last instrument opened by name.
@@ -130,7 +148,10 @@ private:
     CPlayerGUI* playerPanel = nullptr;
     std::unique_ptr<CLoadingComponent> loadingOverlay;
     juce::Component* noInstrumentsPanel = nullptr;
-    std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<juce::FileChooser> platformChooser;
+    FileChooserFunction fileChooser = [this](const FileChooserRequest& request, FileChooserAnswer answer) {
+        launchPlatformChooser(platformChooser, request, std::move(answer));
+    };
     std::atomic<bool> showingHostNotes { false };
     std::unique_ptr<juce::ChildProcess> browserLauncher;
     // Set while a note button shows its own note on the keyboard: the

@@ -83,7 +83,9 @@ void CKovGUI::runButtonCommand(juce::Button& button, int id)
 {
     auto& engine = owner.engine;
     const bool toggles = button.getClickingTogglesState();
-    const bool state = button.getToggleState();
+    // A refresh shows the engine's state on every button, momentary ones
+    // too; a momentary button still means "off".
+    const bool state = toggles && button.getToggleState();
     switch (id) {
     case kInstrumentMenu: showInstrumentMenu(); return;
     case kGroupMenu: showGroupMenu(); return;
@@ -195,44 +197,44 @@ void CKovGUI::mouseDoubleClick(const juce::MouseEvent& event)
 
 void CKovGUI::chooseInstrumentFile(const juce::String& title, const juce::File& start, bool rememberFolder)
 {
-    chooser = std::make_unique<juce::FileChooser>(title, start, "*.tak", true);
-    const int chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
     juce::Component::SafePointer<CKovGUI> self(this);
-    chooser->launchAsync(chooserFlags, [self, rememberFolder](const juce::FileChooser& chosen) {
-        if (self == nullptr || chosen.getResults().isEmpty())
+    fileChooser({ title, start, "*.tak", false }, [self, rememberFolder](const juce::File& file) {
+        if (self == nullptr || file == juce::File())
             return;
-        const auto file = chosen.getResult();
         self->owner.loadInstrument(-1, file.getFullPathName(), {}, false);
         if (rememberFolder)
             self->owner.getSettings().setValue(kLoadInstrumentKey, file.getParentDirectory().getFullPathName());
     });
 }
 
-void CKovGUI::showInstrumentMenu()
+juce::PopupMenu CKovGUI::instrumentMenu()
 {
     const auto files = owner.getInstrumentFiles();
-    if (files.isEmpty())
-        return;
     juce::StringArray paths;
-    for (const auto& file : files)
-        paths.add(file.getFullPathName());
-    const auto loaded = owner.getLoadedInstrumentPath();
-    auto item = [&](juce::PopupMenu& menu, int index) {
-        menu.addItem(index + 1, owner.getProgramName(index), true, paths[index] == loaded);
-    };
-    const auto folders = groupInstrumentsByFolder(paths, juce::File::getSeparatorChar());
-    juce::PopupMenu menu;
-    if (folders.size() == 1) {
-        for (int index : folders.front().files)
-            item(menu, index);
-    } else {
-        for (const auto& folder : folders) {
-            juce::PopupMenu sub;
-            for (int index : folder.files)
-                item(sub, index);
-            menu.addSubMenu(folder.title, sub);
-        }
+    juce::StringArray names;
+    for (int i = 0; i < files.size(); ++i) {
+        paths.add(files.getReference(i).getFullPathName());
+        names.add(owner.getProgramName(i));
     }
+    return buildInstrumentMenu(paths, names, owner.getLoadedInstrumentPath(), juce::File::getSeparatorChar());
+}
+
+juce::PopupMenu CKovGUI::groupMenu() const
+{
+    const auto& engine = owner.engine;
+    juce::PopupMenu menu;
+    for (int i = 0; i < engine.groupCount(); ++i) {
+        const auto* group = engine.groupAt(i);
+        menu.addItem(i + 1, controls::latin1Text(group->name), true, group == engine.currentGroup());
+    }
+    return menu;
+}
+
+void CKovGUI::showInstrumentMenu()
+{
+    auto menu = instrumentMenu();
+    if (menu.getNumItems() == 0)
+        return;
     juce::Component::SafePointer<CKovGUI> self(this);
     menu.showMenuAsync({}, [self](int chosen) {
         if (self != nullptr && chosen > 0)
@@ -242,14 +244,9 @@ void CKovGUI::showInstrumentMenu()
 
 void CKovGUI::showGroupMenu()
 {
-    auto& engine = owner.engine;
-    if (engine.groupCount() == 0)
+    auto menu = groupMenu();
+    if (menu.getNumItems() == 0)
         return;
-    juce::PopupMenu menu;
-    for (int i = 0; i < engine.groupCount(); ++i) {
-        const auto* group = engine.groupAt(i);
-        menu.addItem(i + 1, controls::latin1Text(group->name), true, group == engine.currentGroup());
-    }
     juce::Component::SafePointer<CKovGUI> self(this);
     menu.showMenuAsync({}, [self](int chosen) {
         if (self != nullptr && chosen > 0)
@@ -271,14 +268,20 @@ juce::String CKovGUI::informationText(const juce::String& vendor, bool instrumen
            + "Player Version: " + kovwin::identity::versionString;
 }
 
-void CKovGUI::showInformationWindow()
+CKovGUI::InformationWindowContent CKovGUI::informationWindowContent() const
 {
     const bool loaded = owner.getLoadedInstrumentPath().isNotEmpty();
-    auto* window = new juce::AlertWindow(owner.getName(), informationText(owner.getVendorName(), loaded),
-                                         juce::MessageBoxIconType::NoIcon);
     const juce::Colour background(static_cast<juce::uint32>(owner.engine.settings().backgroundColour) | 0xff000000u);
-    window->setColour(juce::AlertWindow::backgroundColourId, background);
-    window->setColour(juce::AlertWindow::textColourId, background.contrasting(1.0f));
+    return { owner.getName(), informationText(owner.getVendorName(), loaded), background,
+             background.contrasting(1.0f) };
+}
+
+void CKovGUI::showInformationWindow()
+{
+    const auto content = informationWindowContent();
+    auto* window = new juce::AlertWindow(content.title, content.message, juce::MessageBoxIconType::NoIcon);
+    window->setColour(juce::AlertWindow::backgroundColourId, content.background);
+    window->setColour(juce::AlertWindow::textColourId, content.text);
     window->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
     window->enterModalState(true, nullptr, true);
 }

@@ -1,11 +1,10 @@
 // The editor window on a test processor, without a display: what it shows,
 // the meters, and host MIDI reflected on the panel.
-#include "PluginFixture.h"
+#include "CKovGUIFixture.h"
 
 #include "MessagePump.h"
 #include "data/engine/DefaultPlayerLayout.h"
 #include "editor/CKnob.h"
-#include "editor/window/CKovGUI.h"
 #include "support/MInstrumentTestPeer.h"
 
 #include <array>
@@ -13,28 +12,8 @@
 
 namespace {
 
-using kovwin::test::PluginTest;
+using kovwin::test::CKovGUITest;
 using kovwin::test::pumpPendingMessages;
-
-class CKovGUITest : public PluginTest {
-protected:
-    // A processor that has loaded one instrument with this layout.
-    std::unique_ptr<CKov> processorWithLayout(const std::string& layoutText)
-    {
-        writeInstrument("Lib/one.tak", "One", [&](kovwin::writer::InstrumentSpec& spec) { spec.layout = layoutText; });
-        storeInstrumentFolder(home().getChildFile("Lib").getFullPathName());
-        auto processor = std::make_unique<CKov>();
-        EXPECT_TRUE(waitForLoad(*processor));
-        return processor;
-    }
-
-    static std::unique_ptr<CKovGUI> openEditor(CKov& processor)
-    {
-        auto* editor = dynamic_cast<CKovGUI*>(processor.createEditor());
-        EXPECT_NE(editor, nullptr);
-        return std::unique_ptr<CKovGUI>(editor);
-    }
-};
 
 TEST_F(CKovGUITest, WithoutInstrumentsAsksForAFolder)
 {
@@ -111,6 +90,50 @@ TEST_F(CKovGUITest, OpenedDuringALoadShowsTheOverlayUntilTheLoadEnds)
 
     ASSERT_TRUE(waitForLoad(processor));
     EXPECT_TRUE(kovwin::test::pumpMessagesUntil([&] { return !overlay.isVisible(); }, 5000));
+}
+
+// A load shows the overlay only once the delay has passed, with its
+// progress; its end hides it. A load that ends before the delay never shows
+// it, even when the delay's timer fires after the end.
+TEST_F(CKovGUITest, OverlayAppearsAfterTheDelayWithProgressAndGoesWithTheLoad)
+{
+    writeInstrumentWithPanel("Lib/good.tak", "Good");
+    const juce::File quick = writeInstrumentWithPanel("Other/quick.tak", "Quick");
+    const juce::File missing = writeInstrument("Other/missing.tak", "Missing", "Author", true, 2);
+    storeInstrumentFolder(home().getChildFile("Lib").getFullPathName());
+    CKov processor;
+    kovwin::test::HeldFolderChooser held;
+    processor.setFolderChooser(held.chooser());
+    ASSERT_TRUE(waitForLoad(processor));
+    auto editor = openEditor(processor);
+    editor->alertHandler = [](const juce::String&, const juce::String&) {};
+    auto& overlay = editor->getLoadingOverlay();
+
+    processor.loadInstrument(-1, missing.getFullPathName(), {}, false);
+    EXPECT_FALSE(overlay.isVisible());
+    EXPECT_TRUE(editor->isTimerRunning(CKovGUI::kOverlayTimer));
+    EXPECT_EQ(editor->getTimerInterval(CKovGUI::kOverlayTimer), CKov::kLoadingOverlayDelayMs);
+    ASSERT_TRUE(kovwin::test::pumpMessagesUntil([&] { return held.isHoldingALoad() && overlay.isVisible(); }, 5000));
+    EXPECT_EQ(overlay.getBounds(), editor->getLocalBounds());
+    EXPECT_EQ(editor->getIndexOfChildComponent(&overlay), editor->getNumChildComponents() - 1);
+    EXPECT_EQ(overlay.progress, 0.0);
+    EXPECT_FALSE(editor->isTimerRunning(CKovGUI::kOverlayTimer));
+
+    held.release();
+    ASSERT_TRUE(waitForLoad(processor));
+    EXPECT_TRUE(kovwin::test::pumpMessagesUntil([&] { return !overlay.isVisible(); }, 5000));
+    EXPECT_EQ(overlay.progress, 0.5);
+
+    // Messages wait until the quick load has ended, so a timer message that
+    // arrives late finds no load.
+    processor.loadInstrument(-1, quick.getFullPathName(), {}, false);
+    EXPECT_TRUE(editor->isTimerRunning(CKovGUI::kOverlayTimer));
+    while (processor.isLoadingInstrument())
+        juce::Thread::sleep(1);
+    ASSERT_TRUE(kovwin::test::pumpMessagesUntil([&] { return !editor->isTimerRunning(CKovGUI::kOverlayTimer); }, 5000));
+    pumpPendingMessages();
+    EXPECT_FALSE(overlay.isVisible());
+    EXPECT_EQ(processor.getLoadedInstrumentPath(), quick.getFullPathName());
 }
 
 TEST_F(CKovGUITest, MetersFollowThePeaksByControlId)
@@ -303,8 +326,76 @@ TEST_F(CKovGUICommands, MomentaryNoteButtonQueuesEachNoteOnce)
 TEST_F(CKovGUICommands, MomentaryGroupMuteClearsTheField)
 {
     processor->engine.groupAt(0)->settings.muted = 1;
+    editor->refreshControls(); // shows the muted group on the button
+    ASSERT_TRUE(button(6).getToggleState());
     click(6);
     EXPECT_EQ(processor->engine.groupAt(0)->settings.muted, 0);
+}
+
+// Buttons 100 (release trigger) and 102 (active) act on the groups their
+// selection names: bit i is group i, bits past the last group are ignored,
+// and no selected group means the current group.
+TEST_F(CKovGUITest, GroupButtonsActOnTheSelectedGroups)
+{
+    writeInstrument("Lib/groups.tak", "Groups", [](kovwin::writer::InstrumentSpec& spec) {
+        spec.layout = "<Player width=\"100\" height=\"100\">"
+                      "<Button 1=\"-2\" 2=\"102\" 3=\"1\" 9=\"5\"/>"
+                      "<Button 1=\"-2\" 2=\"100\" 3=\"1\" 9=\"6\"/>"
+                      "<Button 1=\"-2\" 2=\"102\"/>"
+                      "<Button 1=\"-2\" 2=\"100\" 3=\"1\" 9=\"16\"/></Player>";
+        spec.groups.resize(4, spec.groups.front());
+        for (auto& group : spec.groups) {
+            group.settings.active = 0;
+            group.settings.releaseTrigger = 0;
+        }
+        spec.groups[0].settings.active = 1;
+    });
+    storeInstrumentFolder(home().getChildFile("Lib").getFullPathName());
+    CKov processor;
+    ASSERT_TRUE(waitForLoad(processor));
+    auto editor = openEditor(processor);
+    auto& engine = processor.engine;
+
+    auto flags = [&engine](auto field) {
+        juce::String text;
+        for (int i = 0; i < engine.groupCount(); ++i)
+            text << field(*engine.groupAt(i));
+        return text;
+    };
+    auto active = [&] { return flags([&engine](const MGroup& g) { return engine.isGroupActive(&g) ? 1 : 0; }); };
+    auto storedActive = [&] { return flags([](const MGroup& g) { return g.settings.active; }); };
+    auto releaseTrigger = [&] { return flags([](const MGroup& g) { return g.settings.releaseTrigger; }); };
+
+    // Each toggle button is set to the other state first, so its click
+    // leaves `on`; a momentary button reads off.
+    struct Step {
+        int selectGroup; // -1: none
+        int button;
+        bool on;
+        const char* active;
+        const char* releaseTrigger;
+    };
+    const Step steps[] = {
+        { -1, 0, true, "1010", "0000" },  // groups 0 and 2
+        { -1, 1, true, "1010", "0110" },  // groups 1 and 2
+        { -1, 0, false, "0000", "0110" }, // groups 0 and 2
+        { 3, 3, true, "0001", "0111" },   // only bit 4 of four groups: the current one
+        { -1, 2, false, "0000", "0111" }, // no selection: the current one
+        { -1, 1, false, "0000", "0001" }, // groups 1 and 2
+    };
+    for (const auto& step : steps) {
+        if (step.selectGroup >= 0)
+            editor->selectGroup(step.selectGroup);
+        editor->refreshControls();
+        auto& button = *editor->getPlayerPanel()->buttons[step.button];
+        if (button.getClickingTogglesState())
+            button.setToggleState(!step.on, juce::dontSendNotification);
+        button.triggerClick();
+        pumpPendingMessages();
+        EXPECT_EQ(active(), step.active) << step.button;
+        EXPECT_EQ(storedActive(), step.active) << step.button;
+        EXPECT_EQ(releaseTrigger(), step.releaseTrigger) << step.button;
+    }
 }
 
 TEST_F(CKovGUICommands, InformationNamesVendorAndVersions)

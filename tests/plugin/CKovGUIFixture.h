@@ -1,0 +1,78 @@
+#pragma once
+
+#include "PluginFixture.h"
+
+#include "editor/window/CKovGUI.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kovwin::test {
+
+// An editor window on a test processor, without a display.
+class CKovGUITest : public PluginTest {
+protected:
+    // A processor that has loaded one instrument (Lib/one.tak, "One") with
+    // this layout.
+    std::unique_ptr<CKov> processorWithLayout(const std::string& layoutText)
+    {
+        writeInstrument("Lib/one.tak", "One", [&](kovwin::writer::InstrumentSpec& spec) { spec.layout = layoutText; });
+        storeInstrumentFolder(home().getChildFile("Lib").getFullPathName());
+        auto processor = std::make_unique<CKov>();
+        EXPECT_TRUE(waitForLoad(*processor));
+        return processor;
+    }
+
+    // An instrument whose layout shows an empty panel: without a display a
+    // layout error's alert cannot open.
+    juce::File writeInstrumentWithPanel(const juce::String& relativePath, const juce::String& name,
+                                        const std::function<void(kovwin::writer::InstrumentSpec&)>& adjust = {}) const
+    {
+        return writeInstrument(relativePath, name, [&](kovwin::writer::InstrumentSpec& spec) {
+            spec.layout = "<Player width=\"100\" height=\"100\"/>";
+            if (adjust)
+                adjust(spec);
+        });
+    }
+
+    static std::unique_ptr<CKovGUI> openEditor(CKov& processor)
+    {
+        auto* editor = dynamic_cast<CKovGUI*>(processor.createEditor());
+        EXPECT_NE(editor, nullptr);
+        return std::unique_ptr<CKovGUI>(editor);
+    }
+};
+
+// Stands in for the editor's file dialog: records each request and answers
+// it at once with `answer` (a default File is a cancel), or, while `hold` is
+// set, keeps the answer for the test to give.
+struct FakeFileChooser {
+    juce::File answer;
+    bool hold = false;
+    std::vector<FileChooserRequest> requests;
+    FileChooserAnswer held;
+
+    CKovGUI::FileChooserFunction function()
+    {
+        return [this](const FileChooserRequest& request, FileChooserAnswer reply) {
+            requests.push_back(request);
+            if (hold)
+                held = std::move(reply);
+            else
+                reply(answer);
+        };
+    }
+};
+
+// A mouse event on target, as its mouse listeners receive it.
+inline juce::MouseEvent mouseEventOn(juce::Component& target, int clicks)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), {}, {},
+             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY, &target, &target, now, {}, now, clicks, false };
+}
+
+} // namespace kovwin::test
