@@ -11,6 +11,11 @@ namespace kovwin::hostbench {
 constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 512;
 
+// What the instrument folder holds while an instance is created: nothing,
+// the small demo instrument, or a large instrument of long embedded tones
+// whose load takes many times longer than creating an instance.
+enum class Folder { empty, demo, large };
+
 // The process's one sandbox with the description its scan gave, and the
 // first instance, which lives until the benchmarks end as the first track of
 // a project does. main sets it up before any benchmark runs, on the message
@@ -19,19 +24,23 @@ struct Session {
     host::BundleSandbox sandbox;
     juce::PluginDescription description;
     std::unique_ptr<juce::AudioPluginInstance> firstInstance;
-    // The demo instrument, kept outside the instrument folder until a
-    // benchmark puts it there; does not exist when the writer is not built.
+    // The instruments, kept outside the instrument folder until a benchmark
+    // puts one there; missing when the writer is not part of the build.
     juce::File heldDemo;
+    juce::File heldLarge;
 };
 
 Session& session();
 
-// Puts the demo instrument in the instrument folder for the scope's lifetime;
-// false when there is none.
-class DemoInFolder {
+// Writes the session's held instruments (main, before the benchmarks).
+void writeHeldInstruments(Session& s);
+
+// Puts the folder's instrument in the instrument folder for the scope's
+// lifetime; ok() is false when it was not written.
+class InstrumentInFolder {
 public:
-    DemoInFolder();
-    ~DemoInFolder();
+    explicit InstrumentInFolder(Folder folder);
+    ~InstrumentInFolder();
     bool ok() const { return placed; }
 
 private:

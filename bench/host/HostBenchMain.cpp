@@ -82,15 +82,21 @@ std::unique_ptr<juce::AudioPluginInstance> createInstance()
     return format.createInstanceFromDescription(session().description, kSampleRate, kBlockSize, error);
 }
 
-DemoInFolder::DemoInFolder()
-    : target(session().sandbox.instrumentFolder().getChildFile("Demo.tak"))
+InstrumentInFolder::InstrumentInFolder(Folder folder)
 {
-    placed = session().heldDemo.existsAsFile() && session().heldDemo.copyFileTo(target);
+    if (folder == Folder::empty) {
+        placed = true;
+        return;
+    }
+    const juce::File& held = folder == Folder::demo ? session().heldDemo : session().heldLarge;
+    target = session().sandbox.instrumentFolder().getChildFile(held.getFileName());
+    placed = held.existsAsFile() && held.copyFileTo(target);
 }
 
-DemoInFolder::~DemoInFolder()
+InstrumentInFolder::~InstrumentInFolder()
 {
-    target.deleteFile();
+    if (target != juce::File())
+        target.deleteFile();
 }
 
 } // namespace kovwin::hostbench
@@ -114,8 +120,7 @@ int main(int argc, char** argv)
                          s.sandbox.bundle().getFullPathName().toRawUTF8());
             status = 1;
         } else {
-            s.heldDemo = s.sandbox.root().getChildFile("held-demo.tak");
-            kovwin::host::writeDemoInstrument(s.heldDemo);
+            writeHeldInstruments(s);
             reportOnce("BM_FirstInstanceInProcess/ModuleLoad", first.moduleLoad);
             reportOnce("BM_FirstInstanceInProcess/Scan", first.scan);
             reportOnce("BM_FirstInstanceInProcess/CreateInstance", first.create);

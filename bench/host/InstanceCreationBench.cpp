@@ -1,8 +1,8 @@
 // The steady cost of each further instance, the one that adds up when a
 // project opens twenty: created from the scan's description and prepared on
 // the message thread while the first instance lives. With an empty
-// instrument folder and with the demo instrument in it, which the instance
-// loads at start, in the background: the host's thread must not wait for it.
+// instrument folder and with an instrument in it, which the instance loads
+// at start, in the background: the host's thread must not wait for it.
 #include "HostBench.h"
 
 #include "plugin/MessagePump.h"
@@ -15,22 +15,16 @@ namespace kovwin::hostbench {
 
 namespace {
 
-enum class Folder { empty, demo };
-
 constexpr int kProjectInstances = 20;
-// The demo instrument loads in well under this.
+// The large instrument loads in well under this.
 constexpr double kReadyTimeoutSeconds = 20.0;
 
-bool folderReady(benchmark::State& state, Folder folder, std::unique_ptr<DemoInFolder>& demo)
+bool folderReady(benchmark::State& state, Folder folder, std::unique_ptr<InstrumentInFolder>& content)
 {
-    if (folder == Folder::demo) {
-        demo = std::make_unique<DemoInFolder>();
-        if (!demo->ok()) {
-            state.SkipWithError("the instrument writer is not part of this build");
-            return false;
-        }
-    }
-    return true;
+    content = std::make_unique<InstrumentInFolder>(folder);
+    if (!content->ok())
+        state.SkipWithError("the instrument writer is not part of this build");
+    return content->ok();
 }
 
 void setMilliseconds(benchmark::State& state, const char* name, double totalSeconds)
@@ -43,8 +37,8 @@ void setMilliseconds(benchmark::State& state, const char* name, double totalSeco
 void BM_CreateInstance(benchmark::State& state)
 {
     const auto folder = static_cast<Folder>(state.range(0));
-    std::unique_ptr<DemoInFolder> demo;
-    if (!folderReady(state, folder, demo))
+    std::unique_ptr<InstrumentInFolder> content;
+    if (!folderReady(state, folder, content))
         return;
     double create = 0.0, prepare = 0.0, destroy = 0.0;
     for (auto _ : state) {
@@ -73,17 +67,21 @@ void BM_CreateInstance(benchmark::State& state)
     setMilliseconds(state, "destroy_ms", destroy);
 }
 BENCHMARK(BM_CreateInstance)
-    ->ArgName("demo")->Arg(static_cast<int>(Folder::empty))->Arg(static_cast<int>(Folder::demo))
+    ->ArgName("folder")
+    ->Arg(static_cast<int>(Folder::empty))
+    ->Arg(static_cast<int>(Folder::demo))
+    ->Arg(static_cast<int>(Folder::large))
     ->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// With the demo instrument: creation and prepare (timed) return long before
-// the instrument sounds; ready_ms is how long from the start of creation a
-// note from the host takes to sound, the load running on the instance's
-// loader thread meanwhile.
-void BM_DemoInstanceLoadsInBackground(benchmark::State& state)
+// With an instrument in the folder: creation and prepare (timed) return
+// without waiting for its load; ready_ms is how long from the start of
+// creation a note from the host takes to sound, the load running on the
+// instance's loader thread meanwhile (the host gets silence until then).
+void BM_FirstProgramLoadsInBackground(benchmark::State& state)
 {
-    std::unique_ptr<DemoInFolder> demo;
-    if (!folderReady(state, Folder::demo, demo))
+    const auto folder = static_cast<Folder>(state.range(0));
+    std::unique_ptr<InstrumentInFolder> content;
+    if (!folderReady(state, folder, content))
         return;
     juce::AudioBuffer<float> buffer(32, kBlockSize);
     double ready = 0.0;
@@ -108,7 +106,7 @@ void BM_DemoInstanceLoadsInBackground(benchmark::State& state)
                 juce::Thread::sleep(1);
         }
         if (!sounded) {
-            state.SkipWithError("the demo instrument never sounded");
+            state.SkipWithError("the instrument never sounded");
             return;
         }
         ready += secondsSince(start);
@@ -118,7 +116,11 @@ void BM_DemoInstanceLoadsInBackground(benchmark::State& state)
     }
     setMilliseconds(state, "ready_ms", ready);
 }
-BENCHMARK(BM_DemoInstanceLoadsInBackground)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstProgramLoadsInBackground)
+    ->ArgName("folder")
+    ->Arg(static_cast<int>(Folder::demo))
+    ->Arg(static_cast<int>(Folder::large))
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A project opening: twenty instances created and prepared one after the
 // other, all kept alive. Timed: the whole opening; per_instance_ms is its
@@ -126,8 +128,8 @@ BENCHMARK(BM_DemoInstanceLoadsInBackground)->UseManualTime()->Unit(benchmark::kM
 void BM_OpenProjectOfTwenty(benchmark::State& state)
 {
     const auto folder = static_cast<Folder>(state.range(0));
-    std::unique_ptr<DemoInFolder> demo;
-    if (!folderReady(state, folder, demo))
+    std::unique_ptr<InstrumentInFolder> content;
+    if (!folderReady(state, folder, content))
         return;
     double total = 0.0;
     for (auto _ : state) {
@@ -151,7 +153,9 @@ void BM_OpenProjectOfTwenty(benchmark::State& state)
         benchmark::Counter(total * 1000.0 / kProjectInstances, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_OpenProjectOfTwenty)
-    ->ArgName("demo")->Arg(static_cast<int>(Folder::empty))->Arg(static_cast<int>(Folder::demo))
+    ->ArgName("folder")
+    ->Arg(static_cast<int>(Folder::empty))
+    ->Arg(static_cast<int>(Folder::demo))
     ->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The scan a host runs once per bundle and caches.
