@@ -48,6 +48,9 @@ private:
     bool placed = false;
 };
 
+// An instance from the description, on the message thread, at the host's
+// rate and block size; without one, from the session's description.
+std::unique_ptr<juce::AudioPluginInstance> createInstance(const juce::PluginDescription& description);
 std::unique_ptr<juce::AudioPluginInstance> createInstance();
 
 using Clock = std::chrono::steady_clock;

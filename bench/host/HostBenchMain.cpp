@@ -2,7 +2,8 @@
 // the message thread, as a host does when it opens a project. The first
 // instance in the process is measured once, before the benchmarks run, and
 // reported in its parts: loading the module, the scan that describes it, the
-// instance and its prepareToPlay.
+// instance and its prepareToPlay; and once more as a host with a scan cache
+// meets it, without the scan.
 #include "HostBench.h"
 
 #include "plugin/MessagePump.h"
@@ -27,9 +28,9 @@ struct FirstInstanceFigures {
 };
 
 // A figure taken once, reported as a benchmark of one iteration.
-void reportOnce(const char* name, double seconds)
+void reportOnce(const juce::String& name, double seconds)
 {
-    benchmark::RegisterBenchmark(name, [seconds](benchmark::State& state) {
+    benchmark::RegisterBenchmark(name.toRawUTF8(), [seconds](benchmark::State& state) {
         for (auto _ : state)
             state.SetIterationTime(seconds);
     })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -39,15 +40,34 @@ void reportOnce(const char* name, double seconds)
 // and the module's static initialisation) is timed on its own; JUCE's own
 // open then finds it loaded. The handle stays open until the process ends,
 // as JUCE keeps its own.
-bool measureFirstInstance(Session& s, FirstInstanceFigures& figures)
+bool loadModule(const juce::File& moduleFile, FirstInstanceFigures& figures)
+{
+    const auto start = Clock::now();
+    void* module = dlopen(moduleFile.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    figures.moduleLoad = secondsSince(start);
+    return module != nullptr;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> createAndPrepare(const juce::PluginDescription& description,
+                                                            FirstInstanceFigures& figures)
 {
     auto start = Clock::now();
-    void* module = dlopen(s.sandbox.moduleFile().getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-    figures.moduleLoad = secondsSince(start);
-    if (module == nullptr)
+    auto instance = createInstance(description);
+    figures.create = secondsSince(start);
+    if (instance == nullptr)
+        return nullptr;
+    start = Clock::now();
+    instance->prepareToPlay(kSampleRate, kBlockSize);
+    figures.prepare = secondsSince(start);
+    return instance;
+}
+
+bool measureFirstInstance(Session& s, FirstInstanceFigures& figures)
+{
+    if (!loadModule(s.sandbox.moduleFile(), figures))
         return false;
 
-    start = Clock::now();
+    const auto start = Clock::now();
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
     format.findAllTypesForFile(types, host::hostPathOf(s.sandbox.bundle()));
@@ -56,16 +76,36 @@ bool measureFirstInstance(Session& s, FirstInstanceFigures& figures)
         return false;
     s.description = *types[0];
 
-    start = Clock::now();
-    s.firstInstance = createInstance();
-    figures.create = secondsSince(start);
-    if (s.firstInstance == nullptr)
-        return false;
+    s.firstInstance = createAndPrepare(s.description, figures);
+    return s.firstInstance != nullptr;
+}
 
-    start = Clock::now();
-    s.firstInstance->prepareToPlay(kSampleRate, kBlockSize);
-    figures.prepare = secondsSince(start);
-    return true;
+// A host that scanned the bundle earlier, in another process, creates the
+// first instance from its cached description. Measured on a second copy of
+// the bundle: a module of its own, with every first-time cost of its own
+// (JUCE hosting in this process is warm by now, as in a host that has run a
+// while).
+bool measureFirstInstanceFromCachedScan(const Session& s, FirstInstanceFigures& figures)
+{
+    const host::BundleSandbox copy;
+    juce::PluginDescription cached = s.description;
+    cached.fileOrIdentifier = host::hostPathOf(copy.bundle());
+    if (!loadModule(copy.moduleFile(), figures))
+        return false;
+    auto instance = createAndPrepare(cached, figures);
+    const bool created = instance != nullptr;
+    instance.reset();
+    test::pumpPendingMessages();
+    return created;
+}
+
+void reportFirstInstance(const juce::String& name, const FirstInstanceFigures& figures, bool withScan)
+{
+    reportOnce(name + "/ModuleLoad", figures.moduleLoad);
+    if (withScan)
+        reportOnce(name + "/Scan", figures.scan);
+    reportOnce(name + "/CreateInstance", figures.create);
+    reportOnce(name + "/PrepareToPlay", figures.prepare);
 }
 
 } // namespace
@@ -75,11 +115,16 @@ Session& session()
     return *current;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> createInstance()
+std::unique_ptr<juce::AudioPluginInstance> createInstance(const juce::PluginDescription& description)
 {
     juce::VST3PluginFormat format;
     juce::String error;
-    return format.createInstanceFromDescription(session().description, kSampleRate, kBlockSize, error);
+    return format.createInstanceFromDescription(description, kSampleRate, kBlockSize, error);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> createInstance()
+{
+    return createInstance(session().description);
 }
 
 InstrumentInFolder::InstrumentInFolder(Folder folder)
@@ -114,17 +159,15 @@ int main(int argc, char** argv)
     {
         Session s;
         current = &s;
-        FirstInstanceFigures first;
-        if (!measureFirstInstance(s, first)) {
+        FirstInstanceFigures first, fromCache;
+        if (!measureFirstInstance(s, first) || !measureFirstInstanceFromCachedScan(s, fromCache)) {
             std::fprintf(stderr, "the built bundle could not be loaded from %s\n",
                          s.sandbox.bundle().getFullPathName().toRawUTF8());
             status = 1;
         } else {
             writeHeldInstruments(s);
-            reportOnce("BM_FirstInstanceInProcess/ModuleLoad", first.moduleLoad);
-            reportOnce("BM_FirstInstanceInProcess/Scan", first.scan);
-            reportOnce("BM_FirstInstanceInProcess/CreateInstance", first.create);
-            reportOnce("BM_FirstInstanceInProcess/PrepareToPlay", first.prepare);
+            reportFirstInstance("BM_FirstInstanceInProcess", first, true);
+            reportFirstInstance("BM_FirstInstanceFromCachedScan", fromCache, false);
             benchmark::RunSpecifiedBenchmarks();
         }
         benchmark::Shutdown();
