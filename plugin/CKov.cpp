@@ -57,7 +57,6 @@ CKov::CKov()
     if (storedFolder.isNotEmpty() && juce::File::isAbsolutePath(storedFolder) && juce::File(storedFolder).isDirectory())
         instrumentFolder = storedFolder;
 
-    installLookAndFeel();
     engine.setDelegate(this);
     isLoading = false;
     lastLoadSucceeded = true;
@@ -97,7 +96,8 @@ CKov::~CKov()
 void CKov::installLookAndFeel()
 {
     if (juce::MessageManager::existsAndIsCurrentThread()) {
-        lookAndFeel = std::make_unique<CSharedLookAndFeel>();
+        if (lookAndFeel == nullptr)
+            lookAndFeel = std::make_unique<CSharedLookAndFeel>();
         return;
     }
     postToMessageThread([](CKov& owner) {
@@ -133,8 +133,10 @@ bool CKov::isBusesLayoutSupported(const BusesLayout& layouts) const
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
 }
 
+// Message thread.
 juce::AudioProcessorEditor* CKov::createEditor()
 {
+    installLookAndFeel();
     return new CKovGUI(*this);
 }
 

@@ -149,6 +149,8 @@ void CKov::openFolderChooser(const juce::String& title, const juce::File& start,
         answer({});
         return;
     }
+    // Where the system has no chooser of its own, JUCE draws one.
+    installLookAndFeel();
     activeChooser = std::make_unique<juce::FileChooser>(title, start, "*", true);
     activeChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                                [answer](const juce::FileChooser& chooser) { answer(chooser.getResult()); });

@@ -5,6 +5,7 @@
 #include "MessagePump.h"
 #include "data/engine/DefaultPlayerLayout.h"
 #include "editor/CKnob.h"
+#include "editor/CLookAndFeel.h"
 #include "editor/window/CKovGUI.h"
 #include "support/MInstrumentTestPeer.h"
 
@@ -55,6 +56,24 @@ TEST_F(CKovGUITest, WithoutInstrumentsAsksForAFolder)
     EXPECT_EQ(label->getText(), "Cannot find any instruments.");
     EXPECT_EQ(button->getButtonText(), "Choose folder...");
     EXPECT_EQ(button->getBounds(), juce::Rectangle<int>(225, 110, 150, 30));
+}
+
+// The plug-in's look and feel serves the editor; an instance whose window
+// never opened has set none (installing it creates JUCE's desktop, which a
+// host creating instances should not wait for).
+TEST_F(CKovGUITest, OpeningTheEditorInstallsThePluginsLookAndFeel)
+{
+    const auto installed = [] {
+        return dynamic_cast<CLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()) != nullptr;
+    };
+    storeInstrumentFolder(folder("Empty").getFullPathName());
+    CKov processor;
+    pumpPendingMessages();
+    EXPECT_FALSE(installed());
+    auto editor = openEditor(processor);
+    EXPECT_TRUE(installed());
+    editor.reset();
+    EXPECT_TRUE(installed()) << "kept while the processor lives";
 }
 
 TEST_F(CKovGUITest, ShowsTheDefaultPanelAtItsOwnSize)
