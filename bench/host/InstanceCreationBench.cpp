@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <initializer_list>
 #include <vector>
 
 namespace kovwin::hostbench {
@@ -19,12 +20,23 @@ constexpr int kProjectInstances = 20;
 // The large instrument loads in well under this.
 constexpr double kReadyTimeoutSeconds = 20.0;
 
-bool folderReady(benchmark::State& state, Folder folder, std::unique_ptr<InstrumentInFolder>& content)
+// The instrument folder as the benchmark's argument asks, for the
+// benchmark's lifetime; null (the benchmark skipped) when it cannot be had.
+std::unique_ptr<InstrumentInFolder> folderOfArgument(benchmark::State& state)
 {
-    content = std::make_unique<InstrumentInFolder>(folder);
-    if (!content->ok())
-        state.SkipWithError("the instrument writer is not part of this build");
-    return content->ok();
+    auto content = std::make_unique<InstrumentInFolder>(static_cast<Folder>(state.range(0)));
+    if (content->ok())
+        return content;
+    state.SkipWithError("the instrument writer is not part of this build");
+    return nullptr;
+}
+
+// Registers one run of the benchmark per folder.
+void folderArguments(benchmark::internal::Benchmark* b, std::initializer_list<Folder> folders)
+{
+    b->ArgName("folder");
+    for (const Folder folder : folders)
+        b->Arg(static_cast<int>(folder));
 }
 
 void setMilliseconds(benchmark::State& state, const char* name, double totalSeconds)
@@ -36,9 +48,8 @@ void setMilliseconds(benchmark::State& state, const char* name, double totalSeco
 // destruction (untimed) are counters in milliseconds.
 void BM_CreateInstance(benchmark::State& state)
 {
-    const auto folder = static_cast<Folder>(state.range(0));
-    std::unique_ptr<InstrumentInFolder> content;
-    if (!folderReady(state, folder, content))
+    const auto content = folderOfArgument(state);
+    if (content == nullptr)
         return;
     double create = 0.0, prepare = 0.0, destroy = 0.0;
     for (auto _ : state) {
@@ -67,11 +78,9 @@ void BM_CreateInstance(benchmark::State& state)
     setMilliseconds(state, "destroy_ms", destroy);
 }
 BENCHMARK(BM_CreateInstance)
-    ->ArgName("folder")
-    ->Arg(static_cast<int>(Folder::empty))
-    ->Arg(static_cast<int>(Folder::demo))
-    ->Arg(static_cast<int>(Folder::large))
-    ->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Apply([](auto* b) { folderArguments(b, { Folder::empty, Folder::demo, Folder::large }); })
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // With an instrument in the folder: creation and prepare (timed) return
 // without waiting for its load; ready_ms is how long from the start of
@@ -79,9 +88,8 @@ BENCHMARK(BM_CreateInstance)
 // instance's loader thread meanwhile (the host gets silence until then).
 void BM_FirstProgramLoadsInBackground(benchmark::State& state)
 {
-    const auto folder = static_cast<Folder>(state.range(0));
-    std::unique_ptr<InstrumentInFolder> content;
-    if (!folderReady(state, folder, content))
+    const auto content = folderOfArgument(state);
+    if (content == nullptr)
         return;
     juce::AudioBuffer<float> buffer(32, kBlockSize);
     double ready = 0.0;
@@ -117,19 +125,17 @@ void BM_FirstProgramLoadsInBackground(benchmark::State& state)
     setMilliseconds(state, "ready_ms", ready);
 }
 BENCHMARK(BM_FirstProgramLoadsInBackground)
-    ->ArgName("folder")
-    ->Arg(static_cast<int>(Folder::demo))
-    ->Arg(static_cast<int>(Folder::large))
-    ->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Apply([](auto* b) { folderArguments(b, { Folder::demo, Folder::large }); })
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A project opening: twenty instances created and prepared one after the
 // other, all kept alive. Timed: the whole opening; per_instance_ms is its
 // share of one instance.
 void BM_OpenProjectOfTwenty(benchmark::State& state)
 {
-    const auto folder = static_cast<Folder>(state.range(0));
-    std::unique_ptr<InstrumentInFolder> content;
-    if (!folderReady(state, folder, content))
+    const auto content = folderOfArgument(state);
+    if (content == nullptr)
         return;
     double total = 0.0;
     for (auto _ : state) {
@@ -153,10 +159,9 @@ void BM_OpenProjectOfTwenty(benchmark::State& state)
         benchmark::Counter(total * 1000.0 / kProjectInstances, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_OpenProjectOfTwenty)
-    ->ArgName("folder")
-    ->Arg(static_cast<int>(Folder::empty))
-    ->Arg(static_cast<int>(Folder::demo))
-    ->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Apply([](auto* b) { folderArguments(b, { Folder::empty, Folder::demo }); })
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The scan a host runs once per bundle and caches.
 void BM_ScanBundle(benchmark::State& state)
