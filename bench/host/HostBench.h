@@ -12,9 +12,12 @@ constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 512;
 
 // What the instrument folder holds while an instance is created: nothing,
-// the small demo instrument, or a large instrument of long embedded tones
-// whose load takes many times longer than creating an instance.
-enum class Folder { empty, demo, large };
+// the small demo instrument, a large instrument of long embedded tones whose
+// load takes many times longer than creating an instance, or a library of
+// kLibraryInstruments instruments (links to the demo) in a sub-folder, whose
+// names the instance reads as it starts.
+enum class Folder { empty, demo, large, library };
+constexpr int kLibraryInstruments = 200;
 
 // The process's one sandbox with the description its scan gave, and the
 // first instance, which lives until the benchmarks end as the first track of
@@ -44,6 +47,7 @@ public:
     bool ok() const { return placed; }
 
 private:
+    // The file or folder put in the instrument folder.
     juce::File target;
     bool placed = false;
 };

@@ -129,19 +129,31 @@ std::unique_ptr<juce::AudioPluginInstance> createInstance()
 
 InstrumentInFolder::InstrumentInFolder(Folder folder)
 {
-    if (folder == Folder::empty) {
+    const juce::File& demo = session().heldDemo;
+    switch (folder) {
+    case Folder::empty:
         placed = true;
         return;
+    case Folder::demo:
+    case Folder::large: {
+        const juce::File& held = folder == Folder::demo ? demo : session().heldLarge;
+        target = session().sandbox.instrumentFolder().getChildFile(held.getFileName());
+        placed = held.existsAsFile() && held.copyFileTo(target);
+        return;
     }
-    const juce::File& held = folder == Folder::demo ? session().heldDemo : session().heldLarge;
-    target = session().sandbox.instrumentFolder().getChildFile(held.getFileName());
-    placed = held.existsAsFile() && held.copyFileTo(target);
+    case Folder::library:
+        target = session().sandbox.instrumentFolder().getChildFile("Library");
+        placed = demo.existsAsFile() && target.createDirectory().wasOk();
+        for (int i = 0; i < kLibraryInstruments && placed; ++i)
+            placed = demo.createSymbolicLink(target.getChildFile("Demo " + juce::String(i) + ".tak"), true);
+        return;
+    }
 }
 
 InstrumentInFolder::~InstrumentInFolder()
 {
     if (target != juce::File())
-        target.deleteFile();
+        target.deleteRecursively();
 }
 
 } // namespace kovwin::hostbench

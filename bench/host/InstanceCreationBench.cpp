@@ -78,7 +78,7 @@ void BM_CreateInstance(benchmark::State& state)
     setMilliseconds(state, "destroy_ms", destroy);
 }
 BENCHMARK(BM_CreateInstance)
-    ->Apply([](auto* b) { folderArguments(b, { Folder::empty, Folder::demo, Folder::large }); })
+    ->Apply([](auto* b) { folderArguments(b, { Folder::empty, Folder::demo, Folder::large, Folder::library }); })
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
