@@ -38,8 +38,8 @@ Session& session();
 // Writes the session's held instruments (main, before the benchmarks).
 void writeHeldInstruments(Session& s);
 
-// Puts the folder's instrument in the instrument folder for the scope's
-// lifetime; ok() is false when it was not written.
+// Fills the instrument folder as folder says for the scope's lifetime; ok()
+// is false when the instruments it needs were not written.
 class InstrumentInFolder {
 public:
     explicit InstrumentInFolder(Folder folder);

@@ -1,8 +1,10 @@
 // The steady cost of each further instance, the one that adds up when a
 // project opens twenty: created from the scan's description and prepared on
 // the message thread while the first instance lives. With an empty
-// instrument folder and with an instrument in it, which the instance loads
-// at start, in the background: the host's thread must not wait for it.
+// instrument folder and with instruments in it; the instance loads the
+// first at start, in the background: the host's thread must not wait for
+// it. The runs' folder argument: 0 empty, 1 demo, 2 large, 3 library (see
+// Folder).
 #include "HostBench.h"
 
 #include "plugin/MessagePump.h"
