@@ -93,9 +93,14 @@ CKov::~CKov()
     releaseLookAndFeel();
 }
 
+// At once on the message thread or a thread that holds the message-manager
+// lock (JUCE's Linux VST3 wrapper creates the editor on the host's UI thread
+// under it), so the editor being created is drawn by it; elsewhere handed to
+// the message thread.
 void CKov::installLookAndFeel()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread()) {
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager != nullptr && messageManager->currentThreadHasLockedMessageManager()) {
         if (lookAndFeel == nullptr)
             lookAndFeel = std::make_unique<CSharedLookAndFeel>();
         return;

@@ -10,7 +10,9 @@
 #include "support/MInstrumentTestPeer.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -74,6 +76,29 @@ TEST_F(CKovGUITest, OpeningTheEditorInstallsThePluginsLookAndFeel)
     EXPECT_TRUE(installed());
     editor.reset();
     EXPECT_TRUE(installed()) << "kept while the processor lives";
+}
+
+// JUCE's Linux VST3 wrapper creates the editor on the host's UI thread while
+// holding the message-manager lock, before that thread becomes the message
+// thread: the editor is drawn by the plug-in's look and feel all the same.
+TEST_F(CKovGUITest, AnEditorCreatedUnderTheMessageManagerLockHasTheLookAndFeel)
+{
+    storeInstrumentFolder(folder("Empty").getFullPathName());
+    CKov processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::atomic<bool> installedThen { false }, done { false };
+    std::thread hostUiThread([&] {
+        {
+            const juce::MessageManagerLock lock;
+            editor.reset(processor.createEditor());
+            installedThen = dynamic_cast<CLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()) != nullptr;
+        }
+        done = true;
+    });
+    EXPECT_TRUE(kovwin::test::pumpMessagesUntil([&] { return done.load(); }, 10000));
+    hostUiThread.join();
+    EXPECT_TRUE(installedThen);
+    editor.reset();
 }
 
 TEST_F(CKovGUITest, ShowsTheDefaultPanelAtItsOwnSize)
