@@ -57,7 +57,6 @@ CKov::CKov()
     if (storedFolder.isNotEmpty() && juce::File::isAbsolutePath(storedFolder) && juce::File(storedFolder).isDirectory())
         instrumentFolder = storedFolder;
 
-    installLookAndFeel();
     engine.setDelegate(this);
     isLoading = false;
     lastLoadSucceeded = true;
@@ -94,10 +93,16 @@ CKov::~CKov()
     releaseLookAndFeel();
 }
 
+// At once on the message thread or a thread that holds the message-manager
+// lock (JUCE's Linux VST3 wrapper creates the editor on the host's UI thread
+// under it), so the editor being created is drawn by it; elsewhere handed to
+// the message thread.
 void CKov::installLookAndFeel()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread()) {
-        lookAndFeel = std::make_unique<CSharedLookAndFeel>();
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager != nullptr && messageManager->currentThreadHasLockedMessageManager()) {
+        if (lookAndFeel == nullptr)
+            lookAndFeel = std::make_unique<CSharedLookAndFeel>();
         return;
     }
     postToMessageThread([](CKov& owner) {
@@ -133,8 +138,10 @@ bool CKov::isBusesLayoutSupported(const BusesLayout& layouts) const
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
 }
 
+// Message thread.
 juce::AudioProcessorEditor* CKov::createEditor()
 {
+    installLookAndFeel();
     return new CKovGUI(*this);
 }
 

@@ -199,7 +199,11 @@ private:
     std::atomic<bool> lastLoadSucceeded { true };
     std::unique_ptr<juce::PropertiesFile> settings;
     // Installed as JUCE's default look and feel on the message thread (JUCE 7
-    // may construct the processor elsewhere, and installing asserts there).
+    // may construct the processor elsewhere, and installing asserts there),
+    // when the editor or a dialog first opens: installing creates JUCE's
+    // desktop, which costs the first instance in a process several
+    // milliseconds (on Linux it asks the system for its dark mode), and an
+    // instance the user never opens needs none.
     std::unique_ptr<CSharedLookAndFeel> lookAndFeel;
     juce::String instrumentFolder;
     std::array<std::atomic<float>, kNumMeterPeaks> meterPeaks {};

@@ -144,6 +144,8 @@ juce::String CKov::locateSampleFile(const juce::String& missingPath)
 void CKov::openFolderChooser(const juce::String& title, const juce::File& start,
                              std::function<void(const juce::File&)> answer)
 {
+    // Where the system has no chooser of its own, JUCE draws one.
+    installLookAndFeel();
     launchPlatformChooser(activeChooser, { title, start, "*", true }, std::move(answer));
 }
 

@@ -1,6 +1,8 @@
 #include "plugin/InstrumentFolder.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace kovwin {
 
@@ -62,19 +64,48 @@ juce::Array<juce::File> findInstrumentFiles(const juce::String& searchPath)
     return files;
 }
 
-bool instrumentFileLess(const juce::File& a, const juce::File& b)
+namespace {
+
+// What program order compares of a file: its full path, and that path in
+// upper case.
+struct OrderKey {
+    juce::String path;
+    juce::String upper;
+};
+
+OrderKey orderKeyOf(const juce::File& file)
 {
-    const juce::String pathA = a.getFullPathName();
-    const juce::String pathB = b.getFullPathName();
-    const int order = pathA.toUpperCase().compareNatural(pathB.toUpperCase());
-    if (order != 0)
-        return order < 0;
-    return juce::File::areFileNamesCaseSensitive() && pathA.compare(pathB) < 0;
+    juce::String path = file.getFullPathName();
+    juce::String upper = path.toUpperCase();
+    return { std::move(path), std::move(upper) };
 }
 
+bool orderKeyLess(const OrderKey& a, const OrderKey& b)
+{
+    const int order = a.upper.compareNatural(b.upper);
+    if (order != 0)
+        return order < 0;
+    return juce::File::areFileNamesCaseSensitive() && a.path.compare(b.path) < 0;
+}
+
+} // namespace
+
+bool instrumentFileLess(const juce::File& a, const juce::File& b)
+{
+    return orderKeyLess(orderKeyOf(a), orderKeyOf(b));
+}
+
+// Every instance sorts the whole library as it starts, on the host's thread:
+// each file's key is made once, not at each of its comparisons.
 void sortInstrumentFiles(juce::Array<juce::File>& files)
 {
-    std::sort(files.begin(), files.end(), instrumentFileLess);
+    std::vector<std::pair<OrderKey, juce::File>> keyed;
+    keyed.reserve(static_cast<std::size_t>(files.size()));
+    for (const auto& file : files)
+        keyed.emplace_back(orderKeyOf(file), file);
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return orderKeyLess(a.first, b.first); });
+    for (int i = 0; i < files.size(); ++i)
+        files.getReference(i) = keyed[static_cast<std::size_t>(i)].second;
 }
 
 bool samePathName(const juce::String& a, const juce::String& b)

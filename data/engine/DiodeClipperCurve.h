@@ -11,3 +11,9 @@ constexpr int kDiodeClipperCurveCentre = 5000;
 constexpr float kDiodeClipperCurveStepsPerUnit = 1000.0f;
 
 extern const std::array<float, kDiodeClipperCurveSize> kDiodeClipperCurve;
+
+// The x of entry index.
+double diodeClipperCurveInput(int index);
+// The y that solves the equation for x, by Newton's method from start (which
+// must lie within [-|x|, |x|]).
+double solveDiodeEquation(double x, double start);

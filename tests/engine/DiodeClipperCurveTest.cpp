@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 TEST(DiodeClipperCurve, HitsItsAnchorValues)
 {
@@ -35,4 +37,18 @@ TEST(DiodeClipperCurve, SolvesTheDiodeEquationWithTheSmallSignalSlopeAtZero)
     }
     const double slope = (kDiodeClipperCurve[5001] - kDiodeClipperCurve[4999]) / 0.002;
     EXPECT_NEAR(slope, 1.0 / (1.0 + 0.02 / 0.026), 1e-4);
+}
+
+// The curve is built from warm starts and the mirrored half; every entry must
+// be what a solve from zero gives, to the last bit.
+TEST(DiodeClipperCurve, EveryEntryIsTheSolveFromZero)
+{
+    for (int i = 0; i < kDiodeClipperCurveSize; ++i) {
+        const float fromZero = static_cast<float>(solveDiodeEquation(diodeClipperCurveInput(i), 0.0));
+        // Bits, not values: the zero at the centre must keep its sign too.
+        std::uint32_t built = 0, expected = 0;
+        std::memcpy(&built, &kDiodeClipperCurve[i], sizeof built);
+        std::memcpy(&expected, &fromZero, sizeof expected);
+        ASSERT_EQ(built, expected) << i;
+    }
 }

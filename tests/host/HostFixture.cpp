@@ -68,15 +68,22 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::File& bundle, 
     return format.createInstanceFromDescription(*types[0], sampleRate, blockSize, error);
 }
 
-bool writeDemoInstrument(const juce::File& destination)
+bool runInstrumentWriter(const juce::StringArray& arguments, const juce::File& destination)
 {
     if (juce::String(kWriterTool).isEmpty())
         return false;
+    juce::StringArray command { kWriterTool };
+    command.addArray(arguments);
     juce::ChildProcess writer;
-    if (!writer.start(juce::StringArray { kWriterTool, "--demo", destination.getFullPathName() }))
+    if (!writer.start(command))
         return false;
     writer.waitForProcessToFinish(60000);
     return writer.getExitCode() == 0 && destination.existsAsFile();
+}
+
+bool writeDemoInstrument(const juce::File& destination)
+{
+    return runInstrumentWriter({ "--demo", destination.getFullPathName() }, destination);
 }
 
 } // namespace kovwin::host

@@ -33,6 +33,10 @@ juce::String hostPathOf(const juce::File& bundle);
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::File& bundle, double sampleRate = 44100.0,
                                                       int blockSize = 512);
 
+// Runs the instrument writer's command-line tool with arguments that write
+// destination; false when the tool is not part of this build or failed.
+bool runInstrumentWriter(const juce::StringArray& arguments, const juce::File& destination);
+
 // Writes the demo instrument with the instrument writer's command-line tool;
 // false when the tool is not part of this build.
 bool writeDemoInstrument(const juce::File& destination);

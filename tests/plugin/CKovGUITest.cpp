@@ -5,10 +5,14 @@
 #include "MessagePump.h"
 #include "data/engine/DefaultPlayerLayout.h"
 #include "editor/CKnob.h"
+#include "editor/CLookAndFeel.h"
+#include "editor/window/CKovGUI.h"
 #include "support/MInstrumentTestPeer.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -34,6 +38,47 @@ TEST_F(CKovGUITest, WithoutInstrumentsAsksForAFolder)
     EXPECT_EQ(label->getText(), "Cannot find any instruments.");
     EXPECT_EQ(button->getButtonText(), "Choose folder...");
     EXPECT_EQ(button->getBounds(), juce::Rectangle<int>(225, 110, 150, 30));
+}
+
+// The plug-in's look and feel serves the editor; an instance whose window
+// never opened has set none (installing it creates JUCE's desktop, which a
+// host creating instances should not wait for).
+TEST_F(CKovGUITest, OpeningTheEditorInstallsThePluginsLookAndFeel)
+{
+    const auto installed = [] {
+        return dynamic_cast<CLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()) != nullptr;
+    };
+    storeInstrumentFolder(folder("Empty").getFullPathName());
+    CKov processor;
+    pumpPendingMessages();
+    EXPECT_FALSE(installed());
+    auto editor = openEditor(processor);
+    EXPECT_TRUE(installed());
+    editor.reset();
+    EXPECT_TRUE(installed()) << "kept while the processor lives";
+}
+
+// JUCE's Linux VST3 wrapper creates the editor on the host's UI thread while
+// holding the message-manager lock, before that thread becomes the message
+// thread: the editor is drawn by the plug-in's look and feel all the same.
+TEST_F(CKovGUITest, AnEditorCreatedUnderTheMessageManagerLockHasTheLookAndFeel)
+{
+    storeInstrumentFolder(folder("Empty").getFullPathName());
+    CKov processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::atomic<bool> installedThen { false }, done { false };
+    std::thread hostUiThread([&] {
+        {
+            const juce::MessageManagerLock lock;
+            editor.reset(processor.createEditor());
+            installedThen = dynamic_cast<CLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()) != nullptr;
+        }
+        done = true;
+    });
+    EXPECT_TRUE(kovwin::test::pumpMessagesUntil([&] { return done.load(); }, 10000));
+    hostUiThread.join();
+    EXPECT_TRUE(installedThen);
+    editor.reset();
 }
 
 TEST_F(CKovGUITest, ShowsTheDefaultPanelAtItsOwnSize)

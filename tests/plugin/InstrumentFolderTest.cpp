@@ -44,6 +44,35 @@ TEST(InstrumentFolder, ProgramOrderIsNaturalAndIgnoresCase)
     EXPECT_FALSE(kovwin::instrumentFileLess(upper, upper));
 }
 
+// A library sorted whole holds every file it was given, each in program
+// order after the one before: case variants, numbers of several widths,
+// sub-folders and a file listed twice.
+TEST(InstrumentFolder, SortingALibraryKeepsEveryFileInProgramOrder)
+{
+    juce::Array<juce::File> files;
+    juce::StringArray given;
+    for (int i = 0; i < 40; ++i) {
+        const juce::String name = juce::String((i * 7) % 40) + ".tak";
+        for (const char* prefix : { "/lib/Set ", "/lib/set ", "/lib/sub/A" })
+            given.add(prefix + name);
+    }
+    given.add("/lib/set 3.tak");
+    for (int i = 0; i < given.size(); ++i)
+        files.add(juce::File(given[(i * 37) % given.size()]));
+
+    kovwin::sortInstrumentFiles(files);
+    juce::StringArray sorted;
+    for (int i = 0; i < files.size(); ++i) {
+        sorted.add(files[i].getFullPathName());
+        if (i > 0) {
+            ASSERT_FALSE(kovwin::instrumentFileLess(files[i], files[i - 1])) << sorted[i];
+        }
+    }
+    sorted.sort(false);
+    given.sort(false);
+    EXPECT_EQ(sorted, given);
+}
+
 class InstrumentFolderOnDisk : public testing::Test {
 protected:
     void SetUp() override
