@@ -20,7 +20,6 @@ using kovwin::host::BundleSandbox;
 constexpr int kBlock = 256;
 constexpr double kSampleRate = 44100.0;
 constexpr int kLoadWaitMs = 20000;
-constexpr int kEditorWaitMs = 10000;
 constexpr int kOpenCycles = 20;
 // Every this many cycles the open editor sees a program change.
 constexpr int kProgramChangeEvery = 5;
@@ -156,28 +155,39 @@ TEST_F(HostedEditor, OpensAndClosesRepeatedlyWhileNotesPlay)
     ASSERT_TRUE(kovwin::host::runMessagesUntil([&] { return hasLoaded("Panel A.tak"); }, kLoadWaitMs));
 
     bool onDefaultLayout = true;
+    // The view reports its panel's size, built from the instrument's layout.
+    const auto showsLayout = [&](const juce::Component& window, int timeoutMs) {
+        const int width = onDefaultLayout ? kDefaultLayoutWidth : kSmallLayoutWidth;
+        const int height = onDefaultLayout ? kDefaultLayoutHeight : kSmallLayoutHeight;
+        const bool shown = kovwin::host::runMessagesUntil([&] { return hasSize(window, width, height); }, timeoutMs);
+        EXPECT_TRUE(shown) << window.getWidth() << " x " << window.getHeight() << " instead of " << width << " x "
+                           << height;
+        return shown;
+    };
+    const auto changeProgram = [&] {
+        onDefaultLayout = !onDefaultLayout;
+        plugin->setCurrentProgram(onDefaultLayout ? 0 : 1);
+    };
+
     for (int cycle = 0; cycle < kOpenCycles; ++cycle) {
         SCOPED_TRACE(cycle);
         auto editor = openEditor();
         ASSERT_NE(editor, nullptr);
         ASSERT_TRUE(editor->isOnDesktop());
-        // The view reports its panel's size, built from the instrument's layout.
-        const int width = onDefaultLayout ? kDefaultLayoutWidth : kSmallLayoutWidth;
-        const int height = onDefaultLayout ? kDefaultLayoutHeight : kSmallLayoutHeight;
-        EXPECT_TRUE(kovwin::host::runMessagesUntil([&] { return hasSize(*editor, width, height); }, kEditorWaitMs))
-            << editor->getWidth() << " x " << editor->getHeight();
+        // Opened right after a load began (the cycle before closed the
+        // window at once), the view may show the overlay until the load ends.
+        showsLayout(*editor, kLoadWaitMs);
         kovwin::host::runMessages(kOpenMs);
 
-        if (cycle % kProgramChangeEvery == kProgramChangeEvery - 1) {
+        const int phase = cycle % kProgramChangeEvery;
+        if (phase == kProgramChangeEvery - 1) {
             // The load ends on the plug-in's message thread, which is now the
             // host's: only the host's loop lets the view take the new layout.
-            onDefaultLayout = !onDefaultLayout;
-            plugin->setCurrentProgram(onDefaultLayout ? 0 : 1);
-            const int newWidth = onDefaultLayout ? kDefaultLayoutWidth : kSmallLayoutWidth;
-            const int newHeight = onDefaultLayout ? kDefaultLayoutHeight : kSmallLayoutHeight;
-            EXPECT_TRUE(kovwin::host::runMessagesUntil([&] { return hasSize(*editor, newWidth, newHeight); },
-                                                       kLoadWaitMs))
-                << editor->getWidth() << " x " << editor->getHeight();
+            changeProgram();
+            showsLayout(*editor, kLoadWaitMs);
+        } else if (phase == 1) {
+            // The window goes while the load runs; the load still ends.
+            changeProgram();
         }
 
         // Closed while the audio thread mirrors notes to the view's keyboard.
@@ -190,7 +200,8 @@ TEST_F(HostedEditor, OpensAndClosesRepeatedlyWhileNotesPlay)
     audio.stop();
     EXPECT_EQ(audio.nonFiniteBlocks(), 0);
     EXPECT_GT(audio.blocks(), kOpenCycles);
-    EXPECT_TRUE(hasLoaded(onDefaultLayout ? "Panel A.tak" : "Panel B.tak"));
+    EXPECT_TRUE(kovwin::host::runMessagesUntil([&] { return hasLoaded(onDefaultLayout ? "Panel A.tak" : "Panel B.tak"); },
+                                               kLoadWaitMs));
 }
 
 } // namespace
