@@ -21,7 +21,8 @@ constexpr int kBlock = 256;
 constexpr double kSampleRate = 44100.0;
 constexpr int kLoadWaitMs = 20000;
 constexpr int kOpenCycles = 20;
-// Every this many cycles the open editor sees a program change.
+// In every run of this many cycles one program change ends with the editor
+// open, and one is still loading when the window closes.
 constexpr int kProgramChangeEvery = 5;
 // Long enough for the view's meter timer and mirrored notes to run a few times.
 constexpr int kOpenMs = 150;
@@ -33,13 +34,15 @@ constexpr int kDefaultLayoutWidth = 593;
 constexpr int kDefaultLayoutHeight = 242;
 constexpr int kSmallLayoutWidth = 420;
 constexpr int kSmallLayoutHeight = 180;
-const char* const kSmallLayout = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                 "<player width=\"420\" height=\"180\">"
-                                 "<keyboard x=\"10\" y=\"110\" width=\"400\" height=\"60\" 4=\"36,95\"/>"
-                                 "<knob x=\"20\" y=\"20\" width=\"40\" height=\"40\" 2=\"101\"/>"
-                                 "<meter x=\"80\" y=\"20\" width=\"4\" height=\"40\" 2=\"33\"/>"
-                                 "<meter x=\"88\" y=\"20\" width=\"4\" height=\"40\" 2=\"34\"/>"
-                                 "</player>";
+juce::String smallLayout()
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<player width=\"" + juce::String(kSmallLayoutWidth)
+           + "\" height=\"" + juce::String(kSmallLayoutHeight) + "\">"
+           + "<keyboard x=\"10\" y=\"110\" width=\"400\" height=\"60\" 4=\"36,95\"/>"
+           + "<knob x=\"20\" y=\"20\" width=\"40\" height=\"40\" 2=\"101\"/>"
+           + "<meter x=\"80\" y=\"20\" width=\"4\" height=\"40\" 2=\"33\"/>"
+           + "<meter x=\"88\" y=\"20\" width=\"4\" height=\"40\" 2=\"34\"/></player>";
+}
 
 // The host's audio thread: block after block with notes starting and ending
 // in every block, so that the open editor is always mirroring some.
@@ -101,11 +104,11 @@ protected:
                 FAIL() << "no display (DISPLAY is unset), and KOVWIN_REQUIRE_DISPLAY asks for one";
             GTEST_SKIP() << "no display (DISPLAY is unset)";
         }
-        const juce::File smallLayout = sandbox.root().getChildFile("small-layout.xml");
-        ASSERT_TRUE(smallLayout.replaceWithText(kSmallLayout));
+        const juce::File layoutFile = sandbox.root().getChildFile("small-layout.xml");
+        ASSERT_TRUE(layoutFile.replaceWithText(smallLayout()));
         if (!kovwin::host::writeDemoInstrument(instrument("Panel A.tak"), { "--default-layout" })
             || !kovwin::host::writeDemoInstrument(instrument("Panel B.tak"),
-                                                  { "--layout", smallLayout.getFullPathName() }))
+                                                  { "--layout", layoutFile.getFullPathName() }))
             GTEST_SKIP() << "the instrument writer is not part of this build";
         plugin = kovwin::host::loadPlugin(sandbox.bundle(), kSampleRate, kBlock);
         ASSERT_NE(plugin, nullptr);
