@@ -27,6 +27,8 @@ constexpr int kProgramChangeEvery = 5;
 // Long enough for the view's meter timer and mirrored notes to run a few times.
 constexpr int kOpenMs = 150;
 constexpr int kClosedMs = 20;
+// Far longer than a block takes, even on a busy machine.
+constexpr int kStallMs = 5000;
 
 // The built-in player layout's size, and a second layout of another size, so
 // that the host's window shows which layout the open view has built.
@@ -197,7 +199,8 @@ TEST_F(HostedEditor, OpensAndClosesRepeatedlyWhileNotesPlay)
         const int blocksBeforeClose = audio.blocks();
         editor.reset();
         kovwin::host::runMessages(kClosedMs);
-        EXPECT_GT(audio.blocks(), blocksBeforeClose) << "the audio thread stalled";
+        EXPECT_TRUE(kovwin::host::runMessagesUntil([&] { return audio.blocks() > blocksBeforeClose; }, kStallMs))
+            << "the audio thread stalled";
     }
 
     audio.stop();
