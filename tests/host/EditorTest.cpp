@@ -24,7 +24,12 @@ constexpr int kOpenCycles = 20;
 // In every run of this many cycles one program change ends with the editor
 // open, and one is still loading when the window closes.
 constexpr int kProgramChangeEvery = 5;
-// Long enough for the view's meter timer and mirrored notes to run a few times.
+// Long enough for the view's meter timer and mirrored notes to run a few
+// times, and for the host to hear of the view window's last resize: JUCE
+// 7.0.5's X11 embedding posts a call that holds the host's window for each
+// resize of the view's window it hears of, and a window deleted before that
+// call runs is read after it is gone. So a window is never closed right
+// after it was resized.
 constexpr int kOpenMs = 150;
 constexpr int kClosedMs = 20;
 // Far longer than a block takes, even on a busy machine.
@@ -190,6 +195,7 @@ TEST_F(HostedEditor, OpensAndClosesRepeatedlyWhileNotesPlay)
             // host's: only the host's loop lets the view take the new layout.
             changeProgram();
             showsLayout(*editor, kLoadWaitMs);
+            kovwin::host::runMessages(kOpenMs);
         } else if (phase == 1) {
             // The window goes while the load runs; the load still ends.
             changeProgram();

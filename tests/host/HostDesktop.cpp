@@ -2,7 +2,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 
 namespace kovwin::host {
 
@@ -26,9 +28,16 @@ bool displayRequired()
     return environmentSet("KOVWIN_REQUIRE_DISPLAY");
 }
 
+// Ends with every call posted so far run: a loop that stops on time may have
+// just read a window event whose call is still queued.
 void runMessages(int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+    auto* messages = juce::MessageManager::getInstance();
+    messages->runDispatchLoopUntil(milliseconds);
+    auto drained = std::make_shared<std::atomic<bool>>(false);
+    juce::MessageManager::callAsync([drained] { *drained = true; });
+    while (!drained->load())
+        messages->runDispatchLoopUntil(1);
 }
 
 bool runMessagesUntil(const std::function<bool()>& done, int timeoutMs)

@@ -17,7 +17,7 @@ bool hasDisplay();
 bool displayRequired();
 
 // Dispatches the host's messages, and through them the plug-in view's, for
-// about milliseconds.
+// about milliseconds, then until every call posted before it stopped has run.
 void runMessages(int milliseconds);
 
 // Dispatches messages until done() holds or timeoutMs passes; whether it held.
