@@ -29,9 +29,15 @@ set(KOVWIN_JUCE_DEFINITIONS
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
     ${KOVWIN_PLATFORM_JUCE_DEFINITIONS})
 
-# kovwin_juce_library(NAME MODULES... [DEFINITIONS defs...])
+# kovwin_juce_library(NAME MODULES... [DEFINITIONS defs...]); a definition
+# given here replaces the common one of the same name.
 function(kovwin_juce_library name)
     cmake_parse_arguments(ARG "" "" "MODULES;DEFINITIONS" ${ARGN})
+    set(common_definitions ${KOVWIN_JUCE_DEFINITIONS})
+    foreach(definition IN LISTS ARG_DEFINITIONS)
+        string(REGEX REPLACE "=.*" "" definition_name "${definition}")
+        list(FILTER common_definitions EXCLUDE REGEX "^${definition_name}(=|$)")
+    endforeach()
     add_library(${name} STATIC)
     target_link_libraries(${name}
         PRIVATE ${ARG_MODULES}
@@ -41,7 +47,7 @@ function(kovwin_juce_library name)
     endif()
     target_link_libraries(${name} PUBLIC ${KOVWIN_CODEC_LIBRARIES})
     target_compile_definitions(${name}
-        PUBLIC ${KOVWIN_JUCE_DEFINITIONS} ${ARG_DEFINITIONS}
+        PUBLIC ${common_definitions} ${ARG_DEFINITIONS}
         INTERFACE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
     target_include_directories(${name} SYSTEM
         INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)

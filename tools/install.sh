@@ -12,6 +12,6 @@ rm -rf "$dest/KovWin.vst3"
 cp -R build/plugin/KovWin_artefacts/Release/VST3/KovWin.vst3 "$dest/"
 mkdir -p "$dest/KovWin.instruments"
 if [ -x build/tools/instrument-writer/kovwin-write-instrument ]; then
-    build/tools/instrument-writer/kovwin-write-instrument --demo "$dest/KovWin.instruments/Demo Tones.tak"
+    build/tools/instrument-writer/kovwin-write-instrument --demo "$dest/KovWin.instruments/Demo Tones.tak" --default-layout
 fi
 echo "Installed $dest/KovWin.vst3 and $dest/KovWin.instruments"

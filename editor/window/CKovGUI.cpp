@@ -45,6 +45,14 @@ CKovGUI::CKovGUI(CKov& shell)
     }
 
     loadingOverlay = std::make_unique<CLoadingComponent>();
+
+    // Registered before the load state is read: a load that ends meanwhile
+    // either still finds this editor (and tells it the load ended, on this
+    // thread, after the constructor) or has already cleared the loading flag
+    // read below. Registered after the check, a load ending between the two
+    // would leave the overlay up and the panel empty.
+    owner.attachEditor(this);
+
     if (owner.isLoadingInstrument())
         showOverlayNow();
 
@@ -53,8 +61,6 @@ CKovGUI::CKovGUI(CKov& shell)
 
     if (!owner.didLastLoadSucceed())
         owner.loadInstrument(-1, owner.getLoadedInstrumentPath(), {}, false);
-
-    owner.attachEditor(this);
 }
 
 CKovGUI::~CKovGUI()

@@ -1,12 +1,15 @@
 #include "HostFixture.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace kovwin::host {
 
 namespace {
 const char* const kBuiltModule = KOVWIN_VST3_MODULE;
 const char* const kWriterTool = KOVWIN_WRITE_INSTRUMENT;
+constexpr const char* kJucePrivateMagic = "JUCEPrivateData";
 }
 
 BundleSandbox::BundleSandbox()
@@ -81,9 +84,36 @@ bool runInstrumentWriter(const juce::StringArray& arguments, const juce::File& d
     return writer.getExitCode() == 0 && destination.existsAsFile();
 }
 
-bool writeDemoInstrument(const juce::File& destination)
+bool writeDemoInstrument(const juce::File& destination, const juce::StringArray& options)
 {
-    return runInstrumentWriter({ "--demo", destination.getFullPathName() }, destination);
+    juce::StringArray arguments { "--demo", destination.getFullPathName() };
+    arguments.addArray(options);
+    return runInstrumentWriter(arguments, destination);
+}
+
+juce::MemoryBlock rawState(juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock wrapped;
+    plugin.getStateInformation(wrapped);
+    auto xml = juce::AudioProcessor::getXmlFromBinary(wrapped.getData(), static_cast<int>(wrapped.getSize()));
+    if (xml == nullptr || xml->getChildByName("IComponent") == nullptr)
+        return {};
+    juce::MemoryBlock raw;
+    raw.fromBase64Encoding(xml->getChildByName("IComponent")->getAllSubText());
+    const std::size_t magic = std::strlen(kJucePrivateMagic);
+    if (raw.getSize() < magic + 16
+        || std::memcmp(static_cast<const char*>(raw.getData()) + raw.getSize() - magic, kJucePrivateMagic, magic) != 0)
+        return raw;
+    std::uint64_t privateBytes = 0;
+    std::memcpy(&privateBytes, static_cast<const char*>(raw.getData()) + raw.getSize() - magic - 8, 8);
+    return juce::MemoryBlock(raw.getData(), raw.getSize() - magic - 16 - privateBytes);
+}
+
+std::string pathOf(const juce::MemoryBlock& raw)
+{
+    const auto* bytes = static_cast<const char*>(raw.getData());
+    const auto* nul = static_cast<const char*>(std::memchr(bytes, 0, raw.getSize()));
+    return nul == nullptr ? std::string() : std::string(bytes, static_cast<std::size_t>(nul - bytes));
 }
 
 } // namespace kovwin::host

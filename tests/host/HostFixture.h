@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <string>
 
 namespace kovwin::host {
 
@@ -37,8 +38,16 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::File& bundle, 
 // destination; false when the tool is not part of this build or failed.
 bool runInstrumentWriter(const juce::StringArray& arguments, const juce::File& destination);
 
-// Writes the demo instrument with the instrument writer's command-line tool;
-// false when the tool is not part of this build.
-bool writeDemoInstrument(const juce::File& destination);
+// Writes the demo instrument with the instrument writer's command-line tool,
+// with the tool's further options (a player layout: "--default-layout", or
+// "--layout" and a file); false when the tool is not part of this build.
+bool writeDemoInstrument(const juce::File& destination, const juce::StringArray& options = {});
+
+// The plug-in's own state bytes: the host's record without the wrapper's
+// private tail (its zero pad, its data, their size and its magic).
+juce::MemoryBlock rawState(juce::AudioPluginInstance& plugin);
+
+// The instrument path at the head of the plug-in's state bytes.
+std::string pathOf(const juce::MemoryBlock& raw);
 
 } // namespace kovwin::host

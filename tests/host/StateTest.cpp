@@ -13,10 +13,11 @@
 namespace {
 
 using kovwin::host::BundleSandbox;
+using kovwin::host::pathOf;
+using kovwin::host::rawState;
 
 constexpr int kBlock = 256;
 constexpr int kWaitMs = 20000;
-constexpr const char* kJucePrivateMagic = "JUCEPrivateData";
 constexpr std::size_t kVolumeOffset = 48;
 constexpr std::size_t kReverbSendOffset = 76; // carried, never restored
 
@@ -28,33 +29,6 @@ juce::MemoryBlock wrapForHost(const juce::MemoryBlock& raw)
     juce::MemoryBlock wrapped;
     juce::AudioProcessor::copyXmlToBinary(state, wrapped);
     return wrapped;
-}
-
-// The plug-in's own bytes: the host's record without the wrapper's private
-// tail (its zero pad, its data, their size and its magic).
-juce::MemoryBlock rawState(juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock wrapped;
-    plugin.getStateInformation(wrapped);
-    auto xml = juce::AudioProcessor::getXmlFromBinary(wrapped.getData(), static_cast<int>(wrapped.getSize()));
-    if (xml == nullptr || xml->getChildByName("IComponent") == nullptr)
-        return {};
-    juce::MemoryBlock raw;
-    raw.fromBase64Encoding(xml->getChildByName("IComponent")->getAllSubText());
-    const std::size_t magic = std::strlen(kJucePrivateMagic);
-    if (raw.getSize() < magic + 16
-        || std::memcmp(static_cast<const char*>(raw.getData()) + raw.getSize() - magic, kJucePrivateMagic, magic) != 0)
-        return raw;
-    std::uint64_t privateBytes = 0;
-    std::memcpy(&privateBytes, static_cast<const char*>(raw.getData()) + raw.getSize() - magic - 8, 8);
-    return juce::MemoryBlock(raw.getData(), raw.getSize() - magic - 16 - privateBytes);
-}
-
-std::string pathOf(const juce::MemoryBlock& raw)
-{
-    const auto* bytes = static_cast<const char*>(raw.getData());
-    const auto* nul = static_cast<const char*>(std::memchr(bytes, 0, raw.getSize()));
-    return nul == nullptr ? std::string() : std::string(bytes, static_cast<std::size_t>(nul - bytes));
 }
 
 template <typename T>

@@ -1,5 +1,6 @@
 // kovwin-write-instrument: writes instrument files from WAV files, or the
 // demo instrument of generated tones.
+#include "data/engine/DefaultPlayerLayout.h"
 #include "tools/instrument-writer/DemoInstrument.h"
 #include "tools/instrument-writer/InstrumentWriter.h"
 #include "tools/instrument-writer/WavFile.h"
@@ -7,8 +8,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <string>
 #include <vector>
 
 using namespace kovwin::writer;
@@ -18,10 +21,12 @@ namespace {
 void printUsage()
 {
     std::fputs(
-        "usage: kovwin-write-instrument --demo PATH\n"
+        "usage: kovwin-write-instrument --demo PATH [LAYOUT]\n"
         "       kovwin-write-instrument --out PATH [--name TEXT] [--author TEXT]\n"
-        "           [--embedded] [--float] [--stream] [--polyphony N]\n"
+        "           [--embedded] [--float] [--stream] [--polyphony N] [LAYOUT]\n"
         "           [--group NAME] --zone WAV[:ROOT[:LOW[:HIGH]]] ...\n"
+        "LAYOUT: --default-layout (the built-in player layout) or --layout XMLFILE;\n"
+        "without either the instrument has no player layout.\n"
         "Zones follow the last --group (a group named \"Group\" when none is given).\n"
         "Without --embedded the file names the WAV paths as given.\n",
         stderr);
@@ -65,26 +70,45 @@ void applySampleChunk(ZoneSpec& zone, const SampleChunk& chunk, bool rootGiven)
     }
 }
 
+// The layout text is stored NUL-terminated, so a file holding a NUL byte
+// cannot be stored whole.
+bool readLayoutFile(const std::string& path, std::string& layout)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    layout.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad() && layout.find('\0') == std::string::npos;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 2 && args[0] == "--demo") {
-        if (!writeInstrument(args[1], makeDemoInstrument())) {
-            std::fprintf(stderr, "kovwin-write-instrument: cannot write %s\n", args[1].c_str());
-            return 1;
-        }
-        return 0;
-    }
-
     InstrumentSpec spec;
     SampleFormat format;
     std::string outPath;
+    std::string demoPath;
+    std::optional<std::string> layout;
+    bool instrumentOptions = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& option = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (option == "--embedded") {
+        const bool demoOrLayout = option == "--demo" || option == "--default-layout" || option == "--layout";
+        instrumentOptions = instrumentOptions || !demoOrLayout;
+        if (hasValue && option == "--demo" && demoPath.empty()) {
+            demoPath = args[++i];
+        } else if (option == "--default-layout" && !layout) {
+            layout = std::string(kDefaultPlayerLayout, kDefaultPlayerLayoutLength);
+        } else if (hasValue && option == "--layout" && !layout) {
+            const std::string layoutPath = args[++i];
+            layout.emplace();
+            if (!readLayoutFile(layoutPath, *layout)) {
+                std::fprintf(stderr, "kovwin-write-instrument: cannot read a layout from %s\n", layoutPath.c_str());
+                return 1;
+            }
+        } else if (option == "--embedded") {
             spec.embedded = true;
         } else if (option == "--float") {
             format.sixteenBit = false;
@@ -125,10 +149,25 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    if (!demoPath.empty()) {
+        // The demo is complete in itself: only a layout may be added to it.
+        if (instrumentOptions) {
+            printUsage();
+            return 2;
+        }
+        InstrumentSpec demo = makeDemoInstrument();
+        demo.layout = layout.value_or(std::string());
+        if (!writeInstrument(demoPath, demo)) {
+            std::fprintf(stderr, "kovwin-write-instrument: cannot write %s\n", demoPath.c_str());
+            return 1;
+        }
+        return 0;
+    }
     if (outPath.empty() || spec.groups.empty()) {
         printUsage();
         return 2;
     }
+    spec.layout = layout.value_or(std::string());
     spec.settings = defaultInstrumentSettings(format);
     spec.groups.front().settings = defaultGroupSettings(true);
     if (!spec.embedded)

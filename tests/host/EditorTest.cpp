@@ -1,0 +1,219 @@
+// The editor as a DAW shows it: the plug-in's view put on the desktop while
+// another thread plays notes through the plug-in, the host's message loop
+// running the view's timers and messages, the window closed while host notes
+// are being mirrored to its keyboard and opened again, with program changes
+// whose completion reaches the open editor. Needs a display.
+#include "HostDesktop.h"
+#include "HostFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using kovwin::host::BundleSandbox;
+
+constexpr int kBlock = 256;
+constexpr double kSampleRate = 44100.0;
+constexpr int kLoadWaitMs = 20000;
+constexpr int kOpenCycles = 20;
+// In every run of this many cycles one program change ends with the editor
+// open, and one is still loading when the window closes.
+constexpr int kProgramChangeEvery = 5;
+// Long enough for the view's meter timer and mirrored notes to run a few
+// times, and for the host to hear of the view window's last resize: JUCE
+// 7.0.5's X11 embedding posts a call that holds the host's window for each
+// resize of the view's window it hears of, and a window deleted before that
+// call runs is read after it is gone. So a window is never closed right
+// after it was resized.
+constexpr int kOpenMs = 150;
+constexpr int kClosedMs = 20;
+// Far longer than a block takes, even on a busy machine.
+constexpr int kStallMs = 5000;
+
+// The built-in player layout's size, and a second layout of another size, so
+// that the host's window shows which layout the open view has built.
+constexpr int kDefaultLayoutWidth = 593;
+constexpr int kDefaultLayoutHeight = 242;
+constexpr int kSmallLayoutWidth = 420;
+constexpr int kSmallLayoutHeight = 180;
+juce::String smallLayout()
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<player width=\"" + juce::String(kSmallLayoutWidth)
+           + "\" height=\"" + juce::String(kSmallLayoutHeight) + "\">"
+           + "<keyboard x=\"10\" y=\"110\" width=\"400\" height=\"60\" 4=\"36,95\"/>"
+           + "<knob x=\"20\" y=\"20\" width=\"40\" height=\"40\" 2=\"101\"/>"
+           + "<meter x=\"80\" y=\"20\" width=\"4\" height=\"40\" 2=\"33\"/>"
+           + "<meter x=\"88\" y=\"20\" width=\"4\" height=\"40\" 2=\"34\"/></player>";
+}
+
+// The host's audio thread: block after block with notes starting and ending
+// in every block, so that the open editor is always mirroring some.
+class AudioThread {
+public:
+    explicit AudioThread(juce::AudioPluginInstance& instance) : plugin(instance)
+    {
+        thread = std::thread([this] { run(); });
+    }
+    ~AudioThread() { stop(); }
+
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+    int blocks() const { return renderedBlocks.load(); }
+    int nonFiniteBlocks() const { return badBlocks.load(); }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer(32, kBlock);
+        for (int block = 0; running.load(); ++block) {
+            juce::MidiBuffer midi;
+            for (int n = 0; n < 4; ++n) {
+                const int note = 36 + (block * 4 + n) % 60;
+                midi.addEvent(juce::MidiMessage::noteOn(1, note, juce::uint8(100)), n * 16);
+                midi.addEvent(juce::MidiMessage::noteOff(1, note), kBlock / 2 + n * 16);
+            }
+            midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, block % 128), kBlock - 1);
+            buffer.clear();
+            plugin.processBlock(buffer, midi);
+            bool finite = true;
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int i = 0; i < kBlock; ++i)
+                    finite = finite && std::isfinite(buffer.getSample(ch, i));
+            if (!finite)
+                ++badBlocks;
+            ++renderedBlocks;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    juce::AudioPluginInstance& plugin;
+    std::atomic<bool> running { true };
+    std::atomic<int> renderedBlocks { 0 };
+    std::atomic<int> badBlocks { 0 };
+    std::thread thread;
+};
+
+class HostedEditor : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!kovwin::host::hasDisplay()) {
+            if (kovwin::host::displayRequired())
+                FAIL() << "no display (DISPLAY is unset), and KOVWIN_REQUIRE_DISPLAY asks for one";
+            GTEST_SKIP() << "no display (DISPLAY is unset)";
+        }
+        const juce::File layoutFile = sandbox.root().getChildFile("small-layout.xml");
+        ASSERT_TRUE(layoutFile.replaceWithText(smallLayout()));
+        if (!kovwin::host::writeDemoInstrument(instrument("Panel A.tak"), { "--default-layout" })
+            || !kovwin::host::writeDemoInstrument(instrument("Panel B.tak"),
+                                                  { "--layout", layoutFile.getFullPathName() }))
+            GTEST_SKIP() << "the instrument writer is not part of this build";
+        plugin = kovwin::host::loadPlugin(sandbox.bundle(), kSampleRate, kBlock);
+        ASSERT_NE(plugin, nullptr);
+        plugin->prepareToPlay(kSampleRate, kBlock);
+    }
+
+    void TearDown() override
+    {
+        if (plugin != nullptr)
+            plugin->releaseResources();
+        plugin.reset();
+    }
+
+    juce::File instrument(const juce::String& name) const { return sandbox.instrumentFolder().getChildFile(name); }
+
+    bool hasLoaded(const juce::String& name)
+    {
+        return kovwin::host::pathOf(kovwin::host::rawState(*plugin))
+               == instrument(name).getFullPathName().toStdString();
+    }
+
+    // The host's window for the plug-in's view, on the desktop as a DAW
+    // shows it; the view attaches when the window becomes visible.
+    std::unique_ptr<juce::AudioProcessorEditor> openEditor()
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
+        if (editor == nullptr)
+            return nullptr;
+        editor->setTopLeftPosition(40, 40);
+        editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible(true);
+        return editor;
+    }
+
+    static bool hasSize(const juce::Component& window, int width, int height)
+    {
+        return window.getWidth() == width && window.getHeight() == height;
+    }
+
+    BundleSandbox sandbox;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+
+TEST_F(HostedEditor, OpensAndClosesRepeatedlyWhileNotesPlay)
+{
+    AudioThread audio(*plugin);
+    ASSERT_TRUE(kovwin::host::runMessagesUntil([&] { return hasLoaded("Panel A.tak"); }, kLoadWaitMs));
+
+    bool onDefaultLayout = true;
+    // The view reports its panel's size, built from the instrument's layout.
+    const auto showsLayout = [&](const juce::Component& window, int timeoutMs) {
+        const int width = onDefaultLayout ? kDefaultLayoutWidth : kSmallLayoutWidth;
+        const int height = onDefaultLayout ? kDefaultLayoutHeight : kSmallLayoutHeight;
+        const bool shown = kovwin::host::runMessagesUntil([&] { return hasSize(window, width, height); }, timeoutMs);
+        EXPECT_TRUE(shown) << window.getWidth() << " x " << window.getHeight() << " instead of " << width << " x "
+                           << height;
+        return shown;
+    };
+    const auto changeProgram = [&] {
+        onDefaultLayout = !onDefaultLayout;
+        plugin->setCurrentProgram(onDefaultLayout ? 0 : 1);
+    };
+
+    for (int cycle = 0; cycle < kOpenCycles; ++cycle) {
+        SCOPED_TRACE(cycle);
+        auto editor = openEditor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->isOnDesktop());
+        // Opened right after a load began (the cycle before closed the
+        // window at once), the view may show the overlay until the load ends.
+        showsLayout(*editor, kLoadWaitMs);
+        kovwin::host::runMessages(kOpenMs);
+
+        const int phase = cycle % kProgramChangeEvery;
+        if (phase == kProgramChangeEvery - 1) {
+            // The load ends on the plug-in's message thread, which is now the
+            // host's: only the host's loop lets the view take the new layout.
+            changeProgram();
+            showsLayout(*editor, kLoadWaitMs);
+            kovwin::host::runMessages(kOpenMs);
+        } else if (phase == 1) {
+            // The window goes while the load runs; the load still ends.
+            changeProgram();
+        }
+
+        // Closed while the audio thread mirrors notes to the view's keyboard.
+        const int blocksBeforeClose = audio.blocks();
+        editor.reset();
+        kovwin::host::runMessages(kClosedMs);
+        EXPECT_TRUE(kovwin::host::runMessagesUntil([&] { return audio.blocks() > blocksBeforeClose; }, kStallMs))
+            << "the audio thread stalled";
+    }
+
+    audio.stop();
+    EXPECT_EQ(audio.nonFiniteBlocks(), 0);
+    EXPECT_GT(audio.blocks(), kOpenCycles);
+    EXPECT_TRUE(kovwin::host::runMessagesUntil([&] { return hasLoaded(onDefaultLayout ? "Panel A.tak" : "Panel B.tak"); },
+                                               kLoadWaitMs));
+}
+
+} // namespace
