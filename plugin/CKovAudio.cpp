@@ -19,8 +19,9 @@ bool isMirroredToEditor(int status)
 
 } // namespace
 
-// Audio thread: no allocation beyond the editor's posted note messages, no
-// file access, no waiting on a lock (the editor link is only try-locked).
+// Audio thread: no allocation, no file access, no waiting on a lock (the
+// editor link is only try-locked, and host notes reach the editor through its
+// lock-free queue).
 void CKov::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;

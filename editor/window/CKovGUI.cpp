@@ -159,6 +159,7 @@ void CKovGUI::updateMeters()
 void CKovGUI::timerCallback(int timerID)
 {
     if (timerID == kMeterTimer) {
+        hostMidi.drain([this](const juce::MidiMessage& message) { showHostMidi(message); });
         updateMeters();
     } else if (timerID == kOverlayTimer) {
         if (owner.isLoadingInstrument())
@@ -218,18 +219,25 @@ void CKovGUI::visibilityChanged()
     showingHostNotes = isVisible();
 }
 
-// Audio thread, under the processor's editor lock: the keyboard state's
-// locking calls show the key (its listener ignores calls off the message
-// thread), and the message carries the rest to the message thread.
+// Audio thread, under the processor's editor lock: queued without
+// allocating or locking, shown on the message thread at the meters' tick.
 void CKovGUI::reflectHostMidi(const juce::MidiMessage& message)
 {
-    if (playerPanel != nullptr) {
+    hostMidi.push(message);
+}
+
+void CKovGUI::showHostMidi(const juce::MidiMessage& message)
+{
+    if (playerPanel == nullptr)
+        return;
+    if (message.isNoteOnOrOff()) {
+        const juce::ScopedValueSetter<bool> showing(showingNoteButtonNote, true);
         if (message.isNoteOn())
             playerPanel->keyboardState.noteOn(message.getChannel(), message.getNoteNumber(), message.getFloatVelocity());
-        else if (message.isNoteOff())
+        else
             playerPanel->keyboardState.noteOff(message.getChannel(), message.getNoteNumber(), 0.0f);
     }
-    postNoteMessage(message);
+    showOnControls(message);
 }
 
 void CKovGUI::postNoteMessage(const juce::MidiMessage& message)
@@ -239,11 +247,17 @@ void CKovGUI::postNoteMessage(const juce::MidiMessage& message)
 
 void CKovGUI::handleMessage(const juce::Message& posted)
 {
-    const auto* carried = dynamic_cast<const CNoteButtonMessage*>(&posted);
-    if (carried == nullptr || playerPanel == nullptr || carried->message.getRawDataSize() < 1)
+    if (const auto* carried = dynamic_cast<const CNoteButtonMessage*>(&posted))
+        showOnControls(carried->message);
+}
+
+// The note buttons of a note, the knobs of a controller, the bend knob.
+void CKovGUI::showOnControls(const juce::MidiMessage& message)
+{
+    if (playerPanel == nullptr || message.getRawDataSize() < 1)
         return;
-    const auto* data = carried->message.getRawData();
-    const int size = carried->message.getRawDataSize();
+    const auto* data = message.getRawData();
+    const int size = message.getRawDataSize();
     const int type = data[0] & 0xF0;
     const int d1 = size > 1 ? data[1] : 0;
     const int d2 = size > 2 ? data[2] : 0;

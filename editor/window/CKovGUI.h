@@ -2,6 +2,7 @@
 
 #include "editor/CLoadingComponent.h"
 #include "editor/CPlayerGUI.h"
+#include "editor/HostMidiFifo.h"
 #include "editor/PlatformFileChooser.h"
 #include "editor/RFaderDelegate.h"
 #include "plugin/CKovEditorLink.h"
@@ -79,7 +80,7 @@ public:
     // Where alerts go; unset, they open an asynchronous alert window.
     std::function<void(const juce::String& title, const juce::String& message)> alertHandler;
 
-    // Any thread: carries one MIDI message to handleMessage.
+    // Message thread: carries one MIDI message to handleMessage.
     void postNoteMessage(const juce::MidiMessage& message);
 
     CPlayerGUI* getPlayerPanel() const { return playerPanel; }
@@ -143,6 +144,8 @@ private:
     void runButtonCommand(juce::Button& button, int id);
     void chooseInstrumentFile(const juce::String& title, const juce::File& start, bool rememberFolder);
     void openLink(const juce::String& text);
+    void showHostMidi(const juce::MidiMessage& message);
+    void showOnControls(const juce::MidiMessage& message);
 
     CKov& owner;
     CPlayerGUI* playerPanel = nullptr;
@@ -154,8 +157,11 @@ private:
     };
     std::atomic<bool> showingHostNotes { false };
     std::unique_ptr<juce::ChildProcess> browserLauncher;
-    // Set while a note button shows its own note on the keyboard: the
-    // keyboard's listener must not queue that note a second time.
+    // Host notes, controllers and bends from the audio thread, shown at the
+    // meters' next tick.
+    HostMidiFifo hostMidi;
+    // Set while the keyboard shows a note the engine already has (a note
+    // button's own, or a host note): its listener must not queue it again.
     bool showingNoteButtonNote = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CKovGUI)

@@ -7,6 +7,7 @@
 #include "editor/CKnob.h"
 #include "editor/CLookAndFeel.h"
 #include "editor/window/CKovGUI.h"
+#include "support/AllocationCounter.h"
 #include "support/MInstrumentTestPeer.h"
 
 #include <array>
@@ -233,6 +234,43 @@ TEST_F(CKovGUITest, HostMidiMovesNoteButtonsControllerKnobsAndTheBendKnob)
     editor->postNoteMessage(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(0)));
     pumpPendingMessages();
     EXPECT_EQ(panel->buttons[0]->getState(), juce::Button::buttonNormal);
+}
+
+// Host MIDI arrives on the audio thread: queued there without allocating,
+// shown on the keyboard and the controls at the meters' next tick, and never
+// queued to the engine a second time.
+TEST_F(CKovGUITest, HostMidiFromTheAudioThreadAllocatesNothingAndShowsAtTheNextTick)
+{
+    auto processor = processorWithLayout("<Player width=\"100\" height=\"100\"><knob 2=\"207\"/></Player>");
+    auto editor = openEditor(*processor);
+    auto* panel = editor->getPlayerPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->knobs.size(), 1);
+    auto* volumeKnob = panel->knobs[0];
+    volumeKnob->setValue(0.25, juce::dontSendNotification);
+    pumpPendingMessages();
+    MInstrumentTestPeer::takeQueuedMidi(processor->engine);
+
+    std::size_t allocations = 1;
+    std::thread audio([&] {
+        kovwin::test::ScopedAllocationCounter counter;
+        editor->reflectHostMidi(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100)));
+        editor->reflectHostMidi(juce::MidiMessage::controllerEvent(1, 7, 127));
+        // Far more than the queue holds: the rest is dropped, not grown into.
+        for (int i = 0; i < 2 * HostMidiFifo::kSlots; ++i)
+            editor->reflectHostMidi(juce::MidiMessage::pitchWheel(1, 0x2000));
+        allocations = counter.allocations();
+    });
+    audio.join();
+    EXPECT_EQ(allocations, 0u);
+
+    EXPECT_TRUE(kovwin::test::pumpMessagesUntil(
+        [&] { return panel->keyboardState.isNoteOn(1, 60) && volumeKnob->getValue() == 1.0; }, 5000));
+    EXPECT_TRUE(MInstrumentTestPeer::takeQueuedMidi(processor->engine).empty());
+
+    editor->reflectHostMidi(juce::MidiMessage::noteOff(1, 60));
+    EXPECT_TRUE(kovwin::test::pumpMessagesUntil([&] { return !panel->keyboardState.isNoteOn(1, 60); }, 5000));
+    EXPECT_TRUE(MInstrumentTestPeer::takeQueuedMidi(processor->engine).empty());
 }
 
 TEST_F(CKovGUITest, RefreshShowsTheEngineAndWritesNothing)
