@@ -224,6 +224,19 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
     const double loopStart = static_cast<double>(zone.settings.loopStart);
     const double loopEnd = static_cast<double>(zone.settings.loopEnd);
     const double end = static_cast<double>(zone.settings.end);
+    // Below `straight` a position needs neither a wrap nor a stop: one
+    // comparison per frame instead of two.
+    const bool wraps = codeIs(loopMode, LoopMode::loop) && loopEnd > loopStart;
+    const double straight = wraps ? std::min(loopEnd, end) : end;
+    // The position one increment on, as renderFrame steps it; false when the
+    // voice stops there.
+    const auto advance = [&](double from, double by, double& to) {
+        to = from + by;
+        if (to < straight)
+            return true;
+        to = voice_steps::advancePosition(from, by, loopMode, loopStart, loopEnd);
+        return to < end;
+    };
 
     const float toGlide = glideTarget;
     const float glideBy = glideStep;
@@ -266,35 +279,46 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
             if (pitchSteadyOver(stretch, frame, chunkEnd)) {
                 // Envelope, gains and pitch stay as they are: only the position moves.
                 for (; frame < chunkEnd; ++frame) {
-                    const double nextAt =
-                        voice_steps::advancePosition(at, pitch.increment, loopMode, loopStart, loopEnd);
-                    if (!(nextAt < end)) {
+                    double nextAt;
+                    if (!advance(at, pitch.increment, nextAt)) {
                         stops = true;
                         break;
                     }
                     run.position[frame - chunkFirst] = at;
                     at = nextAt;
                 }
-            } else if (modulated || gliding) {
-                // Envelope and gains hold, and the LFO or the glide updates
-                // the pitch on every frame: the glide's steps first, then
-                // the increments in lanes, then the positions' sum alone.
-                const int count = chunkEnd - frame;
-                float* glides = run.glide;
-                float glide = pitch.glide;
-                for (int k = 0; k < count; ++k) {
-                    if (gliding)
-                        glide = voice_steps::stepGlide(glide, toGlide, glideBy);
-                    glides[k] = glide;
+            } else if (gliding) {
+                // Envelope and gains hold, and the glide updates the pitch on
+                // every frame. The glide's sum and the positions' sum are two
+                // chains of additions, each waiting on its last step: in one
+                // pass they run side by side.
+                for (; frame < chunkEnd; ++frame) {
+                    const float glide = voice_steps::stepGlide(pitch.glide, toGlide, glideBy);
+                    const double next = voice_steps::pitchIncrement(base, stretch.bendRatio[frame], glide, lfoOnPitch,
+                                                                    stretch.lfoPitchFactor[frame]);
+                    double nextAt;
+                    if (!advance(at, next, nextAt)) {
+                        stops = true;
+                        break;
+                    }
+                    run.position[frame - chunkFirst] = at;
+                    at = nextAt;
+                    pitch = Pitch{glide, next, lfoDetunes};
                 }
+            } else if (modulated) {
+                // Envelope and gains hold, and the LFO updates the pitch on
+                // every frame: the increments in lanes, then the positions'
+                // sum alone.
+                const int count = chunkEnd - frame;
+                const float glide = pitch.glide;
                 double* increments = run.increment;
                 for (int k = 0; k < count; ++k)
-                    increments[k] = voice_steps::pitchIncrement(base, stretch.bendRatio[frame + k], glides[k],
+                    increments[k] = voice_steps::pitchIncrement(base, stretch.bendRatio[frame + k], glide,
                                                                 lfoOnPitch, stretch.lfoPitchFactor[frame + k]);
                 int k = 0;
                 for (; k < count; ++k) {
-                    const double nextAt = voice_steps::advancePosition(at, increments[k], loopMode, loopStart, loopEnd);
-                    if (!(nextAt < end)) {
+                    double nextAt;
+                    if (!advance(at, increments[k], nextAt)) {
                         stops = true;
                         break;
                     }
@@ -302,14 +326,14 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
                     at = nextAt;
                 }
                 if (k > 0)
-                    pitch = Pitch{glides[k - 1], increments[k - 1], lfoDetunes};
+                    pitch = Pitch{glide, increments[k - 1], lfoDetunes};
                 frame += k;
             } else {
                 // Envelope and gains stay as they are: pitch and position move.
                 for (; frame < chunkEnd; ++frame) {
                     const Pitch next = stepPitch(pitch, frame);
-                    const double nextAt = voice_steps::advancePosition(at, next.increment, loopMode, loopStart, loopEnd);
-                    if (!(nextAt < end)) {
+                    double nextAt;
+                    if (!advance(at, next.increment, nextAt)) {
                         stops = true;
                         break;
                     }
@@ -337,8 +361,8 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
             const double nextGainL = voice_steps::approachGain(gainL, targetLeft);
             const double nextGainR = voice_steps::approachGain(gainR, targetRight);
             const Pitch nextPitch = stepPitch(pitch, frame);
-            const double nextAt = voice_steps::advancePosition(at, nextPitch.increment, loopMode, loopStart, loopEnd);
-            if (!(nextAt < end)) {
+            double nextAt;
+            if (!advance(at, nextPitch.increment, nextAt)) {
                 stops = true;
                 break;
             }

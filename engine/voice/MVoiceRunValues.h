@@ -8,9 +8,8 @@ struct MVoiceRunValues {
     static constexpr int kFrames = 64;
 
     double position[kFrames];
-    // The control pass's own: glide and pitch steps laid out before the
+    // The control pass's own: the LFO's pitch steps laid out before the
     // positions' sum.
-    float glide[kFrames];
     double increment[kFrames];
     float level[kFrames];
     double gains[2 * kFrames]; // left and right of each frame
