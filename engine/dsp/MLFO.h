@@ -42,6 +42,13 @@ public:
     // at a time where the processor has the lanes. Audio thread: no
     // allocation, no locks.
     void tickBlock(float* out, int count);
+    // count ticks (at least one) of which only the last value is wanted:
+    // returns it. Audio thread: no allocation, no locks.
+    float skipTicks(int count)
+    {
+        phase += static_cast<std::uint32_t>(count - 1) * increment;
+        return tick();
+    }
 
     float rateBase;
     std::uint32_t phase;

@@ -126,15 +126,18 @@ void MInstrument::renderStretch(float** channels, int numChannels, int start, in
     MPitchModulation& m = context.modulation;
     const bool lfoOnGainOrPan = codeIs(instrumentSettings.lfoTarget, LfoTarget::expression) ||
                                 codeIs(instrumentSettings.lfoTarget, LfoTarget::pan);
+    bool pitchHeld = false;
     if (count > 0 && m.bendRatio == bendTarget && masterGain == masterGainTarget && !lfoOnGainOrPan) {
         // Bend and gain hold (advanceMasterValues lands on the targets
         // themselves): only the LFO moves.
         masterGain = masterGainTarget;
         m.bending = false;
-        instrumentLfo.tickBlock(s.lfoValue, count);
-        if (instrumentSettings.lfoDepth == 0.0f) {
+        pitchHeld = instrumentSettings.lfoDepth == 0.0f;
+        if (pitchHeld) {
             // The LFO's values are finite: at depth 0 every frame's factor
-            // is that of a zero offset.
+            // is that of a zero offset, and no voice needs the values. Only
+            // the last is kept, for the next note and the editor.
+            instrumentLfo.value = m.lfoValue = instrumentLfo.skipTicks(count);
             const float factor = voice_steps::lfoPitchFactor(instrumentSettings, 0.0f);
             if (!(count <= s.heldPitchFactorFrames && sameBits(factor, s.heldPitchFactor))) {
                 std::fill_n(s.lfoPitchFactor, count, factor);
@@ -142,11 +145,12 @@ void MInstrument::renderStretch(float** channels, int numChannels, int start, in
                 s.heldPitchFactorFrames = count;
             }
         } else {
+            instrumentLfo.tickBlock(s.lfoValue, count);
             for (int i = 0; i < count; ++i)
                 s.lfoPitchFactor[i] = voice_steps::lfoPitchFactor(instrumentSettings, s.lfoValue[i]);
             s.heldPitchFactorFrames = 0;
+            instrumentLfo.value = m.lfoValue = s.lfoValue[count - 1];
         }
-        instrumentLfo.value = m.lfoValue = s.lfoValue[count - 1];
         const MRenderScratch::Held held{m.bendRatio, masterGain, balanceLeft, balanceRight};
         if (!(count <= s.heldFrames && sameBits(held, s.held))) {
             std::fill_n(s.bendRatio, count, held.bendRatio);
@@ -176,8 +180,9 @@ void MInstrument::renderStretch(float** channels, int numChannels, int start, in
     stretch.count = count;
     stretch.bendRatio = s.bendRatio;
     stretch.bending = s.bending;
-    stretch.lfoValue = s.lfoValue;
+    stretch.lfoValue = pitchHeld ? nullptr : s.lfoValue;
     stretch.lfoPitchFactor = s.lfoPitchFactor;
+    stretch.pitchHeld = pitchHeld;
     stretch.gain = s.gain;
     stretch.panGainLeft = s.panGainLeft;
     stretch.panGainRight = s.panGainRight;

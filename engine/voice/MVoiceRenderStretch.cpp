@@ -191,7 +191,8 @@ void MVoice::renderStretch(const MVoiceStretch& stretch)
         }
         // The frame where the voice stops (or a streaming voice's frame),
         // sample by sample, with this frame's bend and LFO.
-        const MPitchModulation frameModulation{stretch.bendRatio[i], stretch.bending[i], stretch.lfoValue[i]};
+        const MPitchModulation frameModulation{stretch.bendRatio[i], stretch.bending[i],
+                                               stretch.lfoValue != nullptr ? stretch.lfoValue[i] : 0.0f};
         stretchModulation = &frameModulation;
         float left = 0.0f;
         float right = 0.0f;
@@ -292,18 +293,33 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
                 // every frame. The glide's sum and the positions' sum are two
                 // chains of additions, each waiting on its last step: in one
                 // pass they run side by side.
-                for (; frame < chunkEnd; ++frame) {
-                    const float glide = voice_steps::stepGlide(pitch.glide, toGlide, glideBy);
-                    const double next = voice_steps::pitchIncrement(base, stretch.bendRatio[frame], glide, lfoOnPitch,
-                                                                    stretch.lfoPitchFactor[frame]);
-                    double nextAt;
-                    if (!advance(at, next, nextAt)) {
-                        stops = true;
-                        break;
+                const auto glideOver = [&](auto bendAt, auto lfoFactorAt) {
+                    float glide = pitch.glide;
+                    double next = pitch.increment;
+                    for (; frame < chunkEnd; ++frame) {
+                        const float stepped = voice_steps::stepGlide(glide, toGlide, glideBy);
+                        const double steppedIncrement =
+                            voice_steps::pitchIncrement(base, bendAt(frame), stepped, lfoOnPitch, lfoFactorAt(frame));
+                        double nextAt;
+                        if (!advance(at, steppedIncrement, nextAt)) {
+                            stops = true;
+                            break;
+                        }
+                        run.position[frame - chunkFirst] = at;
+                        at = nextAt;
+                        glide = stepped;
+                        next = steppedIncrement;
                     }
-                    run.position[frame - chunkFirst] = at;
-                    at = nextAt;
-                    pitch = Pitch{glide, next, lfoDetunes};
+                    if (frame > chunkFirst)
+                        pitch = Pitch{glide, next, lfoDetunes};
+                };
+                if (stretch.pitchHeld) {
+                    const float bend = stretch.bendRatio[0];
+                    const float lfoFactor = stretch.lfoPitchFactor[0];
+                    glideOver([bend](int) { return bend; }, [lfoFactor](int) { return lfoFactor; });
+                } else {
+                    glideOver([&](int f) { return stretch.bendRatio[f]; },
+                              [&](int f) { return stretch.lfoPitchFactor[f]; });
                 }
             } else if (modulated) {
                 // Envelope and gains hold, and the LFO updates the pitch on

@@ -136,7 +136,7 @@ TEST(MLFO, FrequenciesWithoutARepresentableIncrementStopTheOscillator)
     EXPECT_EQ(lfo.increment, 0u);  // exactly 2^32 per sample: one whole cycle
 }
 
-// The block tick against the single tick, bit for bit: every waveform, slow
+// The block tick and the skip against the single tick, bit for bit: every waveform, slow
 // oscillators that stay on one entry over several ticks, fast and backward
 // ones that change entries inside four ticks, phases about to wrap, and
 // counts that leave a tail.
@@ -169,6 +169,16 @@ TEST(MLFO, BlockTicksGiveTheSingleTicksValuesBitForBit)
             }
             EXPECT_EQ(out[static_cast<std::size_t>(count)], 7.0f) << "wrote past the count";
             EXPECT_EQ(block.phase, single.phase) << "waveform " << c.waveform << ", count " << count;
+            if (count > 0) {
+                MLFO skipping = block;
+                MLFO stepping = block;
+                for (int i = 0; i + 1 < count; ++i)
+                    stepping.tick();
+                const float last = stepping.tick();
+                const float skipped = skipping.skipTicks(count);
+                EXPECT_EQ(std::memcmp(&last, &skipped, sizeof(float)), 0) << "skipping " << count;
+                EXPECT_EQ(skipping.phase, stepping.phase) << "skipping " << count;
+            }
         }
     }
 }
