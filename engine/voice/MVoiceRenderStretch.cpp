@@ -363,6 +363,12 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
                 run.gains[2 * k] = gainL;
                 run.gains[2 * k + 1] = gainR;
             }
+            run.levelsHeld = true;
+            run.heldLevel = level;
+            run.heldGainLeft = gainL;
+            run.heldGainRight = gainR;
+        } else {
+            run.levelsHeld = false;
         }
         for (; !stops && frame < chunkEnd; ++frame) {
             // Everything is stepped in locals and kept only when the frame

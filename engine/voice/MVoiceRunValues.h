@@ -13,4 +13,10 @@ struct MVoiceRunValues {
     double increment[kFrames];
     float level[kFrames];
     double gains[2 * kFrames]; // left and right of each frame
+    // Every recorded frame has the same level and gains (they are recorded
+    // all the same): these, which a mixing pass may keep in registers.
+    bool levelsHeld = false;
+    float heldLevel = 0.0f;
+    double heldGainLeft = 0.0;
+    double heldGainRight = 0.0;
 };
