@@ -136,6 +136,115 @@ inline void fourMonoFrames(const Sample* const x[4], const float t[4], const flo
 
 #endif
 
+// The position one increment on, as renderFrame steps it.
+class PositionStep {
+public:
+    PositionStep(std::int32_t loopMode, double loopStart, double loopFinish, double sampleEnd)
+        : mode(loopMode), start(loopStart), loopEnd(loopFinish), end(sampleEnd),
+          straight(codeIs(loopMode, LoopMode::loop) && loopFinish > loopStart ? std::min(loopFinish, sampleEnd)
+                                                                              : sampleEnd)
+    {
+    }
+
+    // False when the voice stops there.
+    bool operator()(double from, double by, double& to) const
+    {
+        to = from + by;
+        if (to < straight)
+            return true;
+        to = voice_steps::advancePosition(from, by, mode, start, loopEnd);
+        return to < end;
+    }
+
+private:
+    std::int32_t mode;
+    double start;
+    double loopEnd;
+    double end;
+    // Below this a position needs neither a wrap nor a stop: one comparison
+    // per frame instead of two.
+    double straight;
+};
+
+// Where a gliding run stands: its glide ratio, increment and position, and
+// whether the voice stops at the next frame.
+struct GlideRun {
+    float glide;
+    double increment;
+    double at;
+    bool stops;
+};
+
+struct GlideSteps {
+    float target;
+    float step;
+    double baseRatio;
+    bool lfoOnPitch;
+};
+
+// The bend ratio and LFO pitch factor of each frame of a gliding run: from
+// the stretch, held over it, or both exactly 1 (which leave the glide ratio
+// as it is, so voice_steps::pitchIncrement reduces to the base ratio's
+// product).
+struct FramePitch {
+    const float* bendRatio;
+    const float* lfoFactor;
+    double increment(const GlideSteps& c, float glide, int k) const
+    {
+        return voice_steps::pitchIncrement(c.baseRatio, bendRatio[k], glide, c.lfoOnPitch, lfoFactor[k]);
+    }
+};
+
+struct HeldPitch {
+    float bendRatio;
+    float lfoFactor;
+    double increment(const GlideSteps& c, float glide, int) const
+    {
+        return voice_steps::pitchIncrement(c.baseRatio, bendRatio, glide, c.lfoOnPitch, lfoFactor);
+    }
+};
+
+struct UnitPitch {
+    double increment(const GlideSteps& c, float glide, int) const
+    {
+        return voice_steps::basePitchIncrement(c.baseRatio, glide);
+    }
+};
+
+// Glide, increment and position over up to count frames, recording each
+// kept frame's position; returns the frames kept. The glide's sum and the
+// positions' sum are two chains of additions, each waiting on its last step:
+// in one pass they run side by side. Out of line, so that the loop has the
+// registers to itself.
+template <typename Pitch>
+[[gnu::noinline]] int stepGlideRun(GlideRun& run, const GlideSteps& steps, const PositionStep& advance, Pitch pitch,
+                                   double* positions, int count)
+{
+    // Copies: the recorded positions could alias the originals.
+    const GlideSteps c = steps;
+    const PositionStep step = advance;
+    float glide = run.glide;
+    double at = run.at;
+    int k = 0;
+    for (; k < count; ++k) {
+        const float stepped = voice_steps::stepGlide(glide, c.target, c.step);
+        double nextAt;
+        if (!step(at, pitch.increment(c, stepped, k), nextAt)) {
+            run.stops = true;
+            break;
+        }
+        positions[k] = at;
+        at = nextAt;
+        glide = stepped;
+    }
+    // The last kept frame's increment, once rather than on every frame.
+    if (k > 0)
+        run.increment = pitch.increment(c, glide, k - 1);
+    run.glide = glide;
+    run.at = at;
+    return k;
+}
+
 } // namespace
 
 
@@ -225,19 +334,7 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
     const double loopStart = static_cast<double>(zone.settings.loopStart);
     const double loopEnd = static_cast<double>(zone.settings.loopEnd);
     const double end = static_cast<double>(zone.settings.end);
-    // Below `straight` a position needs neither a wrap nor a stop: one
-    // comparison per frame instead of two.
-    const bool wraps = codeIs(loopMode, LoopMode::loop) && loopEnd > loopStart;
-    const double straight = wraps ? std::min(loopEnd, end) : end;
-    // The position one increment on, as renderFrame steps it; false when the
-    // voice stops there.
-    const auto advance = [&](double from, double by, double& to) {
-        to = from + by;
-        if (to < straight)
-            return true;
-        to = voice_steps::advancePosition(from, by, loopMode, loopStart, loopEnd);
-        return to < end;
-    };
+    const PositionStep advance(loopMode, loopStart, loopEnd, end);
 
     const float toGlide = glideTarget;
     const float glideBy = glideStep;
@@ -293,34 +390,28 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
                 // every frame. The glide's sum and the positions' sum are two
                 // chains of additions, each waiting on its last step: in one
                 // pass they run side by side.
-                const auto glideOver = [&](auto bendAt, auto lfoFactorAt) {
-                    float glide = pitch.glide;
-                    double next = pitch.increment;
-                    for (; frame < chunkEnd; ++frame) {
-                        const float stepped = voice_steps::stepGlide(glide, toGlide, glideBy);
-                        const double steppedIncrement =
-                            voice_steps::pitchIncrement(base, bendAt(frame), stepped, lfoOnPitch, lfoFactorAt(frame));
-                        double nextAt;
-                        if (!advance(at, steppedIncrement, nextAt)) {
-                            stops = true;
-                            break;
-                        }
-                        run.position[frame - chunkFirst] = at;
-                        at = nextAt;
-                        glide = stepped;
-                        next = steppedIncrement;
-                    }
-                    if (frame > chunkFirst)
-                        pitch = Pitch{glide, next, lfoDetunes};
-                };
+                GlideRun glideRun{pitch.glide, pitch.increment, at, stops};
+                const GlideSteps glideSteps{toGlide, glideBy, base, lfoOnPitch};
+                const int count = chunkEnd - frame;
+                double* positions = run.position + (frame - chunkFirst);
+                int kept = 0;
                 if (stretch.pitchHeld) {
                     const float bend = stretch.bendRatio[0];
                     const float lfoFactor = stretch.lfoPitchFactor[0];
-                    glideOver([bend](int) { return bend; }, [lfoFactor](int) { return lfoFactor; });
+                    if (bend == 1.0f && (!lfoOnPitch || lfoFactor == 1.0f))
+                        kept = stepGlideRun(glideRun, glideSteps, advance, UnitPitch{}, positions, count);
+                    else
+                        kept = stepGlideRun(glideRun, glideSteps, advance, HeldPitch{bend, lfoFactor}, positions, count);
                 } else {
-                    glideOver([&](int f) { return stretch.bendRatio[f]; },
-                              [&](int f) { return stretch.lfoPitchFactor[f]; });
+                    kept = stepGlideRun(glideRun, glideSteps, advance,
+                                        FramePitch{stretch.bendRatio + frame, stretch.lfoPitchFactor + frame},
+                                        positions, count);
                 }
+                frame += kept;
+                at = glideRun.at;
+                stops = glideRun.stops;
+                if (kept > 0)
+                    pitch = Pitch{glideRun.glide, glideRun.increment, lfoDetunes};
             } else if (modulated) {
                 // Envelope and gains hold, and the LFO updates the pitch on
                 // every frame: the increments in lanes, then the positions'
