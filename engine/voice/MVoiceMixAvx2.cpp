@@ -141,6 +141,9 @@ int mixMonoFramesAvx2(const MVoiceRunValues& run, int runFirst, int frame, int e
     const __m256d heldLeft = _mm256_set1_pd(run.heldGainLeft);
     const __m256d heldRight = _mm256_set1_pd(run.heldGainRight);
     const bool sameGains = std::memcmp(&run.heldGainLeft, &run.heldGainRight, sizeof(double)) == 0;
+    // Gains of exactly 1 (a zone at unity: centre, 0 dB, full velocity)
+    // leave every value as it is, through the double precision and back.
+    const bool unitGains = held && run.heldGainLeft == 1.0 && run.heldGainRight == 1.0;
     for (; frame + 8 <= end; frame += 8) {
         const int k = frame - runFirst;
         const __m256d atLow = _mm256_loadu_pd(run.position + k);
@@ -172,8 +175,10 @@ int mixMonoFramesAvx2(const MVoiceRunValues& run, int runFirst, int frame, int e
             value = _mm256_mul_ps(value, heldLevel);
             if (outLeft == nullptr)
                 continue;
-            __m256 left, right;
-            withHeldGains(value, heldLeft, heldRight, sameGains, left, right);
+            __m256 left = value;
+            __m256 right = value;
+            if (!unitGains)
+                withHeldGains(value, heldLeft, heldRight, sameGains, left, right);
             addEightFrames(left, right, stretch, frame, outLeft, outRight);
             continue;
         }

@@ -449,17 +449,24 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
                     pitch = next;
                 }
             }
-            for (int k = 0; k < frame - chunkFirst; ++k) {
+            // An earlier chunk of this run may have recorded the same
+            // levels: those frames are not written again.
+            const bool sameLevels = run.levelsHeld && sameBits(run.heldLevel, level) &&
+                                    sameBits(run.heldGainLeft, gainL) && sameBits(run.heldGainRight, gainR);
+            const int recorded = sameLevels ? run.heldFrames : 0;
+            for (int k = recorded; k < frame - chunkFirst; ++k) {
                 run.level[k] = level;
                 run.gains[2 * k] = gainL;
                 run.gains[2 * k + 1] = gainR;
             }
             run.levelsHeld = true;
+            run.heldFrames = std::max(recorded, frame - chunkFirst);
             run.heldLevel = level;
             run.heldGainLeft = gainL;
             run.heldGainRight = gainR;
         } else {
             run.levelsHeld = false;
+            run.heldFrames = 0;
         }
         for (; !stops && frame < chunkEnd; ++frame) {
             // Everything is stepped in locals and kept only when the frame

@@ -14,8 +14,10 @@ struct MVoiceRunValues {
     float level[kFrames];
     double gains[2 * kFrames]; // left and right of each frame
     // Every recorded frame has the same level and gains (they are recorded
-    // all the same): these, which a mixing pass may keep in registers.
+    // all the same): these, which a mixing pass may keep in registers. The
+    // first heldFrames entries of level and gains hold them.
     bool levelsHeld = false;
+    int heldFrames = 0;
     float heldLevel = 0.0f;
     double heldGainLeft = 0.0;
     double heldGainRight = 0.0;
