@@ -5,7 +5,7 @@
 struct MVoiceRunValues {
     // Frames recorded before the mixing pass runs: small enough for the
     // values to stay in the first-level cache.
-    static constexpr int kFrames = 64;
+    static constexpr int kFrames = 128;
 
     double position[kFrames];
     // The control pass's own: the LFO's pitch steps laid out before the
