@@ -4,6 +4,10 @@
 
 #include "engine/settings/MInstrumentSettings.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 MLFO::MLFO()
     : rateBase(kDefaultRate), phase(0), increment(0), table{}, value(0.0f)
 {
@@ -71,4 +75,46 @@ void MLFO::setFrequency(float hz)
         return;
     }
     increment = static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(steps)));
+}
+
+void MLFO::tickBlock(float* out, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    // Four phases at once, wrapping as the 32-bit phase does. Slow
+    // oscillators stay on one table entry for many ticks: when all four
+    // share it, its two values are loaded once.
+    const std::uint32_t step = increment;
+    __m128i at = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(phase)),
+                               _mm_set_epi32(static_cast<int>(3u * step), static_cast<int>(2u * step),
+                                             static_cast<int>(step), 0));
+    const __m128i fourSteps = _mm_set1_epi32(static_cast<int>(4u * step));
+    const __m128i fractionBits = _mm_set1_epi32(0xFFFFFF);
+    const __m128 fractionScale = _mm_set1_ps(1.0f / 16777216.0f);
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i index = _mm_srli_epi32(at, 24);
+        // The fraction's bits are below 2^24: as a signed integer they convert
+        // exactly, as the scalar tick's unsigned conversion does.
+        const __m128 fraction = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(at, fractionBits)), fractionScale);
+        __m128 here;
+        __m128 next;
+        const __m128i first = _mm_shuffle_epi32(index, 0);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(index, first)) == 0xFFFF) {
+            const auto k = static_cast<std::uint32_t>(_mm_cvtsi128_si32(index));
+            here = _mm_set1_ps(table[k]);
+            next = _mm_set1_ps(table[k + 1]);
+        } else {
+            alignas(16) std::uint32_t k[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(k), index);
+            here = _mm_setr_ps(table[k[0]], table[k[1]], table[k[2]], table[k[3]]);
+            next = _mm_setr_ps(table[k[0] + 1], table[k[1] + 1], table[k[2] + 1], table[k[3] + 1]);
+        }
+        _mm_storeu_ps(out + i, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, fraction), here), _mm_mul_ps(fraction, next)));
+        at = _mm_add_epi32(at, fourSteps);
+    }
+    phase += static_cast<std::uint32_t>(i) * step;
+#endif
+    for (; i < count; ++i)
+        out[i] = tick();
 }

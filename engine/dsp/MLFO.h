@@ -38,6 +38,18 @@ public:
         return (1.0f - fraction) * table[index] + fraction * table[index + 1];
     }
 
+    // count ticks into out: the same values as count calls of tick(), four
+    // at a time where the processor has the lanes. Audio thread: no
+    // allocation, no locks.
+    void tickBlock(float* out, int count);
+    // count ticks (at least one) of which only the last value is wanted:
+    // returns it. Audio thread: no allocation, no locks.
+    float skipTicks(int count)
+    {
+        phase += static_cast<std::uint32_t>(count - 1) * increment;
+        return tick();
+    }
+
     float rateBase;
     std::uint32_t phase;
     std::uint32_t increment;

@@ -12,10 +12,21 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace {
 
 // The bend ratio and the master gain move at most this much per sample.
 constexpr float kSmoothingStep = 0.01f;
+
+// Bit for bit: -0 is not +0, and a NaN may equal itself.
+template <typename T>
+bool sameBits(const T& a, const T& b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 float approach(float value, float target)
 {
@@ -55,7 +66,16 @@ void MInstrument::clipOutput(float** channels, int numChannels, int start, int e
     // Channel after channel: every sample is clipped on its own.
     for (int c = 0; c < numChannels / 2 * 2; ++c) {
         float* samples = channels[c];
-        for (int i = start; i < end; ++i)
+        int i = start;
+#if defined(__SSE2__)
+        // max(-1, x) is x < -1 ? -1 : x and min(1, x) is 1 < x ? 1 : x, as
+        // std::clamp takes them: a NaN passes through either.
+        const __m128 lowest = _mm_set1_ps(-1.0f);
+        const __m128 highest = _mm_set1_ps(1.0f);
+        for (; i + 4 <= end; i += 4)
+            _mm_storeu_ps(samples + i, _mm_min_ps(highest, _mm_max_ps(lowest, _mm_loadu_ps(samples + i))));
+#endif
+        for (; i < end; ++i)
             samples[i] = std::clamp(samples[i], -1.0f, 1.0f);
     }
 }
@@ -106,28 +126,44 @@ void MInstrument::renderStretch(float** channels, int numChannels, int start, in
     MPitchModulation& m = context.modulation;
     const bool lfoOnGainOrPan = codeIs(instrumentSettings.lfoTarget, LfoTarget::expression) ||
                                 codeIs(instrumentSettings.lfoTarget, LfoTarget::pan);
+    bool pitchHeld = false;
     if (count > 0 && m.bendRatio == bendTarget && masterGain == masterGainTarget && !lfoOnGainOrPan) {
         // Bend and gain hold (advanceMasterValues lands on the targets
         // themselves): only the LFO moves.
         masterGain = masterGainTarget;
         m.bending = false;
-        for (int i = 0; i < count; ++i)
-            s.lfoValue[i] = instrumentLfo.tick();
-        if (instrumentSettings.lfoDepth == 0.0f) {
+        pitchHeld = instrumentSettings.lfoDepth == 0.0f;
+        if (pitchHeld) {
             // The LFO's values are finite: at depth 0 every frame's factor
-            // is that of a zero offset.
-            std::fill_n(s.lfoPitchFactor, count, voice_steps::lfoPitchFactor(instrumentSettings, 0.0f));
+            // is that of a zero offset, and no voice needs the values. Only
+            // the last is kept, for the next note and the editor.
+            instrumentLfo.value = m.lfoValue = instrumentLfo.skipTicks(count);
+            const float factor = voice_steps::lfoPitchFactor(instrumentSettings, 0.0f);
+            if (!(count <= s.heldPitchFactorFrames && sameBits(factor, s.heldPitchFactor))) {
+                std::fill_n(s.lfoPitchFactor, count, factor);
+                s.heldPitchFactor = factor;
+                s.heldPitchFactorFrames = count;
+            }
         } else {
+            instrumentLfo.tickBlock(s.lfoValue, count);
             for (int i = 0; i < count; ++i)
                 s.lfoPitchFactor[i] = voice_steps::lfoPitchFactor(instrumentSettings, s.lfoValue[i]);
+            s.heldPitchFactorFrames = 0;
+            instrumentLfo.value = m.lfoValue = s.lfoValue[count - 1];
         }
-        instrumentLfo.value = m.lfoValue = s.lfoValue[count - 1];
-        std::fill_n(s.bendRatio, count, m.bendRatio);
-        std::fill_n(s.bending, count, false);
-        std::fill_n(s.gain, count, masterGain);
-        std::fill_n(s.panGainLeft, count, balanceLeft);
-        std::fill_n(s.panGainRight, count, balanceRight);
+        const MRenderScratch::Held held{m.bendRatio, masterGain, balanceLeft, balanceRight};
+        if (!(count <= s.heldFrames && sameBits(held, s.held))) {
+            std::fill_n(s.bendRatio, count, held.bendRatio);
+            std::fill_n(s.bending, count, false);
+            std::fill_n(s.gain, count, held.gain);
+            std::fill_n(s.panGainLeft, count, held.panGainLeft);
+            std::fill_n(s.panGainRight, count, held.panGainRight);
+            s.held = held;
+            s.heldFrames = count;
+        }
     } else {
+        s.heldFrames = 0;
+        s.heldPitchFactorFrames = 0;
         for (int i = 0; i < count; ++i) {
             advanceMasterValues();
             s.bendRatio[i] = m.bendRatio;
@@ -144,8 +180,9 @@ void MInstrument::renderStretch(float** channels, int numChannels, int start, in
     stretch.count = count;
     stretch.bendRatio = s.bendRatio;
     stretch.bending = s.bending;
-    stretch.lfoValue = s.lfoValue;
+    stretch.lfoValue = pitchHeld ? nullptr : s.lfoValue;
     stretch.lfoPitchFactor = s.lfoPitchFactor;
+    stretch.pitchHeld = pitchHeld;
     stretch.gain = s.gain;
     stretch.panGainLeft = s.panGainLeft;
     stretch.panGainRight = s.panGainRight;

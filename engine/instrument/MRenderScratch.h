@@ -15,4 +15,19 @@ struct MRenderScratch {
     float gain[kFrames];
     float panGainLeft[kFrames];
     float panGainRight[kFrames];
+
+    // The arrays a stretch with steady bend and gains fills with one value
+    // each keep it for the next such stretch: the first heldFrames frames of
+    // bendRatio, bending (false), gain, panGainLeft and panGainRight hold
+    // `held`, and those of lfoPitchFactor hold heldPitchFactor.
+    struct Held {
+        float bendRatio;
+        float gain;
+        float panGainLeft;
+        float panGainRight;
+    };
+    Held held{};
+    int heldFrames = 0;
+    float heldPitchFactor = 0.0f;
+    int heldPitchFactorFrames = 0;
 };

@@ -13,6 +13,7 @@
 #include "engine/voice/MVoiceStretch.h"
 
 #include <atomic>
+#include <cstring>
 #include <immintrin.h>
 
 namespace {
@@ -114,12 +115,35 @@ inline void addEightFrames(__m256 left, __m256 right, const MVoiceStretch& stret
     _mm256_storeu_ps(outRight + frame, _mm256_add_ps(_mm256_loadu_ps(outRight + frame), right));
 }
 
+// Eight mono values with held gains, in double precision: the left and the
+// right values; one product serves both when the gains are the same.
+inline void withHeldGains(__m256 values, __m256d gainLeft, __m256d gainRight, bool sameGains, __m256& left,
+                          __m256& right)
+{
+    const __m256d early = _mm256_cvtps_pd(_mm256_castps256_ps128(values));
+    const __m256d late = _mm256_cvtps_pd(_mm256_extractf128_ps(values, 1));
+    left = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_mul_pd(late, gainLeft)),
+                           _mm256_cvtpd_ps(_mm256_mul_pd(early, gainLeft)));
+    right = sameGains ? left
+                      : _mm256_set_m128(_mm256_cvtpd_ps(_mm256_mul_pd(late, gainRight)),
+                                        _mm256_cvtpd_ps(_mm256_mul_pd(early, gainRight)));
+}
+
 } // namespace
 
 template <typename Sample, InterpolationType Interpolation>
 int mixMonoFramesAvx2(const MVoiceRunValues& run, int runFirst, int frame, int end, const Sample* data,
                       double directLimit, const MVoiceStretch& stretch, float* outLeft, float* outRight)
 {
+    // Held levels and gains stay in registers: fewer loads and shuffles.
+    const bool held = run.levelsHeld;
+    const __m256 heldLevel = _mm256_set1_ps(run.heldLevel);
+    const __m256d heldLeft = _mm256_set1_pd(run.heldGainLeft);
+    const __m256d heldRight = _mm256_set1_pd(run.heldGainRight);
+    const bool sameGains = std::memcmp(&run.heldGainLeft, &run.heldGainRight, sizeof(double)) == 0;
+    // Gains of exactly 1 (a zone at unity: centre, 0 dB, full velocity)
+    // leave every value as it is, through the double precision and back.
+    const bool unitGains = held && run.heldGainLeft == 1.0 && run.heldGainRight == 1.0;
     for (; frame + 8 <= end; frame += 8) {
         const int k = frame - runFirst;
         const __m256d atLow = _mm256_loadu_pd(run.position + k);
@@ -147,6 +171,17 @@ int mixMonoFramesAvx2(const MVoiceRunValues& run, int runFirst, int frame, int e
         __m256 value = interpolateLanes<Interpolation, Avx2Lanes>(t, xm1, x0, x1, x2);
         // A frame at t = 0 is read whole.
         value = _mm256_blendv_ps(value, x0, _mm256_cmp_ps(t, _mm256_setzero_ps(), _CMP_EQ_OQ));
+        if (held) {
+            value = _mm256_mul_ps(value, heldLevel);
+            if (outLeft == nullptr)
+                continue;
+            __m256 left = value;
+            __m256 right = value;
+            if (!unitGains)
+                withHeldGains(value, heldLeft, heldRight, sameGains, left, right);
+            addEightFrames(left, right, stretch, frame, outLeft, outRight);
+            continue;
+        }
         value = _mm256_mul_ps(value, _mm256_loadu_ps(run.level + k));
         if (outLeft == nullptr)
             continue;

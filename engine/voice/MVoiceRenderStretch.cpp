@@ -136,6 +136,115 @@ inline void fourMonoFrames(const Sample* const x[4], const float t[4], const flo
 
 #endif
 
+// The position one increment on, as renderFrame steps it.
+class PositionStep {
+public:
+    PositionStep(std::int32_t loopMode, double loopStart, double loopFinish, double sampleEnd)
+        : mode(loopMode), start(loopStart), loopEnd(loopFinish), end(sampleEnd),
+          straight(codeIs(loopMode, LoopMode::loop) && loopFinish > loopStart ? std::min(loopFinish, sampleEnd)
+                                                                              : sampleEnd)
+    {
+    }
+
+    // False when the voice stops there.
+    bool operator()(double from, double by, double& to) const
+    {
+        to = from + by;
+        if (to < straight)
+            return true;
+        to = voice_steps::advancePosition(from, by, mode, start, loopEnd);
+        return to < end;
+    }
+
+private:
+    std::int32_t mode;
+    double start;
+    double loopEnd;
+    double end;
+    // Below this a position needs neither a wrap nor a stop: one comparison
+    // per frame instead of two.
+    double straight;
+};
+
+// Where a gliding run stands: its glide ratio, increment and position, and
+// whether the voice stops at the next frame.
+struct GlideRun {
+    float glide;
+    double increment;
+    double at;
+    bool stops;
+};
+
+struct GlideSteps {
+    float target;
+    float step;
+    double baseRatio;
+    bool lfoOnPitch;
+};
+
+// The bend ratio and LFO pitch factor of each frame of a gliding run: from
+// the stretch, held over it, or both exactly 1 (which leave the glide ratio
+// as it is, so voice_steps::pitchIncrement reduces to the base ratio's
+// product).
+struct FramePitch {
+    const float* bendRatio;
+    const float* lfoFactor;
+    double increment(const GlideSteps& c, float glide, int k) const
+    {
+        return voice_steps::pitchIncrement(c.baseRatio, bendRatio[k], glide, c.lfoOnPitch, lfoFactor[k]);
+    }
+};
+
+struct HeldPitch {
+    float bendRatio;
+    float lfoFactor;
+    double increment(const GlideSteps& c, float glide, int) const
+    {
+        return voice_steps::pitchIncrement(c.baseRatio, bendRatio, glide, c.lfoOnPitch, lfoFactor);
+    }
+};
+
+struct UnitPitch {
+    double increment(const GlideSteps& c, float glide, int) const
+    {
+        return voice_steps::basePitchIncrement(c.baseRatio, glide);
+    }
+};
+
+// Glide, increment and position over up to count frames, recording each
+// kept frame's position; returns the frames kept. The glide's sum and the
+// positions' sum are two chains of additions, each waiting on its last step:
+// in one pass they run side by side. Out of line, so that the loop has the
+// registers to itself.
+template <typename Pitch>
+[[gnu::noinline]] int stepGlideRun(GlideRun& run, const GlideSteps& steps, const PositionStep& advance, Pitch pitch,
+                                   double* positions, int count)
+{
+    // Copies: the recorded positions could alias the originals.
+    const GlideSteps c = steps;
+    const PositionStep step = advance;
+    float glide = run.glide;
+    double at = run.at;
+    int k = 0;
+    for (; k < count; ++k) {
+        const float stepped = voice_steps::stepGlide(glide, c.target, c.step);
+        double nextAt;
+        if (!step(at, pitch.increment(c, stepped, k), nextAt)) {
+            run.stops = true;
+            break;
+        }
+        positions[k] = at;
+        at = nextAt;
+        glide = stepped;
+    }
+    // The last kept frame's increment, once rather than on every frame.
+    if (k > 0)
+        run.increment = pitch.increment(c, glide, k - 1);
+    run.glide = glide;
+    run.at = at;
+    return k;
+}
+
 } // namespace
 
 
@@ -191,7 +300,8 @@ void MVoice::renderStretch(const MVoiceStretch& stretch)
         }
         // The frame where the voice stops (or a streaming voice's frame),
         // sample by sample, with this frame's bend and LFO.
-        const MPitchModulation frameModulation{stretch.bendRatio[i], stretch.bending[i], stretch.lfoValue[i]};
+        const MPitchModulation frameModulation{stretch.bendRatio[i], stretch.bending[i],
+                                               stretch.lfoValue != nullptr ? stretch.lfoValue[i] : 0.0f};
         stretchModulation = &frameModulation;
         float left = 0.0f;
         float right = 0.0f;
@@ -224,6 +334,7 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
     const double loopStart = static_cast<double>(zone.settings.loopStart);
     const double loopEnd = static_cast<double>(zone.settings.loopEnd);
     const double end = static_cast<double>(zone.settings.end);
+    const PositionStep advance(loopMode, loopStart, loopEnd, end);
 
     const float toGlide = glideTarget;
     const float glideBy = glideStep;
@@ -266,35 +377,55 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
             if (pitchSteadyOver(stretch, frame, chunkEnd)) {
                 // Envelope, gains and pitch stay as they are: only the position moves.
                 for (; frame < chunkEnd; ++frame) {
-                    const double nextAt =
-                        voice_steps::advancePosition(at, pitch.increment, loopMode, loopStart, loopEnd);
-                    if (!(nextAt < end)) {
+                    double nextAt;
+                    if (!advance(at, pitch.increment, nextAt)) {
                         stops = true;
                         break;
                     }
                     run.position[frame - chunkFirst] = at;
                     at = nextAt;
                 }
-            } else if (modulated || gliding) {
-                // Envelope and gains hold, and the LFO or the glide updates
-                // the pitch on every frame: the glide's steps first, then
-                // the increments in lanes, then the positions' sum alone.
+            } else if (gliding) {
+                // Envelope and gains hold, and the glide updates the pitch on
+                // every frame. The glide's sum and the positions' sum are two
+                // chains of additions, each waiting on its last step: in one
+                // pass they run side by side.
+                GlideRun glideRun{pitch.glide, pitch.increment, at, stops};
+                const GlideSteps glideSteps{toGlide, glideBy, base, lfoOnPitch};
                 const int count = chunkEnd - frame;
-                float* glides = run.glide;
-                float glide = pitch.glide;
-                for (int k = 0; k < count; ++k) {
-                    if (gliding)
-                        glide = voice_steps::stepGlide(glide, toGlide, glideBy);
-                    glides[k] = glide;
+                double* positions = run.position + (frame - chunkFirst);
+                int kept = 0;
+                if (stretch.pitchHeld) {
+                    const float bend = stretch.bendRatio[0];
+                    const float lfoFactor = stretch.lfoPitchFactor[0];
+                    if (bend == 1.0f && (!lfoOnPitch || lfoFactor == 1.0f))
+                        kept = stepGlideRun(glideRun, glideSteps, advance, UnitPitch{}, positions, count);
+                    else
+                        kept = stepGlideRun(glideRun, glideSteps, advance, HeldPitch{bend, lfoFactor}, positions, count);
+                } else {
+                    kept = stepGlideRun(glideRun, glideSteps, advance,
+                                        FramePitch{stretch.bendRatio + frame, stretch.lfoPitchFactor + frame},
+                                        positions, count);
                 }
+                frame += kept;
+                at = glideRun.at;
+                stops = glideRun.stops;
+                if (kept > 0)
+                    pitch = Pitch{glideRun.glide, glideRun.increment, lfoDetunes};
+            } else if (modulated) {
+                // Envelope and gains hold, and the LFO updates the pitch on
+                // every frame: the increments in lanes, then the positions'
+                // sum alone.
+                const int count = chunkEnd - frame;
+                const float glide = pitch.glide;
                 double* increments = run.increment;
                 for (int k = 0; k < count; ++k)
-                    increments[k] = voice_steps::pitchIncrement(base, stretch.bendRatio[frame + k], glides[k],
+                    increments[k] = voice_steps::pitchIncrement(base, stretch.bendRatio[frame + k], glide,
                                                                 lfoOnPitch, stretch.lfoPitchFactor[frame + k]);
                 int k = 0;
                 for (; k < count; ++k) {
-                    const double nextAt = voice_steps::advancePosition(at, increments[k], loopMode, loopStart, loopEnd);
-                    if (!(nextAt < end)) {
+                    double nextAt;
+                    if (!advance(at, increments[k], nextAt)) {
                         stops = true;
                         break;
                     }
@@ -302,14 +433,14 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
                     at = nextAt;
                 }
                 if (k > 0)
-                    pitch = Pitch{glides[k - 1], increments[k - 1], lfoDetunes};
+                    pitch = Pitch{glide, increments[k - 1], lfoDetunes};
                 frame += k;
             } else {
                 // Envelope and gains stay as they are: pitch and position move.
                 for (; frame < chunkEnd; ++frame) {
                     const Pitch next = stepPitch(pitch, frame);
-                    const double nextAt = voice_steps::advancePosition(at, next.increment, loopMode, loopStart, loopEnd);
-                    if (!(nextAt < end)) {
+                    double nextAt;
+                    if (!advance(at, next.increment, nextAt)) {
                         stops = true;
                         break;
                     }
@@ -318,11 +449,24 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
                     pitch = next;
                 }
             }
-            for (int k = 0; k < frame - chunkFirst; ++k) {
+            // An earlier chunk of this run may have recorded the same
+            // levels: those frames are not written again.
+            const bool sameLevels = run.levelsHeld && sameBits(run.heldLevel, level) &&
+                                    sameBits(run.heldGainLeft, gainL) && sameBits(run.heldGainRight, gainR);
+            const int recorded = sameLevels ? run.heldFrames : 0;
+            for (int k = recorded; k < frame - chunkFirst; ++k) {
                 run.level[k] = level;
                 run.gains[2 * k] = gainL;
                 run.gains[2 * k + 1] = gainR;
             }
+            run.levelsHeld = true;
+            run.heldFrames = std::max(recorded, frame - chunkFirst);
+            run.heldLevel = level;
+            run.heldGainLeft = gainL;
+            run.heldGainRight = gainR;
+        } else {
+            run.levelsHeld = false;
+            run.heldFrames = 0;
         }
         for (; !stops && frame < chunkEnd; ++frame) {
             // Everything is stepped in locals and kept only when the frame
@@ -337,8 +481,8 @@ int MVoice::renderRun(const MVoiceStretch& stretch, int first, float* outLeft, f
             const double nextGainL = voice_steps::approachGain(gainL, targetLeft);
             const double nextGainR = voice_steps::approachGain(gainR, targetRight);
             const Pitch nextPitch = stepPitch(pitch, frame);
-            const double nextAt = voice_steps::advancePosition(at, nextPitch.increment, loopMode, loopStart, loopEnd);
-            if (!(nextAt < end)) {
+            double nextAt;
+            if (!advance(at, nextPitch.increment, nextAt)) {
                 stops = true;
                 break;
             }

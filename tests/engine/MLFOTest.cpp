@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "engine/dsp/MLFO.h"
 
@@ -133,4 +134,51 @@ TEST(MLFO, FrequenciesWithoutARepresentableIncrementStopTheOscillator)
     MLFO lfo;
     lfo.setFrequency(44100.0f);
     EXPECT_EQ(lfo.increment, 0u);  // exactly 2^32 per sample: one whole cycle
+}
+
+// The block tick and the skip against the single tick, bit for bit: every waveform, slow
+// oscillators that stay on one entry over several ticks, fast and backward
+// ones that change entries inside four ticks, phases about to wrap, and
+// counts that leave a tail.
+TEST(MLFO, BlockTicksGiveTheSingleTicksValuesBitForBit)
+{
+    struct Case {
+        int waveform;
+        float hz;
+        std::uint32_t phase;
+    };
+    const Case cases[] = {
+        {0, 3.0f, 0u},           {1, 0.05f, 0xFFFFFF00u}, {2, 17.0f, 0x7FFFFFF0u},
+        {3, -6.0f, 5u},          {4, 900.0f, 0xFFFFFFF0u}, {1, 20000.0f, 123456789u},
+        {0, 0.0f, 0xABCDEF01u},
+    };
+    for (const Case& c : cases) {
+        for (int count : {0, 1, 3, 4, 7, 64, 257}) {
+            MLFO single;
+            single.setWaveform(c.waveform);
+            single.setSampleRate(48000.0f);
+            single.setFrequency(c.hz);
+            single.phase = c.phase;
+            MLFO block = single;
+            std::vector<float> out(static_cast<std::size_t>(count) + 1, 7.0f);
+            block.tickBlock(out.data(), count);
+            for (int i = 0; i < count; ++i) {
+                const float expected = single.tick();
+                ASSERT_EQ(std::memcmp(&expected, &out[static_cast<std::size_t>(i)], sizeof(float)), 0)
+                    << "waveform " << c.waveform << " at " << c.hz << " Hz, tick " << i << " of " << count;
+            }
+            EXPECT_EQ(out[static_cast<std::size_t>(count)], 7.0f) << "wrote past the count";
+            EXPECT_EQ(block.phase, single.phase) << "waveform " << c.waveform << ", count " << count;
+            if (count > 0) {
+                MLFO skipping = block;
+                MLFO stepping = block;
+                for (int i = 0; i + 1 < count; ++i)
+                    stepping.tick();
+                const float last = stepping.tick();
+                const float skipped = skipping.skipTicks(count);
+                EXPECT_EQ(std::memcmp(&last, &skipped, sizeof(float)), 0) << "skipping " << count;
+                EXPECT_EQ(skipping.phase, stepping.phase) << "skipping " << count;
+            }
+        }
+    }
 }

@@ -55,6 +55,7 @@ struct RunScene {
     int lfoTarget;      // 1 pitch
     int polyphony;      // small pools steal, and stolen voices start pending notes
     bool bendEveryBlock = false; // a new bend at the start of every block
+    bool unitGains = false;      // velocity ignored and the pan kept centred: gains of exactly 1
 };
 
 const RunScene kScenes[] = {
@@ -77,6 +78,8 @@ const RunScene kScenes[] = {
     {"vibrato to the end of a one-shot", 2, true, 1, 0, 0, 0, false, 15.0f, 0, 1, 6},
     {"mono glide, mono mode", 2, true, 1, 2, 1000, 2990, true, 15.0f, 1, 0, 4},
     {"mono legato glide with vibrato and bends", 1, false, 1, 2, 1000, 2990, false, 15.0f, 2, 1, 4, true},
+    {"mono glide at unity gain", 2, true, 1, 2, 1000, 2990, false, 15.0f, 1, 0, 4, false, true},
+    {"held mono notes at unity gain", 2, true, 1, 2, 1000, 2990, false, 15.0f, 0, 0, 8, false, true},
 };
 
 std::unique_ptr<MInstrument> buildEngine(const RunScene& scene, const std::string& sample)
@@ -108,6 +111,7 @@ std::unique_ptr<MInstrument> buildEngine(const RunScene& scene, const std::strin
         s.sustain = -9.0f;
     }
     s.release = scene.envelope ? 12.0f : 0.0f;
+    s.ignoreVelocity = scene.unitGains ? 1 : 0;
     zone->fitToSample();
     group.addZone(zone);
     zone->updateCoefficients();
@@ -141,7 +145,7 @@ TEST(VoiceRunRender, BlockRenderMatchesTheSampleBySampleLoopForEveryFormatAndRun
                 const int frames = 1 + static_cast<int>(random() % 600);
                 // Now and then the pan moves: the smoothed gains of the two
                 // channels part and step toward their new targets.
-                if (block % 5 == 2) {
+                if (block % 5 == 2 && !scene.unitGains) {
                     const float pan = static_cast<float>(random() % 201) / 100.0f - 1.0f;
                     for (MInstrument* engine : {fast.get(), reference.get()}) {
                         engine->groupAt(0)->settings.pan = pan;
