@@ -104,7 +104,11 @@ void CKovGUI::runButtonCommand(juce::Button& button, int id)
         return;
     case kNoteButton:
         if (toggles) {
-            const int note = juce::jlimit(0, 127, layout::readInteger(button.getProperties()["10"].toString()));
+            // A note the layout gives outside MIDI's range plays nothing,
+            // not the nearest note.
+            const int note = layout::readInteger(button.getProperties()["10"].toString());
+            if (note < 0 || note > 127)
+                return;
             if (state)
                 engine.enqueueMidi(0x90, 0, note, kButtonVelocity, -1);
             else

@@ -331,7 +331,8 @@ protected:
                                         "<Button 1=\"-2\" 2=\"10\" 10=\"60\" 3=\"1\"/>"
                                         "<Button 1=\"-2\" 2=\"10\" 10=\"62\"/>"
                                         "<Button 1=\"-2\" 2=\"10\" 10=\"128\"/>"
-                                        "<Button 1=\"-2\" 2=\"101\"/></Player>");
+                                        "<Button 1=\"-2\" 2=\"101\"/>"
+                                        "<Button 1=\"-2\" 2=\"10\" 10=\"128\" 3=\"1\"/></Player>");
         editor = openEditor(*processor);
         pumpPendingMessages();
         MInstrumentTestPeer::takeQueuedMidi(processor->engine);
@@ -383,6 +384,10 @@ TEST_F(CKovGUICommands, ToggleNoteButtonSendsNoteOnThenNoteOff)
     EXPECT_EQ(queued(), (Events { { 0x90, 60, 100 } }));
     click(3);
     EXPECT_EQ(queued(), (Events { { 0x80, 60, 0 } }));
+    // A note past MIDI's range plays nothing, rather than note 127.
+    click(7);
+    click(7);
+    EXPECT_TRUE(queued().empty());
 }
 
 // Each press and release reaches the engine once, although the keyboard
