@@ -145,6 +145,8 @@ private:
     void chooseInstrumentFile(const juce::String& title, const juce::File& start, bool rememberFolder);
     void openLink(const juce::String& text);
     void showHostMidi(const juce::MidiMessage& message);
+    void showMenu(juce::PopupMenu menu, void (CKovGUI::*pick)(int));
+    void loadListedInstrument(int index);
     void showOnControls(const juce::MidiMessage& message);
 
     CKov& owner;

@@ -236,26 +236,29 @@ juce::PopupMenu CKovGUI::groupMenu() const
 
 void CKovGUI::showInstrumentMenu()
 {
-    auto menu = instrumentMenu();
-    if (menu.getNumItems() == 0)
-        return;
-    juce::Component::SafePointer<CKovGUI> self(this);
-    menu.showMenuAsync({}, [self](int chosen) {
-        if (self != nullptr && chosen > 0)
-            self->owner.loadInstrument(chosen - 1, {}, {}, false);
-    });
+    showMenu(instrumentMenu(), &CKovGUI::loadListedInstrument);
 }
 
 void CKovGUI::showGroupMenu()
 {
-    auto menu = groupMenu();
+    showMenu(groupMenu(), &CKovGUI::selectGroup);
+}
+
+// An empty menu is not shown; a chosen item's ID is its list index + 1.
+void CKovGUI::showMenu(juce::PopupMenu menu, void (CKovGUI::*pick)(int))
+{
     if (menu.getNumItems() == 0)
         return;
     juce::Component::SafePointer<CKovGUI> self(this);
-    menu.showMenuAsync({}, [self](int chosen) {
+    menu.showMenuAsync({}, [self, pick](int chosen) {
         if (self != nullptr && chosen > 0)
-            self->selectGroup(chosen - 1);
+            (self.getComponent()->*pick)(chosen - 1);
     });
+}
+
+void CKovGUI::loadListedInstrument(int index)
+{
+    owner.loadInstrument(index, {}, {}, false);
 }
 
 void CKovGUI::selectGroup(int index)

@@ -49,15 +49,15 @@ inline float lfoPitchFactor(const MInstrumentSettings& s, float lfoValue)
     return codeIs(s.lfoTarget, LfoTarget::pitch) ? semitonesToRatio(lfoValue * s.lfoDepth) : 1.0f;
 }
 
-// A voice's position increment from its base ratio (note, tuning and rates),
-// the bend ratio, its glide ratio and, when the LFO is on pitch, the LFO's
-// pitch factor.
 // The increment at a pitch ratio over the base ratio.
 inline double basePitchIncrement(double baseRatio, float ratio)
 {
     return static_cast<double>(static_cast<float>(baseRatio) * ratio);
 }
 
+// A voice's position increment from its base ratio (note, tuning and rates),
+// the bend ratio, its glide ratio and, when the LFO is on pitch, the LFO's
+// pitch factor.
 inline double pitchIncrement(double baseRatio, float bendRatio, float glide, bool lfoOnPitch, float lfoFactor)
 {
     float ratio = bendRatio * glide;
