@@ -3,13 +3,16 @@
 
 #include "editor/PlatformFileChooser.h"
 #include "engine/files/SamplePath.h"
+#include "platform/FolderIdentity.h"
 #include "plugin/MessageThreadHandOff.h"
+
+#include <set>
 
 namespace {
 
 // The engine's answer buffer: at most this many bytes, then the NUL.
 constexpr int kAnswerBytes = 512;
-// Deeper folder trees are not walked further (and cannot exhaust the stack).
+// How many folders below a search root the search goes.
 constexpr int kMaxFolderDepth = 64;
 constexpr const char* kChooserTitle = "Locate Sample Folder for ";
 
@@ -18,21 +21,35 @@ bool sameFileName(const juce::String& a, const juce::String& b)
     return juce::File::areFileNamesCaseSensitive() ? a == b : a.equalsIgnoreCase(b);
 }
 
+// The real folders one search has entered, whichever path or link led there.
+using VisitedFolders = std::set<platform::FolderIdentity>;
+
+// True the first time a search reaches this real folder; a folder whose
+// identity cannot be read is never entered, so that no loop can hide in it.
+bool firstVisit(const juce::File& folder, VisitedFolders& visited)
+{
+    platform::FolderIdentity identity;
+    return platform::folderIdentity(folder.getFullPathName().toStdString(), identity)
+           && visited.insert(identity).second;
+}
+
 // Depth first, in directory order, a folder's entries before the next
 // sibling: the first match is the one a full collection would list first.
-juce::File findUnder(const juce::File& folder, const juce::String& fileName, int depth, const std::atomic<bool>& abandon)
+// Linked folders are followed (a sample library often lives on another disk
+// and is linked in), each real folder once, so that links leading back to
+// an ancestor or to each other end the walk instead of repeating it.
+juce::File findUnder(const juce::File& folder, const juce::String& fileName, int depth, VisitedFolders& visited,
+                     const std::atomic<bool>& abandon)
 {
-    if (depth > kMaxFolderDepth)
-        return {};
     for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories)) {
         if (abandon.load())
             return {};
         const juce::File child = entry.getFile();
         if (entry.isDirectory()) {
-            // A linked folder can lead back to its own ancestors.
-            if (child.isSymbolicLink())
+            // Deeper folder trees are not walked further (and cannot exhaust the stack).
+            if (depth >= kMaxFolderDepth || !firstVisit(child, visited))
                 continue;
-            const juce::File found = findUnder(child, fileName, depth + 1, abandon);
+            const juce::File found = findUnder(child, fileName, depth + 1, visited, abandon);
             if (found != juce::File())
                 return found;
         } else if (sameFileName(child.getFileName(), fileName)) {
@@ -75,11 +92,12 @@ juce::String CKov::findFileInSearchPath(const juce::String& searchPath, const ju
     if (fileName.isEmpty())
         return {};
     const juce::FileSearchPath folders(searchPath);
+    VisitedFolders visited;
     for (int i = 0; i < folders.getNumPaths(); ++i) {
         const juce::File folder = folders[i];
-        if (!folder.isDirectory())
+        if (!folder.isDirectory() || !firstVisit(folder, visited))
             continue;
-        const juce::File found = findUnder(folder, fileName, 0, shuttingDown);
+        const juce::File found = findUnder(folder, fileName, 0, visited, shuttingDown);
         if (found != juce::File())
             return found.getFullPathName();
     }

@@ -1,3 +1,4 @@
+#include "platform/FolderIdentity.h"
 #include "platform/MillisecondClock.h"
 #include "platform/ModulePath.h"
 #include "platform/OpenStreamLimit.h"
@@ -59,6 +60,35 @@ TEST(Utf8File, SeeksAndTellsPastFourGigabytesInASparseFile)
     ASSERT_TRUE(platform::seekFile(file, beyond4GiB, SEEK_SET));
     EXPECT_EQ(platform::tellFile(file), beyond4GiB);
     std::fclose(file);
+    fs::remove_all(folder);
+}
+
+TEST(FolderIdentity, IsTheSameForEveryPathToAFolderAndDiffersBetweenFolders)
+{
+    const auto folder = makeTempFolder();
+    fs::create_directories(folder / u8"\u00e9t\u00e9" / "sub");
+    fs::create_directories(folder / "other");
+    std::ofstream(folder / "file.wav") << "x";
+
+    platform::FolderIdentity direct, roundabout, other;
+    ASSERT_TRUE(platform::folderIdentity((folder / u8"\u00e9t\u00e9").u8string(), direct));
+    ASSERT_TRUE(platform::folderIdentity((folder / u8"\u00e9t\u00e9" / "sub" / "..").u8string(), roundabout));
+    ASSERT_TRUE(platform::folderIdentity((folder / "other").u8string(), other));
+    EXPECT_EQ(direct, roundabout);
+    EXPECT_FALSE(direct == other);
+    EXPECT_TRUE(direct < other || other < direct);
+#ifndef _WIN32
+    platform::FolderIdentity linked;
+    fs::create_directory_symlink(folder / "other", folder / "link");
+    ASSERT_TRUE(platform::folderIdentity((folder / "link").u8string(), linked));
+    EXPECT_EQ(linked, other);
+#endif
+
+    platform::FolderIdentity untouched { 7, 9 };
+    for (const fs::path& notAFolder : { folder / "file.wav", folder / "missing", fs::path() })
+        EXPECT_FALSE(platform::folderIdentity(notAFolder.u8string(), untouched)) << notAFolder.u8string();
+    EXPECT_FALSE(platform::folderIdentity(std::string("a\0b", 3), untouched));
+    EXPECT_EQ(untouched, (platform::FolderIdentity { 7, 9 }));
     fs::remove_all(folder);
 }
 

@@ -25,6 +25,15 @@ protected:
         return file;
     }
 
+    // A symbolic link at `where` to the folder `target`, both below home.
+    void link(const juce::String& target, const juce::String& where) const
+    {
+        const juce::File place = home().getChildFile(where);
+        place.getParentDirectory().createDirectory();
+        ASSERT_EQ(symlink(home().getChildFile(target).getFullPathName().toRawUTF8(), place.getFullPathName().toRawUTF8()), 0)
+            << where;
+    }
+
     // As the loader does: off the message thread, which stays free for the chooser.
     static juce::String locate(CKov& processor, const juce::String& missingPath)
     {
@@ -112,13 +121,37 @@ TEST_F(CKovMissingSamples, WindowsAuthoredPathsSplitOnBothSeparatorsAndDrivePath
     EXPECT_EQ(locate(processor, "D:\\Old Samples\\tone.wav"), sample.getFullPathName());
 }
 
-TEST_F(CKovMissingSamples, LinkedFolderLoopsAreNotFollowed)
+TEST_F(CKovMissingSamples, ALibraryLinkedInFromElsewhereIsSearchedUnderTheSamplesFolderAndUnderTheRoot)
 {
-    touch("Loop/inner/file.txt");
-    ASSERT_EQ(symlink(home().getChildFile("Loop").getFullPathName().toRawUTF8(),
-                      home().getChildFile("Loop/inner/back").getFullPathName().toRawUTF8()), 0);
+    // The library's real folder lies outside both searched trees, as on another disk.
+    touch("OtherDisk/Strings/sub/violin.wav");
+    touch("OtherDisk/Brass/horn.wav");
+    link("OtherDisk/Strings", "Samples/Strings");
+    link("OtherDisk/Brass", "Library/linked/Brass");
     CKov processor;
-    EXPECT_EQ(processor.findFileInSearchPath(home().getChildFile("Loop").getFullPathName(), "absent.wav"), "");
+    processor.getSettings().setValue(CKov::kMissingFolderKey, home().getChildFile("Library").getFullPathName());
+    FakeFolderChooser chooser;
+    processor.setFolderChooser(chooser.function());
+    EXPECT_EQ(locate(processor, home().getChildFile("Samples/violin.wav").getFullPathName()),
+              home().getChildFile("Samples/Strings/sub/violin.wav").getFullPathName());
+    EXPECT_EQ(locate(processor, "/gone/horn.wav"), home().getChildFile("Library/linked/Brass/horn.wav").getFullPathName());
+    EXPECT_TRUE(chooser.titles.isEmpty());
+}
+
+TEST_F(CKovMissingSamples, LinkedLoopsEndTheSearchAndTheFoldersBeyondThemAreStillSearched)
+{
+    // Two links back to the root in one folder and two folders linked to each
+    // other: a walk that re-entered folders would branch without end.
+    touch("Loop/a/file.txt");
+    link("Loop", "Loop/a/up");
+    link("Loop", "Loop/a/up-again");
+    link("Loop/b", "Loop/a/sideways");
+    link("Loop/a", "Loop/b/sideways");
+    const juce::File beyond = touch("Loop/c/beyond.wav");
+    CKov processor;
+    const juce::String loop = home().getChildFile("Loop").getFullPathName();
+    EXPECT_EQ(processor.findFileInSearchPath(loop, "absent.wav"), "");
+    EXPECT_EQ(processor.findFileInSearchPath(loop, "beyond.wav"), beyond.getFullPathName());
 }
 
 TEST_F(CKovMissingSamples, AFoundPathTooLongForTheEnginesAnswerIsNoAnswer)
