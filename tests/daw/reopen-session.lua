@@ -19,7 +19,7 @@ local kCalm, kQuick = "Calm", "Quick"
 local kPluginName = "Quallow"
 local kSampleRate = 48000
 -- Seconds for the instrument loads that follow a program change or a
--- restore to end; the test instruments load in milliseconds.
+-- restore to end; the test instruments load in well under one.
 local kSettleSeconds = 3
 -- Host values are normalised (0..1) floats.
 local kValueTolerance = 0.002
@@ -27,6 +27,8 @@ local kLevelToleranceDb = 0.5
 -- The moved settings must change the played level by at least this much, or
 -- the level check could not tell a reopen that lost them.
 local kAudibleChangeDb = 3
+-- Quieter than this is no sound (the test tones play near -20 dBFS).
+local kSilenceDb = -80
 
 -- What the user moves, as normalised host values.
 local kMoves = {
@@ -166,6 +168,9 @@ local function create()
   local level = playedLevels(calm, calmInsert)
   print(string.format("%s: played level (dBFS, left/right) with the program's own settings %.1f / %.1f, with the moved ones %.1f / %.1f",
                       kCalm, own[1], own[2], level[1], level[2]))
+  if not (math.min(own[1], own[2], level[1], level[2]) > kSilenceDb) then
+    fail("the plug-in plays nothing on " .. kCalm)
+  end
   if math.max(math.abs(level[1] - own[1]), math.abs(level[2] - own[2])) < kAudibleChangeDb then
     fail("the moved settings hardly change the played level; the test could not see them lost")
   end
