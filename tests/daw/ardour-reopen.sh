@@ -38,8 +38,9 @@ instruments=$VST3_PATH/KovWin.instruments
 mkdir -p "$HOME" "$instruments"
 cp -r "$bundle" "$VST3_PATH/"
 
-# Two programs. The second, the one chosen, holds a long sample, so that its
-# load lasts long enough for changes to arrive while it runs.
+# Two programs whose tones differ by 12 dB, so that the played level also
+# tells which one plays. The second, the one chosen, holds a long sample, so
+# that its load lasts long enough for changes to arrive while it runs.
 ardour7-lua "$here/write-tone.lua" "$work/short.wav" 440 0.5 2 >/dev/null
 ardour7-lua "$here/write-tone.lua" "$work/long.wav" 440 0.125 60 >/dev/null
 "$writer" --out "$instruments/1 Alpha.tak" --name Alpha --author KovWin --embedded --zone "$work/short.wav:69:0:127"
