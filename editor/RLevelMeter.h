@@ -34,6 +34,8 @@ public:
     float getLevel() const { return levelDb; }
     float getMinimum() const { return minimumDb; }
     float getMaximum() const { return maximumDb; }
+    // Fallen below its floor: decay leaves it there.
+    bool isAtRest() const { return !(levelDb >= minimumDb); }
     bool isFadeMode() const { return fadeMode; }
     bool isHorizontal() const { return horizontal; }
     const juce::Image& getImage() const { return image; }
