@@ -9,6 +9,7 @@
 #include "tools/snapshot/PanelSnapshot.h"
 
 #include <cstdlib>
+#include <ostream>
 
 namespace {
 
@@ -38,6 +39,11 @@ struct SnapshotCase {
     bool demo;
     const char* layout;
 };
+
+void PrintTo(const SnapshotCase& snapshotCase, std::ostream* out)
+{
+    *out << snapshotCase.name;
+}
 
 class EditorSnapshot : public CKovGUITest, public testing::WithParamInterface<SnapshotCase> {};
 
