@@ -36,7 +36,6 @@ public:
     float getMaximum() const { return maximumDb; }
     // Fallen below its floor: decay leaves it there.
     bool isAtRest() const { return !(levelDb >= minimumDb); }
-    bool isFadeMode() const { return fadeMode; }
     bool isHorizontal() const { return horizontal; }
     const juce::Image& getImage() const { return image; }
 
