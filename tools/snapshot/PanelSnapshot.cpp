@@ -4,6 +4,7 @@
 #include "editor/window/CKovGUI.h"
 #include "plugin/CKov.h"
 
+#include <functional>
 #include <memory>
 
 namespace juce {
