@@ -17,8 +17,6 @@ public:
     void setNumFrames(int n);
 
     int getNumFrames() const { return numFrames; }
-    int getFrameWidth() const { return frameWidth; }
-    int getFrameHeight() const { return frameHeight; }
     bool isVerticalStrip() const { return verticalStrip; }
 
     // The picture shown for the slider's current value. The last picture

@@ -19,7 +19,6 @@ public:
     }
 
     bool has(std::size_t n) const { return n <= size - pos; }
-    bool atEnd() const { return pos >= size; }
     std::size_t position() const { return pos; }
 
     bool skip(std::size_t n)

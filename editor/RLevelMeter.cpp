@@ -62,7 +62,7 @@ void RLevelMeter::setLevelFromGain(float gain)
 
 void RLevelMeter::decay()
 {
-    if (levelDb >= minimumDb)
+    if (!isAtRest())
     {
         levelDb -= kDecayStepDb;
         repaint();

@@ -34,7 +34,8 @@ public:
     float getLevel() const { return levelDb; }
     float getMinimum() const { return minimumDb; }
     float getMaximum() const { return maximumDb; }
-    bool isFadeMode() const { return fadeMode; }
+    // Fallen below its floor: decay leaves it there.
+    bool isAtRest() const { return !(levelDb >= minimumDb); }
     bool isHorizontal() const { return horizontal; }
     const juce::Image& getImage() const { return image; }
 

@@ -12,11 +12,12 @@
 class CKovEditorLink {
 public:
     // Audio thread, while the processor holds its editor lock: no locks of
-    // the editor's own beyond the keyboard state's, no waiting.
+    // the editor's own, no waiting, no allocation.
     virtual bool isShowingHostNotes() const = 0;
-    // Shows a host note, controller or pitch bend (time-stamped with its
-    // sample position) on the on-screen keyboard and posts it to the
-    // message thread for the note buttons and knobs.
+    // Queues a host note, controller or pitch bend (time-stamped with its
+    // sample position) in a fixed queue; the editor shows it on the message
+    // thread at its meters' next tick (on-screen keyboard, note buttons,
+    // knobs). A full queue drops it from the display only.
     virtual void reflectHostMidi(const juce::MidiMessage& message) = 0;
 
     // Any thread: asks for an asynchronous refresh of the controls.

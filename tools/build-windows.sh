@@ -16,14 +16,15 @@ deps="$build/deps"
 prefix="$deps/prefix"
 jobs="${KOVWIN_JOBS:-$(nproc)}"
 toolchain="$root/cmake/toolchain-mingw64.cmake"
+source "$root/tools/apt-get-waiting.sh"
 
 SUDO=""
 if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || ! command -v wine >/dev/null \
     || ! dpkg -s libz-mingw-w64-dev dpkg-dev googletest >/dev/null 2>&1; then
-    $SUDO apt-get update -qq
-    $SUDO apt-get install -y -qq --no-install-recommends \
+    apt_get update -qq
+    apt_get install -y -qq --no-install-recommends \
         g++-mingw-w64-x86-64 wine wine64 libz-mingw-w64-dev xvfb xauth dpkg-dev googletest >/dev/null
 fi
 

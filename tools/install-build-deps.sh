@@ -2,11 +2,12 @@
 # Installs the Debian packages KovWin's build and tests need (clang and its
 # runtime libraries, libFuzzer among them, for the fuzz targets).
 set -euo pipefail
+source "$(dirname "$0")/apt-get-waiting.sh"
 SUDO=""
 if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends \
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends \
     juce-modules-source juce-tools cmake ninja-build g++ clang libclang-rt-dev pkg-config ccache \
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth \
     libflac-dev libvorbis-dev libogg-dev libfreetype-dev libfontconfig1-dev \

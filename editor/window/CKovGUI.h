@@ -15,8 +15,9 @@
 
 class CKov;
 
-// One MIDI message carried to the editor's message thread: a host note,
-// controller or bend, or the note of a momentary note button.
+// The note-on or note-off of a momentary note button, delivered at the
+// message thread's next turn to show on the panel's other controls of that
+// note. (Host MIDI reaches the editor through its HostMidiFifo instead.)
 class CNoteButtonMessage : public juce::Message {
 public:
     explicit CNoteButtonMessage(const juce::MidiMessage& m) : message(m) {}

@@ -15,8 +15,9 @@
 //
 // With at most kSlots - 2 writers publishing at the same moment a writer
 // always finds a free slot at once; past that it yields until one frees.
-// The engine has three writer threads (message, loader, audio), so the
-// reader (the audio thread) never waits and never allocates.
+// The reader never waits and never allocates. The effects chain publishes
+// from the render and from the host's preparation call, which never overlap,
+// so its writer on the audio thread never yields either.
 template <typename T, int kSlots = 8>
 class MLatestValueMailbox {
     static_assert(std::is_trivially_copyable_v<T>, "slots are copied while other threads run");

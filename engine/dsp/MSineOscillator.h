@@ -33,7 +33,6 @@ public:
     float frequency() const { return frequencyHz; }
     float sampleRate() const { return rate; }
     float phaseRadians() const { return phase; }
-    float phaseIncrement() const { return increment; }
 
 private:
     // Ends for any increment: one subtraction in normal use, a remainder for

@@ -20,9 +20,12 @@ struct MInstrumentSettings;
 // speaker cabinet, stereo delay, chorus, reverb, each switched by the
 // settings.
 //
-// Threads: setParameters and setTempo may run on any thread (message,
-// loader, audio) while the audio thread runs process. setParameters derives
-// a complete parameter snapshot and hands it over through a lock-free
+// Threads: setParameters and setTempo are safe on any thread while the
+// audio thread runs process. The engine calls them from its render (a
+// settings change is derived at the start of the next block, a tempo change
+// in it) and from the host's preparation call (a new rate, on the host's
+// thread or the loader's, while no block renders). setParameters derives a
+// complete parameter snapshot and hands it over through a lock-free
 // mailbox; process picks up the latest snapshot at its start and applies it
 // to the stages. Ramps, filter states and designs are touched only by the
 // audio thread. prepare and reset run in the host's preparation call, never
@@ -91,7 +94,6 @@ public:
     const MAmpCabinet& ampCabinet(AmpCabinetRole role) const { return ampCabinets[role]; }
     const MStereoDelay& delayStage() const { return delay; }
     const MChorus& chorusStage() const { return chorus; }
-    const juce::Reverb& reverbStage() const { return reverb; }
 
 private:
     bool anyStageOn() const { return ampOn || cabinetOn || delayOn || chorusOn || reverbOn; }

@@ -56,12 +56,9 @@ public:
     // target. No allocation.
     void reset() noexcept;
 
-    // Frames each line holds.
-    int lineFrames() const { return capacity; }
     int lengthLeft() const { return left.length; }
     int lengthRight() const { return right.length; }
     float timeLeft() const { return left.time; }
-    float timeRight() const { return right.time; }
     float feedbackAmount() const { return feedback; }
     float mixTarget() const { return mix.getTargetValue(); }
     const MDelayBiquad& lowPassFilter(int channel) const { return channel == 0 ? left.lowPass : right.lowPass; }

@@ -81,8 +81,6 @@ public:
     // cursor, before the zones they may name are deleted.
     void dropStream();
 
-    std::int32_t streamBufferFrames() const { return frames; }
-    bool holdsInt16() const { return int16Buffers; }
     int streamBufferChannels() const { return bufferChannels; }
     int currentStreamBuffer() const { return currentBuffer; }
     int pendingRequests() const { return requests.pending(); }

@@ -1,26 +1,93 @@
 #include "tools/snapshot/PanelSnapshot.h"
 
-#include "editor/CPlayerGUI.h"
-#include "editor/ControlModel.h"
+#include "editor/RLevelMeterDriver.h"
+#include "editor/window/CKovGUI.h"
+#include "plugin/CKov.h"
+
+#include <functional>
+#include <memory>
+
+namespace juce {
+// JUCE's own single-message dispatch (its modal loops are compiled out here).
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}
 
 namespace kovwin::snapshot {
 
-juce::Image renderPanel(MInstrument& engine, juce::StringArray& problems)
+namespace {
+
+// A load that never ends (it cannot: missing samples are not asked for) is
+// reported instead of waited for without end.
+constexpr juce::uint32 kLoadTimeoutMs = 300000;
+// The meters fall one step per driver tick, from full scale to the floor a
+// layout gives them; a floor further down than a minute of ticks is drawn
+// where it has fallen by then.
+constexpr int kMostRestTicks = 60000 / RLevelMeterDriver::kTickMs;
+
+bool deliverMessagesUntil(const std::function<bool()>& done)
 {
-    CPlayerGUI panel(&engine, CPlayerListeners {});
-    panel.showAlert = [&problems](const juce::String& title, const juce::String& text) {
+    const auto end = juce::Time::getMillisecondCounter() + kLoadTimeoutMs;
+    while (!done()) {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::sleep(1);
+    }
+    return true;
+}
+
+// The meters as the driver leaves them after a moment of silence, without
+// waiting for its clock.
+void bringMetersToRest(CPlayerGUI& panel)
+{
+    for (int tick = 0; tick < kMostRestTicks && !metersAtRest(panel); ++tick)
+        for (auto* meter : panel.meters)
+            meter->decay();
+}
+
+} // namespace
+
+bool metersAtRest(const CPlayerGUI& panel)
+{
+    for (const auto* meter : panel.meters)
+        if (!meter->isAtRest())
+            return false;
+    return true;
+}
+
+juce::Image renderEditor(const juce::File& instrument, juce::StringArray& problems)
+{
+    auto processor = std::make_unique<CKov>();
+    processor->setFolderChooser([](const juce::String&, const juce::File&, std::function<void(const juce::File&)> answer) {
+        answer({});
+    });
+    // Opened before the load, so that the load's alerts reach the handler
+    // (an editor opened on a loaded instrument builds its panel in its
+    // constructor, before a handler can be set).
+    std::unique_ptr<juce::AudioProcessorEditor> created(processor->createEditor());
+    auto* editor = dynamic_cast<CKovGUI*>(created.get());
+    if (editor == nullptr)
+        return {};
+    editor->alertHandler = [&problems](const juce::String& title, const juce::String& text) {
         problems.add(title + ": " + text);
     };
-    panel.loadLayout();
-    // The instrument and group names, as the editor's refresh shows them.
-    for (auto* label : panel.labels) {
-        juce::String text;
-        if (controls::getLabelText(engine, label->getProperties()["2"], text))
-            label->setText(text, juce::dontSendNotification);
-    }
-    if (panel.getWidth() <= 0 || panel.getHeight() <= 0)
+
+    const auto path = instrument.getFullPathName();
+    processor->loadInstrument(-1, path, {}, false);
+    // A load job ends only after the editor has been told on this thread.
+    const bool ended = deliverMessagesUntil([&processor] {
+        return !processor->isLoadingInstrument() && !processor->hasLoaderJobs();
+    });
+    if (!ended) {
+        problems.add("the load of " + path + " did not end");
         return {};
-    return panel.createComponentSnapshot(panel.getLocalBounds(), true, 1.0f);
+    }
+    if (!processor->didLastLoadSucceed() || processor->getLoadedInstrumentPath() != path)
+        return {};
+
+    if (auto* panel = editor->getPlayerPanel())
+        bringMetersToRest(*panel);
+    return editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
 }
 
 } // namespace kovwin::snapshot

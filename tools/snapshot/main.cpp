@@ -1,11 +1,32 @@
-// kovwin-snapshot INSTRUMENT.tak OUT.png: renders the instrument's player
-// panel without a display.
-#include "engine/instrument/MInstrument.h"
+// kovwin-snapshot INSTRUMENT.tak OUT.png: draws the plug-in's editor for the
+// instrument without a display.
 #include "tools/snapshot/PanelSnapshot.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
 #include <iostream>
+
+namespace {
+
+// The processor reads its settings and instrument library from the home
+// folder. An empty one for the tool's run keeps the user's library and
+// settings out of the picture and untouched.
+class ScopedEmptyHome {
+public:
+    ScopedEmptyHome()
+    {
+        folder.createDirectory();
+        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~ScopedEmptyHome() { folder.deleteRecursively(false); }
+
+private:
+    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getChildFile("kovwin-snapshot-" + juce::Uuid().toString());
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -13,21 +34,21 @@ int main(int argc, char** argv)
         std::cerr << "usage: kovwin-snapshot INSTRUMENT.tak OUT.png\n";
         return 2;
     }
+    // Relative paths are the caller's, read before HOME changes.
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const juce::File instrument = cwd.getChildFile(juce::String::fromUTF8(argv[1]));
+    const juce::File out = cwd.getChildFile(juce::String::fromUTF8(argv[2]));
+
+    const ScopedEmptyHome home;
     juce::ScopedJuceInitialiser_GUI gui;
-    MInstrument engine;
-    if (!engine.loadFromFile(argv[1])) {
-        std::cerr << "cannot load " << argv[1] << ": " << engine.lastLoadFailure().describe() << "\n";
-        return 1;
-    }
     juce::StringArray problems;
-    const auto image = kovwin::snapshot::renderPanel(engine, problems);
+    const auto image = kovwin::snapshot::renderEditor(instrument, problems);
     for (const auto& problem : problems)
         std::cerr << problem << "\n";
     if (!image.isValid()) {
-        std::cerr << "the layout gives the panel no size\n";
+        std::cerr << "cannot load " << argv[1] << "\n";
         return 1;
     }
-    const juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[2]));
     out.deleteFile();
     juce::FileOutputStream stream(out);
     if (!stream.openedOk() || !juce::PNGImageFormat().writeImageToStream(image, stream)) {
