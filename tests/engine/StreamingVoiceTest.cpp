@@ -270,16 +270,21 @@ TEST(StreamingVoice, AStartedVoicesFillRequestIsServedByTheStreamingThread)
 
 TEST(StreamingVoice, AThousandStartsInOneBlockAreAllServedDespiteTheSemaphoreMaximum)
 {
+    // Two engines with the largest pools: more starts at once than the
+    // semaphore counts.
     test::ScratchFolder folder("thousand");
     OneZone z;
     z.sample = periodicRamp(500, 1, 44100, 50);
-    z.polyphony = 1000;
-    auto instrument = loadInstrument(folder, oneZoneInstrument(z, true), "many.tak");
-    ASSERT_EQ(instrument->voiceSlots().size(), 1000u);
-    for (MVoice* voice : instrument->voiceSlots())
-        ASSERT_TRUE(voice->startNote(firstZone(*instrument), 60, 127, 0));
-    for (MVoice* voice : instrument->voiceSlots())
-        ASSERT_TRUE(eventually([&] { return static_cast<MDSVoice*>(voice)->pendingRequests() == 0; }));
+    z.polyphony = MInstrument::kMaxPolyphony;
+    auto first = loadInstrument(folder, oneZoneInstrument(z, true), "first.tak");
+    auto second = loadInstrument(folder, oneZoneInstrument(z, true), "second.tak");
+    ASSERT_GT(first->voiceSlots().size() + second->voiceSlots().size(), 1000u);
+    for (auto* instrument : { first.get(), second.get() })
+        for (MVoice* voice : instrument->voiceSlots())
+            ASSERT_TRUE(voice->startNote(firstZone(*instrument), 60, 127, 0));
+    for (auto* instrument : { first.get(), second.get() })
+        for (MVoice* voice : instrument->voiceSlots())
+            ASSERT_TRUE(eventually([&] { return static_cast<MDSVoice*>(voice)->pendingRequests() == 0; }));
 }
 
 TEST(StreamingVoice, EnginesShareOneStreamingThreadThatTheLastOneStops)
