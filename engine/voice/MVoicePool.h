@@ -20,7 +20,7 @@ public:
     // file asks for, far more than any real instrument sounds at once: each
     // voice is a fixed allocation (a streaming voice's two buffers are
     // written when the pool is built), and the render visits every slot.
-    static constexpr std::int32_t kMaxPolyphony = 512;
+    static constexpr std::int32_t kMaxPolyphony = 256;
 
     // The layout create() builds the voices in.
     struct Format {

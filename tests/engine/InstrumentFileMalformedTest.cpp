@@ -93,7 +93,7 @@ TEST(InstrumentFileMalformed, StoredPoolValuesOutsideWhatTheEngineCanUseAreBound
         // The preload in use is no longer than the zone's 64 frames (and
         // the two silent ones past them) can use.
         { 3, INT_MAX, 3, 66 },
-        { 300, 44100, 300, 66 },
+        { 200, 44100, 200, 66 },
         { 3, 50, 3, 50 },
     };
     test::ScratchFolder folder("pool");

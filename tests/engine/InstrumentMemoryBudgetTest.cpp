@@ -103,7 +103,7 @@ TEST(InstrumentMemoryBudget, SmallFilesThatAskForMuchLoadInsideTheBudgetOrFailWh
         return spec;
     };
     // Streaming, the largest pool, looped mono zones of one second: the
-    // voices' buffers alone are 512 × 2 × 44,102 mono int16 frames (86 MB).
+    // voices' buffers alone are 256 × 2 × 44,102 mono int16 frames (43 MB).
     auto largePool = [](const test::ScratchFolder& folder) {
         EXPECT_TRUE(writer::writeWav(folder.file("loop.wav"), writer::makeRamp(44100, 1)));
         InstrumentSpec spec;
@@ -149,7 +149,7 @@ TEST(InstrumentMemoryBudget, SmallFilesThatAskForMuchLoadInsideTheBudgetOrFailWh
         { "one-frame WAV, longest preload", oneFrameStreaming, 16 * kMegabyte, Reason::none, 200 },
         { "one 8-bit WAV, many zones", sharedWav, 16 * kMegabyte, Reason::none, 200 },
         { "many zones, budget below their records", sharedWav, 100 * zoneBytes, Reason::overMemoryBudget, 0, 200 * zoneBytes },
-        { "large streaming pool", largePool, 64 * kMegabyte, Reason::overMemoryBudget, 0, 512ull * 2 * 44102 * 2 },
+        { "large streaming pool", largePool, 32 * kMegabyte, Reason::overMemoryBudget, 0, 256ull * 2 * 44102 * 2 },
         { "striped zone map", striped, 64 * kMegabyte, Reason::none, 556 },
         { "block format differs from the instrument's", mismatch, 64 * kMegabyte, Reason::sampleFormatMismatch, 0 },
     };
@@ -248,7 +248,7 @@ TEST(InstrumentMemoryBudget, ATinyFileAskingForHugePoolAndPreloadGetsTheClampedP
     EXPECT_EQ(instrument.settings().storedPreloadFrames, INT32_MAX);
     for (const MDSVoice* voice : instrument.streamingVoices())
         ASSERT_EQ(voice->streamBufferFrames(), 44100 + 2);
-    EXPECT_LT(instrument.heldMemoryBytes(), 100 * kMegabyte);
+    EXPECT_LT(instrument.heldMemoryBytes(), 50 * kMegabyte);
 
     test::sendMidi(instrument, 0x90, 60, 100);
     float peak = 0.0f;
