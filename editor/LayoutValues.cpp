@@ -1,5 +1,7 @@
 #include "editor/LayoutValues.h"
 
+#include "editor/DecimalText.h"
+
 #include <cmath>
 #include <limits>
 
@@ -44,9 +46,9 @@ int readInteger(const juce::String& text)
 
 double readDecimal(const juce::String& text)
 {
-    // JUCE 7 reads "nan" as a number; a NaN font height would pass JUCE's
-    // limits, so it counts as unreadable (0) like any other non-number.
-    const double value = text.getDoubleValue();
+    // "nan" reads as a number; a NaN font height would pass JUCE's limits,
+    // so it counts as unreadable (0) like any other non-number.
+    const double value = readDecimalText(text.getCharPointer());
     return std::isnan(value) ? 0.0 : value;
 }
 

@@ -3,6 +3,7 @@
 #include "editor/CLookAndFeel.h"
 #include "engine/instrument/MInstrument.h"
 #include "engine/instrument/TakDelegate.h"
+#include "plugin/CKovBypass.h"
 #include "plugin/CKovEditorLink.h"
 #include "plugin/CKovParameters.h"
 #include "plugin/Lifeline.h"
@@ -66,6 +67,9 @@ public:
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
     void reset() override;
+    // The processor's own bypass (see CKovBypass); not one of the host
+    // parameters the processor lists.
+    juce::AudioProcessorParameter* getBypassParameter() const override { return bypass.get(); }
 
     // Editor.
     juce::AudioProcessorEditor* createEditor() override;
@@ -272,6 +276,7 @@ private:
     kovwin::RebuildGate rebuildGate;
     // In host order; owned by the framework's parameter tree.
     std::vector<CKovEngineBound*> hostParameters;
+    const std::unique_ptr<CKovBypass> bypass = std::make_unique<CKovBypass>();
 
     std::shared_ptr<kovwin::Lifeline<CKov>> lifeline;
     // Declared last: destroyed first, before anything its jobs touch.

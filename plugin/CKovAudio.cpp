@@ -24,6 +24,8 @@ bool isMirroredToEditor(int status)
 // lock-free queue).
 void CKov::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    if (bypass->bypassBlock(buffer))
+        return;
     juce::ScopedNoDenormals noDenormals;
     const int numSamples = buffer.getNumSamples();
     const int numChannels = std::min(buffer.getNumChannels(), kovwin::identity::numOutputChannels);

@@ -8,7 +8,7 @@ if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 apt_get update -qq
 apt_get install -y -qq --no-install-recommends \
-    juce-modules-source juce-tools cmake ninja-build g++ clang libclang-rt-dev pkg-config ccache \
+    juce-modules-source juce-tools cmake ninja-build g++ clang libclang-rt-dev pkg-config ccache patch \
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth \
     libflac-dev libvorbis-dev libogg-dev libfreetype-dev libfontconfig1-dev \
     libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev \

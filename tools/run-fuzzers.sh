@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target of a fuzz build tree (default build-fuzz) for
 # SECONDS each (default 60), on a fresh corpus copied from the seeds its seed
-# writer makes, with the target's dictionary where tests/fuzz has one. Runs
+# writer makes and from the inputs earlier runs found
+# (tests/fuzz/regressions/NAME/, kept so that a later run starts from them
+# rather than find them again by chance), with the target's dictionary where
+# tests/fuzz has one. Runs
 # as many targets at once as there are cores. Prints each target's run count;
 # fails when any target finds a crash, a leak or a timeout (the input is kept
 # in BUILD/fuzz-run/NAME/).
@@ -31,6 +34,7 @@ fuzz_one() {
     local name="$1" dir="$run/$1"
     mkdir -p "$dir/corpus"
     if [ -d "$run/seeds/$name" ]; then cp "$run/seeds/$name"/* "$dir/corpus/"; fi
+    if [ -d "tests/fuzz/regressions/$name" ]; then cp "tests/fuzz/regressions/$name"/* "$dir/corpus/"; fi
     local options=(-max_total_time="$seconds" -timeout=30 -print_final_stats=1 -artifact_prefix="$dir/")
     if [ -n "${dictionaries[$name]:-}" ]; then options+=(-dict="tests/fuzz/${dictionaries[$name]}"); fi
     if "$fuzz/kovwin_fuzz_$name" "${options[@]}" "$dir/corpus" >"$dir/log" 2>&1; then

@@ -74,4 +74,7 @@ void MInstrument::clear()
     image.reset();
     imageBytes = 0;
     info.clear();
+    // The instrument's samples and zones are gone; its pool goes with the
+    // next load or the engine.
+    memoryHold.releaseAll();
 }

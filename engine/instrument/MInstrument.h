@@ -17,6 +17,7 @@
 #include "engine/model/MActiveGroups.h"
 #include "engine/model/MGroup.h"
 #include "engine/model/MInstrumentContext.h"
+#include "engine/model/MMemoryBudget.h"
 #include "engine/settings/MInstrumentSettings.h"
 #include "engine/streaming/StreamServiceGate.h"
 #include "engine/instrument/MLoadFailure.h"
@@ -111,18 +112,20 @@ public:
     // unchanged), is not an instrument file of version 200 or later (the
     // instrument is left empty), or the delegate cancelled.
     //
-    // Every allocation of a load is counted against the memory budget first;
-    // an instrument that needs more fails as a whole (the instrument is left
-    // empty, as after any failure past the file's header), and so does one
-    // whose embedded block has another sample format than the instrument.
+    // Every allocation of a load is counted against the process's memory
+    // budget first (MMemoryBudget, shared by every engine of the process);
+    // an instrument that needs more than the other engines leave fails as a
+    // whole (the instrument is left empty, as after any failure past the
+    // file's header), and so does one whose embedded block has another
+    // sample format than the instrument. The engine holds what its
+    // instrument reserved until it is cleared.
     bool loadFromFile(const std::string& utf8Path);
     // [suspended] Why the last load returned false (reason none after a
     // successful load).
     const MLoadFailure& lastLoadFailure() const { return loadFailure; }
-    // [suspended] Bytes a load may allocate for its samples, preloads, zones
-    // and voices; 0 restores the default, half the machine's physical memory.
-    void setMemoryBudget(std::uint64_t bytes) { memoryBudget = bytes; }
-    std::uint64_t memoryBudgetBytes() const;
+    // [suspended] Bytes of the process's memory budget this engine's
+    // instrument holds.
+    std::uint64_t heldMemoryBytes() const { return memoryHold.bytes(); }
     // [suspended] Lays a saved player state over the loaded instrument: the
     // player's fields of `saved` (texts, stored pairs, streaming, polyphony,
     // reverb send, colour, clipping and reserved bytes keep the loaded
@@ -284,7 +287,9 @@ private:
     // The pool of an engine without zones: its voices' stream buffers are
     // the shortest, mono, since nothing can stream through them.
     MVoicePool::Format emptyInstrumentVoiceFormat() const;
-    std::uint64_t memoryBudget = 0; // 0: the default
+    // This engine's share of the process's memory budget: what the loaded
+    // instrument's samples, preloads, zones and voices reserved.
+    MMemoryBudget::Hold memoryHold;
     std::vector<std::unique_ptr<MGroup>> groups;
     MVoicePool voicePool;
     // Keeps the streaming thread out of the engine while it loads.

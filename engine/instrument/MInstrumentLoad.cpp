@@ -3,7 +3,6 @@
 
 #include "engine/files/SamplePath.h"
 #include "engine/files/TakFileInput.h"
-#include "platform/PhysicalMemory.h"
 #include "platform/Utf8File.h"
 
 #include <algorithm>
@@ -25,8 +24,6 @@ constexpr std::size_t kAnswerBytes = 512;
 // Embedded block format codes: the bytes per value.
 constexpr std::int32_t kBlockFormatInt16 = 2;
 constexpr std::int32_t kBlockFormatFloat = 4;
-// Budget when the machine's memory cannot be read.
-constexpr std::uint64_t kFallbackBudgetBytes = std::uint64_t{2} << 30;
 
 using FileHandle = std::unique_ptr<std::FILE, MInstrument::FileCloser>;
 
@@ -56,11 +53,11 @@ std::int64_t blockBytes(std::int64_t frames, std::int32_t channels, std::int32_t
 // after the file is open and the engine cleared).
 class InstrumentFileLoader {
 public:
-    InstrumentFileLoader(MInstrument& target, std::FILE* file, const std::string& path, std::uint64_t budgetBytes)
+    InstrumentFileLoader(MInstrument& target, std::FILE* file, const std::string& path)
         : instrument(target)
         , in(file)
         , instrumentPath(toStoredSeparators(path))
-        , samples(budgetBytes)
+        , samples(&target.memoryHold)
     {
     }
 
@@ -70,6 +67,9 @@ public:
 
     Result readHeaderFields(bool& embedded);
     void applyStoredPairs();
+    // After the zones: the preload in use (and so each stream buffer) is no
+    // longer than the longest zone can use.
+    void limitPreloadToZones();
     // After the zones: the voice pool, its stream buffers as wide as the
     // widest zone needs.
     void createVoicesForZones();
@@ -86,6 +86,8 @@ private:
     TakFileInput in;
     std::string instrumentPath;
     std::map<std::string, std::int64_t> blockPositions; // keyed on the stored bytes
+    // The longest preload any zone of the file can use, kept or not.
+    std::int64_t longestUsefulPreload = 0;
     // Zones naming the same sample share one decoded copy in memory mode.
     MSampleCache samples;
     int failedLookups = 0;
@@ -144,6 +146,19 @@ void InstrumentFileLoader::applyStoredPairs()
     // The old pool goes now; the new one is built once the zones say how
     // wide its stream buffers must be.
     instrument.deleteVoices();
+}
+
+void InstrumentFileLoader::limitPreloadToZones()
+{
+    MInstrumentSettings& s = instrument.instrumentSettings;
+    const auto frames = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(longestUsefulPreload, MDSVoice::kMinBufferFrames, s.preloadFrames));
+    if (frames == s.preloadFrames)
+        return;
+    s.preloadFrames = frames;
+    for (const auto& group : instrument.groups)
+        for (const auto& zone : group->zones)
+            zone->shortenPreload(frames);
 }
 
 void InstrumentFileLoader::createVoicesForZones()
@@ -277,6 +292,7 @@ void InstrumentFileLoader::addFittedZone(MGroup& group, std::unique_ptr<MZone> z
     const std::int64_t resume = in.position();
     zone->fitToSample();
     in.seek(resume);
+    longestUsefulPreload = std::max(longestUsefulPreload, zone->usefulPreloadFrames());
     // Over the budget the zone has been counted; keeping it would only grow
     // memory for a load that is going to fail.
     if (samples.overBudget())
@@ -305,14 +321,6 @@ void InstrumentFileLoader::askForMissingSample(MGroup& group, const std::string&
     }
     in.skip(sizeof(MZoneSettings));
     ++failedLookups;
-}
-
-std::uint64_t MInstrument::memoryBudgetBytes() const
-{
-    if (memoryBudget != 0)
-        return memoryBudget;
-    const std::uint64_t physical = platform::physicalMemoryBytes();
-    return physical != 0 ? physical / 2 : kFallbackBudgetBytes;
 }
 
 bool MInstrument::loadFromFile(const std::string& utf8Path)
@@ -344,7 +352,7 @@ bool MInstrument::loadFromFile(const std::string& utf8Path)
         clear();
         resetControllers();
 
-        InstrumentFileLoader loader(*this, file.get(), utf8Path, memoryBudgetBytes());
+        InstrumentFileLoader loader(*this, file.get(), utf8Path);
         bool embedded = false;
         if (loader.readHeaderFields(embedded) != InstrumentFileLoader::Result::complete) {
             loadFailure.reason = MLoadFailure::Reason::notAnInstrument;
@@ -360,10 +368,13 @@ bool MInstrument::loadFromFile(const std::string& utf8Path)
         const auto result = loader.readGroups(embedded);
         if (!embedded)
             file.reset();
+        loader.limitPreloadToZones();
         loader.createVoicesForZones();
         if (loader.memory().overBudget()) {
             loadFailure.bytesNeeded = loader.memory().neededBytes();
-            loadFailure.budgetBytes = loader.memory().budgetBytes();
+            loadFailure.budgetBytes = MMemoryBudget::limit();
+            const std::uint64_t everyone = MMemoryBudget::heldBytes();
+            loadFailure.heldByOthers = everyone - std::min(everyone, memoryHold.bytes());
             return leaveEmpty(MLoadFailure::Reason::overMemoryBudget);
         }
         if (result == InstrumentFileLoader::Result::formatMismatch)

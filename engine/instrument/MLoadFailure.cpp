@@ -18,6 +18,9 @@ std::string MLoadFailure::describe() const
 {
     switch (reason) {
     case Reason::overMemoryBudget:
+        if (heldByOthers != 0)
+            return "It needs " + megabytes(bytesNeeded) + " of memory; the limit is " + megabytes(budgetBytes)
+                + ", of which other loaded instruments hold " + megabytes(heldByOthers) + ".";
         return "It needs " + megabytes(bytesNeeded) + " of memory; the limit is " + megabytes(budgetBytes) + ".";
     case Reason::outOfMemory:
         return "There is not enough memory for it.";

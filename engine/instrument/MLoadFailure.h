@@ -10,7 +10,7 @@ struct MLoadFailure {
         cannotOpen,
         notAnInstrument,
         cancelled,
-        // The instrument needs more memory than the engine's budget.
+        // The instrument needs more memory than the process's budget leaves.
         overMemoryBudget,
         // An allocation failed inside the budget.
         outOfMemory,
@@ -19,9 +19,11 @@ struct MLoadFailure {
     };
 
     Reason reason = Reason::none;
-    // overMemoryBudget: what the whole instrument needs, and the budget.
+    // overMemoryBudget: what the whole instrument needs, the process's
+    // budget, and what the instruments of other engines held of it.
     std::uint64_t bytesNeeded = 0;
     std::uint64_t budgetBytes = 0;
+    std::uint64_t heldByOthers = 0;
 
     // A sentence for the user; empty when there is nothing to add to the
     // shell's own message.

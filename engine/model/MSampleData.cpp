@@ -39,7 +39,7 @@ void MSampleCache::store(const std::string& source, std::int64_t frames, int cha
 bool MSampleCache::reserve(std::uint64_t bytes)
 {
     needed = bytes > kUnlimited - needed ? kUnlimited : needed + bytes;
-    if (needed > budget)
+    if (!over && hold != nullptr && !hold->reserve(bytes))
         over = true;
     return !over;
 }
@@ -47,4 +47,6 @@ bool MSampleCache::reserve(std::uint64_t bytes)
 void MSampleCache::release(std::uint64_t bytes)
 {
     needed -= std::min(bytes, needed);
+    if (hold != nullptr)
+        hold->release(bytes);
 }

@@ -240,17 +240,33 @@ bool MZone::reserve(std::int64_t frames)
     return cache == nullptr || cache->reserve(bytesOf(frames));
 }
 
+std::int64_t MZone::usefulPreloadFrames() const
+{
+    if (reader == nullptr)
+        return 0;
+    // Past the sample's last frame the voice has stopped; the interpolation
+    // reads at most this many frames beyond it, and they are silent.
+    constexpr std::int64_t kSilentTail = 2;
+    const std::int64_t remaining = reader->frames() - std::min(asFrame(settings.start), reader->frames());
+    return remaining + kSilentTail;
+}
+
+void MZone::shortenPreload(std::int32_t frames)
+{
+    if (frames >= preloadFrames)
+        return;
+    preloadFrames = frames;
+    if (streaming && loaded && dataFrames() != preloadLength())
+        loadPreload();
+}
+
 std::int64_t MZone::preloadLength() const
 {
     const std::int64_t n = preloadFrames;
     const bool looping = settings.loopMode >= codeOf(LoopMode::loop) && settings.loopStart < settings.loopEnd;
     if (looping || reader == nullptr)
         return n;
-    // Past the sample's last frame the voice has stopped; the interpolation
-    // reads at most this many frames beyond it, and they are silent.
-    constexpr std::int64_t kSilentTail = 2;
-    const std::int64_t remaining = reader->frames() - std::min(asFrame(settings.start), reader->frames());
-    return std::clamp<std::int64_t>(remaining + kSilentTail, 1, n);
+    return std::clamp<std::int64_t>(usefulPreloadFrames(), 1, n);
 }
 
 bool MZone::loadPreload()

@@ -63,6 +63,15 @@ public:
     // as a whole rather than go on with zones missing).
     bool loadWhole();
     bool loadPreload();
+    // Frames of a preload this zone can use: its sample from the stored
+    // start to the end, plus the silent frames the interpolation reads past
+    // it. A longer preload (or stream buffer) only repeats the loop or holds
+    // silence. 0 without a sample.
+    std::int64_t usefulPreloadFrames() const;
+    // While the instrument loads: takes a shorter preload length (the
+    // instrument's, once every zone is known) and reloads the preload when
+    // its length changes.
+    void shortenPreload(std::int32_t frames);
     // Reads frames from the reader's current position into dst at value
     // index atFrame x channels; returns the frames delivered.
     std::int64_t readFrames(void* dst, std::int64_t frames, std::int64_t atFrame);

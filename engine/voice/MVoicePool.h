@@ -17,9 +17,10 @@
 class MVoicePool {
 public:
     // Voices in the pool are limited to this many whatever an instrument
-    // file asks for: each voice is a fixed allocation, and the render visits
-    // every slot on every sample.
-    static constexpr std::int32_t kMaxPolyphony = 4096;
+    // file asks for, far more than any real instrument sounds at once: each
+    // voice is a fixed allocation (a streaming voice's two buffers are
+    // written when the pool is built), and the render visits every slot.
+    static constexpr std::int32_t kMaxPolyphony = 256;
 
     // The layout create() builds the voices in.
     struct Format {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -74,11 +76,40 @@ TEST(LayoutValueForms, PairSplitsAtTheFirstComma)
     }
 }
 
-TEST(LayoutValueForms, DecimalReadsFractionAndExponent)
+TEST(LayoutValueForms, DecimalReadsEverySaneTextAsJuceDoes)
 {
-    EXPECT_DOUBLE_EQ(layout::readDecimal("12"), 12.0);
-    EXPECT_DOUBLE_EQ(layout::readDecimal(" 1.5e1"), 15.0);
-    EXPECT_DOUBLE_EQ(layout::readDecimal("abc"), 0.0);
-    EXPECT_DOUBLE_EQ(layout::readDecimal("nan"), 0.0);
+    // Texts whose exponent JUCE's reader can hold: the same value, bit for
+    // bit (the sign of zero included).
+    const char* sane[] = { "12", " 1.5e1", "\t-0.25", "+7", "7b", "0012.50", "0.000123", ".5", "5.", "-.5", "-0",
+                           "-0.0", "1e", "1e+", "2E-3", "1.5e308", "1.8e308", "4.9e-324", "1e-400", "1e400",
+                           "-1e400", "123456789012345678901234", "0.123456789012345678901234",
+                           "99999999999999999999e-5", "1e2147483647x", "1.7976931348623157e308",
+                           "2.2250738585072014e-308", "abc", "", ".", "-", "e5", "0e5", "nan", "NaN", "inf",
+                           "-Infinity", "n", "i", "12 34" };
+    for (const char* text : sane)
+    {
+        const double expected = juce::String(text).getDoubleValue();
+        const double value = layout::readDecimal(text);
+        if (std::isnan(expected))
+            EXPECT_EQ(value, 0.0) << text;
+        else
+            EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << text << ": " << value << " for " << expected;
+    }
+}
+
+TEST(LayoutValueForms, DecimalExponentsPastAnIntSaturate)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char* text;
+        double expected;
+    } cases[] = { { "1.5e133333333333333333333333", infinity },
+                  { "-1.5e133333333333333333333333", -infinity },
+                  { "1.5e-133333333333333333333333", 0.0 },
+                  { "1e99999999999999999999999999999999999999-5", infinity },
+                  { "0.5e+00000000000000000000000000000000000000002", 50.0 } };
+    for (const auto& c : cases)
+        EXPECT_EQ(layout::readDecimal(c.text), c.expected) << c.text;
 }
 } // namespace

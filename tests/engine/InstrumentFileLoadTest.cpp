@@ -49,7 +49,8 @@ TEST(InstrumentFileLoad, FilesLoadWithTheirTextsSettingsGroupsAndFittedZones)
         format.sixteenBit = kind.sixteenBit;
         format.streaming = false;
         format.polyphony = 7;
-        format.preloadFrames = 4096;
+        // Shorter than the zones: a longer preload is cut to what they use.
+        format.preloadFrames = 200;
         InstrumentSpec spec = test::rampInstrument(folder, kind.embedded, 2, 2, 256, 2, format);
         spec.name = "Round Trip";
         spec.author = "Tester";
@@ -78,7 +79,7 @@ TEST(InstrumentFileLoad, FilesLoadWithTheirTextsSettingsGroupsAndFittedZones)
         EXPECT_EQ(instrument.settings().backgroundColour, 0x11223344);
         EXPECT_EQ(instrument.settings().polyphony, 7);
         EXPECT_EQ(instrument.settings().storedPolyphony, 7);
-        EXPECT_EQ(instrument.settings().preloadFrames, 4096);
+        EXPECT_EQ(instrument.settings().preloadFrames, 200);
         EXPECT_EQ(instrument.settings().sixteenBitSamples, kind.sixteenBit ? 1 : 0);
         EXPECT_EQ(instrument.settings().diskStreaming, 0);
         EXPECT_EQ(instrument.voiceSlots().size(), 7u);

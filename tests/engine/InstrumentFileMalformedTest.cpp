@@ -90,8 +90,11 @@ TEST(InstrumentFileMalformed, StoredPoolValuesOutsideWhatTheEngineCanUseAreBound
         { 0, 0, 1, 3 },
         { -5, 1, 1, 3 },
         { 1000000000, 2, static_cast<std::size_t>(MInstrument::kMaxPolyphony), 3 },
-        { 3, INT_MAX, 3, MDSVoice::kMaxBufferFrames },
-        { 1000, 44100, 1000, 44100 },
+        // The preload in use is no longer than the zone's 64 frames (and
+        // the two silent ones past them) can use.
+        { 3, INT_MAX, 3, 66 },
+        { 200, 44100, 200, 66 },
+        { 3, 50, 3, 50 },
     };
     test::ScratchFolder folder("pool");
     for (const auto& c : cases) {

@@ -1,11 +1,16 @@
 // Instrument files that are small on disk but ask for much memory or time:
 // each either loads inside a (lowered) memory budget or fails as a whole.
 #include "engine/instrument/MInstrument.h"
+#include "support/EngineScene.h"
 #include "support/InstrumentFixtures.h"
 #include "tools/instrument-writer/WavFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <set>
 
@@ -59,6 +64,15 @@ int zoneCount(const MInstrument& instrument)
     return zones;
 }
 
+// The process's budget lowered for one test.
+class ScopedBudget {
+public:
+    explicit ScopedBudget(std::uint64_t bytes) { MMemoryBudget::setLimit(bytes); }
+    ~ScopedBudget() { MMemoryBudget::setLimit(0); }
+    ScopedBudget(const ScopedBudget&) = delete;
+    ScopedBudget& operator=(const ScopedBudget&) = delete;
+};
+
 } // namespace
 
 TEST(InstrumentMemoryBudget, SmallFilesThatAskForMuchLoadInsideTheBudgetOrFailWhole)
@@ -88,12 +102,12 @@ TEST(InstrumentMemoryBudget, SmallFilesThatAskForMuchLoadInsideTheBudgetOrFailWh
         spec.groups.push_back(groupOf("eight.wav", 200));
         return spec;
     };
-    // Streaming, a large pool, looped mono zones: the voices' buffers alone
-    // are 1,536 × 2 × 44,100 mono int16 frames (about 259 MB).
+    // Streaming, the largest pool, looped mono zones of one second: the
+    // voices' buffers alone are 256 × 2 × 44,102 mono int16 frames (43 MB).
     auto largePool = [](const test::ScratchFolder& folder) {
-        EXPECT_TRUE(writer::writeWav(folder.file("loop.wav"), writer::makeRamp(1000, 1)));
+        EXPECT_TRUE(writer::writeWav(folder.file("loop.wav"), writer::makeRamp(44100, 1)));
         InstrumentSpec spec;
-        spec.settings = writer::defaultInstrumentSettings({ true, true, 44100, 1536 });
+        spec.settings = writer::defaultInstrumentSettings({ true, true, 44100, MInstrument::kMaxPolyphony });
         spec.groups.push_back(groupOf("loop.wav", 32, looped()));
         return spec;
     };
@@ -135,7 +149,7 @@ TEST(InstrumentMemoryBudget, SmallFilesThatAskForMuchLoadInsideTheBudgetOrFailWh
         { "one-frame WAV, longest preload", oneFrameStreaming, 16 * kMegabyte, Reason::none, 200 },
         { "one 8-bit WAV, many zones", sharedWav, 16 * kMegabyte, Reason::none, 200 },
         { "many zones, budget below their records", sharedWav, 100 * zoneBytes, Reason::overMemoryBudget, 0, 200 * zoneBytes },
-        { "large streaming pool", largePool, 64 * kMegabyte, Reason::overMemoryBudget, 0, 1536ull * 2 * 44100 * 2 },
+        { "large streaming pool", largePool, 32 * kMegabyte, Reason::overMemoryBudget, 0, 256ull * 2 * 44102 * 2 },
         { "striped zone map", striped, 64 * kMegabyte, Reason::none, 556 },
         { "block format differs from the instrument's", mismatch, 64 * kMegabyte, Reason::sampleFormatMismatch, 0 },
     };
@@ -143,8 +157,8 @@ TEST(InstrumentMemoryBudget, SmallFilesThatAskForMuchLoadInsideTheBudgetOrFailWh
         SCOPED_TRACE(c.layout);
         test::ScratchFolder folder("budget");
         const std::string path = test::writeInstrumentFile(folder, "budget.tak", c.build(folder));
+        const ScopedBudget budget(c.budget);
         MInstrument instrument;
-        instrument.setMemoryBudget(c.budget);
         const bool loaded = instrument.loadFromFile(path);
         EXPECT_EQ(loaded, c.outcome == Reason::none);
         EXPECT_EQ(instrument.lastLoadFailure().reason, c.outcome);
@@ -171,13 +185,78 @@ TEST(InstrumentMemoryBudget, SmallFilesThatAskForMuchLoadInsideTheBudgetOrFailWh
 
 TEST(InstrumentMemoryBudget, TheDefaultBudgetIsBoundedAndASettingLowersIt)
 {
-    MInstrument instrument;
-    const std::uint64_t fallback = instrument.memoryBudgetBytes();
+    const std::uint64_t fallback = MMemoryBudget::limit();
     EXPECT_GT(fallback, 0u);
-    instrument.setMemoryBudget(1234);
-    EXPECT_EQ(instrument.memoryBudgetBytes(), 1234u);
-    instrument.setMemoryBudget(0);
-    EXPECT_EQ(instrument.memoryBudgetBytes(), fallback);
+    {
+        const ScopedBudget budget(1234);
+        EXPECT_EQ(MMemoryBudget::limit(), 1234u);
+    }
+    EXPECT_EQ(MMemoryBudget::limit(), fallback);
+}
+
+// Every engine of the process draws on one budget: a second instrument that
+// would pass it fails with the reason the alert shows, and loads once the
+// first engine has let its instrument go.
+TEST(InstrumentMemoryBudget, TwoEnginesShareTheProcesssBudget)
+{
+    test::ScratchFolder folder("shared-budget");
+    InstrumentSpec spec;
+    spec.embedded = true;
+    spec.samples["big"] = writer::makeRamp(1000000, 1); // 2 MB of int16 frames
+    spec.groups.push_back(groupOf("big", 1));
+    const std::string path = test::writeInstrumentFile(folder, "big.tak", spec);
+    InstrumentSpec smallSpec = spec;
+    smallSpec.samples["big"] = writer::makeRamp(100, 1);
+    const std::string smallPath = test::writeInstrumentFile(folder, "small.tak", smallSpec);
+
+    const ScopedBudget budget(MMemoryBudget::heldBytes() + 3 * kMegabyte);
+    MInstrument first, second;
+    ASSERT_TRUE(first.loadFromFile(path));
+    EXPECT_GE(first.heldMemoryBytes(), 2000000u);
+
+    EXPECT_FALSE(second.loadFromFile(path));
+    const MLoadFailure& failure = second.lastLoadFailure();
+    EXPECT_EQ(failure.reason, MLoadFailure::Reason::overMemoryBudget);
+    EXPECT_EQ(failure.heldByOthers, first.heldMemoryBytes());
+    EXPECT_NE(failure.describe().find("other loaded instruments hold"), std::string::npos) << failure.describe();
+    EXPECT_EQ(second.heldMemoryBytes(), 0u);
+
+    // The first engine's next instrument is small: its share shrinks.
+    ASSERT_TRUE(first.loadFromFile(smallPath));
+    EXPECT_LT(first.heldMemoryBytes(), kMegabyte);
+    EXPECT_TRUE(second.loadFromFile(path));
+}
+
+// A tiny file asking for the largest pool and the longest preload: the pool
+// is bounded to kMaxPolyphony voices and each stream buffer to what the
+// file's only zone (one second) can use, and the instrument plays.
+TEST(InstrumentMemoryBudget, ATinyFileAskingForHugePoolAndPreloadGetsTheClampedPool)
+{
+    test::ScratchFolder folder("clamped");
+    InstrumentSpec spec;
+    spec.embedded = true;
+    spec.settings = writer::defaultInstrumentSettings({ true, true, INT32_MAX, INT32_MAX });
+    spec.samples["second"] = writer::makeRamp(44100, 1);
+    spec.groups.push_back(groupOf("second", 1));
+    MInstrument instrument;
+    ASSERT_TRUE(instrument.loadFromFile(test::writeInstrumentFile(folder, "huge.tak", spec)));
+
+    ASSERT_EQ(instrument.streamingVoices().size(), static_cast<std::size_t>(MInstrument::kMaxPolyphony));
+    EXPECT_EQ(instrument.settings().polyphony, MInstrument::kMaxPolyphony);
+    EXPECT_EQ(instrument.settings().preloadFrames, 44100 + 2);
+    EXPECT_EQ(instrument.settings().storedPolyphony, INT32_MAX);
+    EXPECT_EQ(instrument.settings().storedPreloadFrames, INT32_MAX);
+    for (const MDSVoice* voice : instrument.streamingVoices())
+        ASSERT_EQ(voice->streamBufferFrames(), 44100 + 2);
+    EXPECT_LT(instrument.heldMemoryBytes(), 50 * kMegabyte);
+
+    test::sendMidi(instrument, 0x90, 60, 100);
+    float peak = 0.0f;
+    for (int block = 0; block < 8; ++block)
+        for (const auto& channel : test::renderBlock(instrument, 2, 512))
+            for (const float sample : channel)
+                peak = std::max(peak, std::abs(sample));
+    EXPECT_GT(peak, 0.0f);
 }
 
 TEST(InstrumentMemoryBudget, StreamBuffersAreAsWideAsTheWidestZoneNeeds)

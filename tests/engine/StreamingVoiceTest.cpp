@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace kovwin;
 
@@ -270,16 +271,24 @@ TEST(StreamingVoice, AStartedVoicesFillRequestIsServedByTheStreamingThread)
 
 TEST(StreamingVoice, AThousandStartsInOneBlockAreAllServedDespiteTheSemaphoreMaximum)
 {
+    // Engines with the largest pools: more starts at once than the semaphore
+    // counts.
     test::ScratchFolder folder("thousand");
     OneZone z;
     z.sample = periodicRamp(500, 1, 44100, 50);
-    z.polyphony = 1000;
-    auto instrument = loadInstrument(folder, oneZoneInstrument(z, true), "many.tak");
-    ASSERT_EQ(instrument->voiceSlots().size(), 1000u);
-    for (MVoice* voice : instrument->voiceSlots())
-        ASSERT_TRUE(voice->startNote(firstZone(*instrument), 60, 127, 0));
-    for (MVoice* voice : instrument->voiceSlots())
-        ASSERT_TRUE(eventually([&] { return static_cast<MDSVoice*>(voice)->pendingRequests() == 0; }));
+    z.polyphony = MInstrument::kMaxPolyphony;
+    std::vector<std::unique_ptr<MInstrument>> instruments;
+    std::size_t voices = 0;
+    while (voices <= 1000) {
+        instruments.push_back(loadInstrument(folder, oneZoneInstrument(z, true), "many.tak"));
+        voices += instruments.back()->voiceSlots().size();
+    }
+    for (const auto& instrument : instruments)
+        for (MVoice* voice : instrument->voiceSlots())
+            ASSERT_TRUE(voice->startNote(firstZone(*instrument), 60, 127, 0));
+    for (const auto& instrument : instruments)
+        for (MVoice* voice : instrument->voiceSlots())
+            ASSERT_TRUE(eventually([&] { return static_cast<MDSVoice*>(voice)->pendingRequests() == 0; }));
 }
 
 TEST(StreamingVoice, EnginesShareOneStreamingThreadThatTheLastOneStops)

@@ -1,12 +1,18 @@
-// Writes small valid inputs for the engine's fuzzers, made by our own
-// writers, one folder per fuzzer below the given folder:
+// Writes small valid inputs for the engine's fuzzers and the saved-state
+// fuzzer, made by our own writers, one folder per fuzzer below the given
+// folder:
 //   kovwin_fuzz_seeds OUT && kovwin_fuzz_wave_file OUT/wave_file ...
+#include "SavedStateInstrument.h"
+#include "engine/instrument/MInstrument.h"
+#include "plugin/CKovState.h"
 #include "support/EmbeddedBlockWriter.h"
 #include "support/WavWriter.h"
 #include "data/engine/DefaultPlayerLayout.h"
 #include "tools/instrument-writer/InstrumentWriter.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -99,6 +105,50 @@ void instrumentSeeds(const std::filesystem::path& folder)
     writeSeed(folder, "external", writer::encodeInstrument(external).bytes);
 }
 
+// States of the saved-state fuzzer's instrument as the plug-in saves them
+// (CKovState::write from the live engine), after a player changed settings
+// and groups; and the variants a restore treats apart.
+void savedStateSeeds(const std::filesystem::path& folder)
+{
+    const std::filesystem::path instrumentFile = std::filesystem::temp_directory_path() / "kovwin-state-seed.tak";
+    kovwin::test::writeBytes(instrumentFile.string(), writer::encodeInstrument(savedStateInstrument()).bytes);
+    MInstrument engine;
+    const bool loaded = engine.loadFromFile(instrumentFile.string());
+    std::filesystem::remove(instrumentFile);
+    if (!loaded) {
+        std::fprintf(stderr, "cannot load the saved-state instrument\n");
+        std::exit(1);
+    }
+    MInstrumentSettings& s = engine.settings();
+    s.volume = -6.0f;
+    s.filterType = 1;
+    s.filterCutoff = 0.4f;
+    s.delayEnabled = s.chorusEnabled = s.reverbEnabled = 1;
+    s.voiceMode = 2;
+    s.glideTime = 120.0f;
+    engine.groupAt(1)->settings.tune = 3.0f;
+    engine.groupAt(2)->settings.volume = -12.0f;
+    engine.activateGroup(engine.groupAt(2));
+    engine.selectGroup(2);
+
+    std::vector<MGroupSettings> groups;
+    for (int g = 0; g < engine.groupCount(); ++g)
+        groups.push_back(engine.groupAt(g)->settings);
+    const juce::String path = "/home/user/Instruments/State.tak";
+    auto seed = [&](const std::string& name, const juce::String& statePath, const std::vector<MGroupSettings>& records,
+                    int current, std::size_t keep = ~std::size_t{0}) {
+        juce::MemoryBlock state;
+        CKovState::write(state, statePath, s, records, current);
+        const auto* bytes = static_cast<const std::uint8_t*>(state.getData());
+        writeSeed(folder, name, Bytes(bytes, bytes + std::min(keep, state.getSize())));
+    };
+    seed("groups", path, groups, 2);
+    seed("no-current-group", path, groups, -1);
+    seed("other-group-count", path, { groups[0], groups[1] }, 0);
+    seed("settings-only", path, groups, 1, static_cast<std::size_t>(path.getNumBytesAsUTF8() + 1 + CKovState::kGroupsOffset));
+    seed("no-instrument", {}, {}, -1);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -111,5 +161,6 @@ int main(int argc, char** argv)
     waveSeeds(out / "wave_file");
     embeddedBlockSeeds(out / "embedded_block");
     instrumentSeeds(out / "instrument_file");
+    savedStateSeeds(out / "saved_state");
     return 0;
 }

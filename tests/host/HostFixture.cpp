@@ -91,15 +91,29 @@ bool writeDemoInstrument(const juce::File& destination, const juce::StringArray&
     return runInstrumentWriter(arguments, destination);
 }
 
-juce::MemoryBlock rawState(juce::AudioPluginInstance& plugin)
+juce::MemoryBlock componentState(juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock wrapped;
     plugin.getStateInformation(wrapped);
     auto xml = juce::AudioProcessor::getXmlFromBinary(wrapped.getData(), static_cast<int>(wrapped.getSize()));
-    if (xml == nullptr || xml->getChildByName("IComponent") == nullptr)
-        return {};
-    juce::MemoryBlock raw;
-    raw.fromBase64Encoding(xml->getChildByName("IComponent")->getAllSubText());
+    juce::MemoryBlock component;
+    if (xml != nullptr && xml->getChildByName("IComponent") != nullptr)
+        component.fromBase64Encoding(xml->getChildByName("IComponent")->getAllSubText());
+    return component;
+}
+
+juce::MemoryBlock hostRecordOf(const juce::MemoryBlock& component)
+{
+    juce::XmlElement record("VST3PluginState");
+    record.createNewChildElement("IComponent")->addTextElement(component.toBase64Encoding());
+    juce::MemoryBlock wrapped;
+    juce::AudioProcessor::copyXmlToBinary(record, wrapped);
+    return wrapped;
+}
+
+juce::MemoryBlock rawState(juce::AudioPluginInstance& plugin)
+{
+    const juce::MemoryBlock raw = componentState(plugin);
     const std::size_t magic = std::strlen(kJucePrivateMagic);
     if (raw.getSize() < magic + 16
         || std::memcmp(static_cast<const char*>(raw.getData()) + raw.getSize() - magic, kJucePrivateMagic, magic) != 0)

@@ -43,6 +43,11 @@ bool runInstrumentWriter(const juce::StringArray& arguments, const juce::File& d
 // "--layout" and a file); false when the tool is not part of this build.
 bool writeDemoInstrument(const juce::File& destination, const juce::StringArray& options = {});
 
+// The component's state as the wrapper saves it, out of the host's record:
+// the plug-in's own bytes, then the wrapper's private tail.
+juce::MemoryBlock componentState(juce::AudioPluginInstance& plugin);
+// The host's record for a component state, as setStateInformation takes it.
+juce::MemoryBlock hostRecordOf(const juce::MemoryBlock& component);
 // The plug-in's own state bytes: the host's record without the wrapper's
 // private tail (its zero pad, its data, their size and its magic).
 juce::MemoryBlock rawState(juce::AudioPluginInstance& plugin);

@@ -103,8 +103,14 @@ TEST(HostParameters, TheHostSeesAll93InOrderWithTheirIdsNamesLabelsGroupsStepsAn
             EXPECT_EQ(path[g]->getName(), want.groups[static_cast<std::size_t>(g)].second);
         }
     }
-    // Then the wrapper's own parameters, outside the tree.
+    // Then, outside the tree, the bypass, with the VST3 ID of the one JUCE's
+    // wrapper adds ('byps'): projects' bypass automation keeps its target.
     EXPECT_EQ(parameters[93]->getName(100), "Bypass");
+    EXPECT_EQ(plugin->getBypassParameter(), parameters[93]);
+    auto* bypass = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameters[93]);
+    ASSERT_NE(bypass, nullptr);
+    EXPECT_EQ(bypass->getParameterID(), juce::String(0x62797073));
+    EXPECT_EQ(bypass->getDefaultValue(), 0.0f);
 }
 
 } // namespace

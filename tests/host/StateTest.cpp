@@ -24,11 +24,7 @@ constexpr std::size_t kReverbSendOffset = 76; // carried, never restored
 // The host keeps the plug-in's state inside its own XML record.
 juce::MemoryBlock wrapForHost(const juce::MemoryBlock& raw)
 {
-    juce::XmlElement state("VST3PluginState");
-    state.createNewChildElement("IComponent")->addTextElement(raw.toBase64Encoding());
-    juce::MemoryBlock wrapped;
-    juce::AudioProcessor::copyXmlToBinary(state, wrapped);
-    return wrapped;
+    return kovwin::host::hostRecordOf(raw);
 }
 
 template <typename T>

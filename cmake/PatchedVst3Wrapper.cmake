@@ -1,0 +1,45 @@
+# JUCE's VST3 wrapper, built from a patched copy of Debian's module source.
+#
+# Why: Debian's JUCE 7.0.5 wrapper trusts the size field of the
+# "JUCEPrivateData" section at the end of a saved state
+# (JuceVST3Component::setStateInformation). A project file is outside input:
+# a size too large, negative or wrapping makes the wrapper read outside the
+# state (heap overflow, use after free, wild reads) and hand the processor a
+# size larger than the data. The processor has its own bypass parameter, so
+# the wrapper no longer reads that section's tree; the patch
+# (juce-vst3-state-tail.patch) makes it check that the section fits in the
+# data and restore nothing when it does not, and compare the identifier as
+# bytes rather than decode it as UTF-8 past the end.
+#
+# The module folder is copied into the build folder at configure time and
+# patched there; Debian's files are never touched. Every build (Linux,
+# sanitizers, fuzzing, the mingw cross-build) compiles the copy, since all
+# take the wrapper from the same juce::juce_audio_plugin_client_VST3 target.
+
+set(kovwin_wrapper_patch ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-state-tail.patch)
+get_target_property(kovwin_client_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+set(kovwin_client_source ${kovwin_client_modules}/juce_audio_plugin_client)
+set(kovwin_client_copy ${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${kovwin_wrapper_patch})
+
+file(SHA256 ${kovwin_wrapper_patch} kovwin_patch_hash)
+set(kovwin_patch_stamp ${kovwin_client_copy}/.kovwin-patch-${kovwin_patch_hash})
+if(NOT EXISTS ${kovwin_patch_stamp})
+    find_program(KOVWIN_PATCH_PROGRAM patch REQUIRED)
+    file(REMOVE_RECURSE ${kovwin_client_copy})
+    file(COPY ${kovwin_client_source} DESTINATION ${CMAKE_BINARY_DIR}/juce-patched)
+    execute_process(COMMAND ${KOVWIN_PATCH_PROGRAM} --forward --batch -p1 -i ${kovwin_wrapper_patch}
+        WORKING_DIRECTORY ${kovwin_client_copy}
+        RESULT_VARIABLE kovwin_patch_result
+        OUTPUT_VARIABLE kovwin_patch_output
+        ERROR_VARIABLE kovwin_patch_output)
+    if(NOT kovwin_patch_result EQUAL 0)
+        message(FATAL_ERROR "Cannot patch JUCE's VST3 wrapper in ${kovwin_client_copy}:\n${kovwin_patch_output}")
+    endif()
+    file(TOUCH ${kovwin_patch_stamp})
+endif()
+
+# The wrapper target's sources, taken from the copy.
+get_target_property(kovwin_wrapper_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+list(TRANSFORM kovwin_wrapper_sources REPLACE "^${kovwin_client_source}/" "${kovwin_client_copy}/")
+set_target_properties(juce_audio_plugin_client_VST3 PROPERTIES INTERFACE_SOURCES "${kovwin_wrapper_sources}")

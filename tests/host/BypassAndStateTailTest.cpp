@@ -1,0 +1,172 @@
+// The processor's own bypass and the wrapper's "JUCEPrivateData" tail of a
+// saved state, through a VST3 host. A forged tail must make the wrapper read
+// nothing outside the state and restore nothing from it, and the processor's
+// own state must stay what it was. Under AddressSanitizer (a
+// -DKOVWIN_SANITIZE=ON build of bundle and host) any read outside the host's
+// buffer is reported.
+#include "HostFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+using kovwin::host::BundleSandbox;
+using kovwin::host::componentState;
+using kovwin::host::hostRecordOf;
+using kovwin::host::pathOf;
+using kovwin::host::rawState;
+
+constexpr int kBlock = 256;
+constexpr int kWaitMs = 20000;
+constexpr std::size_t kVolumeOffset = 48;
+constexpr const char* kTailIdentifier = "JUCEPrivateData";
+// The zero word before the section, its size field and the identifier.
+constexpr std::uint64_t kTailOverhead = 8 + 8 + 15;
+
+// The processor's bytes followed by a tail of the wrapper's layout whose size
+// field says `sizeField` and whose section holds `sectionBytes` bytes.
+juce::MemoryBlock withTail(const juce::MemoryBlock& body, std::uint64_t sizeField, std::size_t sectionBytes = 0)
+{
+    juce::MemoryBlock state(body);
+    const std::uint64_t zero = 0;
+    state.append(&zero, sizeof zero);
+    juce::MemoryBlock section(sectionBytes, true);
+    state.append(section.getData(), section.getSize());
+    state.append(&sizeField, sizeof sizeField);
+    state.append(kTailIdentifier, std::strlen(kTailIdentifier));
+    return state;
+}
+
+// One block with a note starting at its head (none for -1); false when any
+// sample is not finite. peak, when given, takes the largest magnitude.
+bool renderFinite(juce::AudioPluginInstance& plugin, int note, float* peak = nullptr)
+{
+    juce::AudioBuffer<float> buffer(32, kBlock);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    if (note >= 0)
+        midi.addEvent(juce::MidiMessage::noteOn(1, note, juce::uint8(100)), 0);
+    plugin.processBlock(buffer, midi);
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < kBlock; ++i) {
+            const float sample = buffer.getSample(ch, i);
+            if (!std::isfinite(sample))
+                return false;
+            if (peak != nullptr)
+                *peak = std::max(*peak, std::abs(sample));
+        }
+    return true;
+}
+
+class BypassAndStateTail : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!kovwin::host::writeDemoInstrument(sandbox.instrumentFolder().getChildFile("Demo.tak")))
+            GTEST_SKIP() << "the instrument writer is not part of this build";
+        plugin = kovwin::host::loadPlugin(sandbox.bundle(), 44100.0, kBlock);
+        ASSERT_NE(plugin, nullptr);
+        plugin->prepareToPlay(44100.0, kBlock);
+        const std::string path = sandbox.instrumentFolder().getChildFile("Demo.tak").getFullPathName().toStdString();
+        ASSERT_TRUE(renderUntil([&] { return pathOf(rawState(*plugin)) == path; }));
+    }
+
+    bool renderUntil(const std::function<bool()>& done)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + kWaitMs;
+        while (!done()) {
+            if (juce::Time::getMillisecondCounter() > end || !renderFinite(*plugin, -1))
+                return false;
+            juce::Thread::sleep(5);
+        }
+        return true;
+    }
+
+    void restore(const juce::MemoryBlock& component)
+    {
+        const auto record = hostRecordOf(component);
+        plugin->setStateInformation(record.getData(), static_cast<int>(record.getSize()));
+    }
+
+    BundleSandbox sandbox;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+
+TEST_F(BypassAndStateTail, TheBypassSilencesTheOutputUntilItIsOff)
+{
+    auto* bypass = plugin->getBypassParameter();
+    ASSERT_NE(bypass, nullptr);
+    EXPECT_EQ(bypass->getName(100), "Bypass");
+    const auto peakOf = [&](int note) {
+        float peak = 0.0f;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_TRUE(renderFinite(*plugin, i == 0 ? note : -1, &peak));
+        return peak;
+    };
+    EXPECT_GT(peakOf(60), 0.0f);
+    bypass->setValueNotifyingHost(1.0f);
+    peakOf(-1);
+    EXPECT_EQ(peakOf(64), 0.0f);
+    bypass->setValueNotifyingHost(0.0f);
+    peakOf(-1);
+    EXPECT_GT(peakOf(67), 0.0f);
+}
+
+TEST_F(BypassAndStateTail, TheWrapperSavesAnEmptySectionSinceTheProcessorHasItsOwnBypass)
+{
+    const auto saved = componentState(*plugin);
+    const auto body = rawState(*plugin);
+    EXPECT_EQ(saved, withTail(body, 0));
+}
+
+TEST_F(BypassAndStateTail, ASectionThatDoesNotFitRestoresNothingAndTheProcessorKeepsItsState)
+{
+    const auto before = rawState(*plugin);
+    const std::size_t l = pathOf(before).size() + 1;
+    // A state that would be visible once restored: another volume.
+    auto louder = before;
+    const float volume = -3.0f;
+    std::memcpy(static_cast<char*>(louder.getData()) + l + kVolumeOffset, &volume, sizeof volume);
+
+    // The largest size field that fits: the whole state but its tail.
+    const auto fits = static_cast<std::uint64_t>(louder.getSize());
+    const struct {
+        const char* what;
+        std::uint64_t sizeField;
+    } forged[] = {
+        { "one byte too large", fits + 1 },
+        { "4 KiB too large", fits + 4096 },
+        { "negative", std::numeric_limits<std::uint64_t>::max() },
+        { "negative 4 KiB", std::uint64_t(0) - 4096 },
+        { "wraps past the address space", std::uint64_t(1) << 63 },
+        { "wraps to a size 4 KiB past the data", std::uint64_t(0) - 4096 - kTailOverhead },
+    };
+    for (const auto& c : forged) {
+        SCOPED_TRACE(c.what);
+        restore(withTail(louder, c.sizeField));
+        for (int i = 0; i < 20; ++i)
+            ASSERT_TRUE(renderFinite(*plugin, 60 + i));
+        EXPECT_EQ(rawState(*plugin), before);
+    }
+
+    // The same state with its true tail restores.
+    restore(withTail(louder, 0));
+    ASSERT_TRUE(renderUntil([&] { return rawState(*plugin) == louder; }));
+
+    // An identifier whose last byte starts a UTF-8 sequence is no identifier:
+    // the whole data goes to the processor, and nothing reads past it.
+    auto unterminated = withTail(louder, 0);
+    static_cast<char*>(unterminated.getData())[unterminated.getSize() - 1] = static_cast<char>(0xF0);
+    restore(unterminated);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(renderFinite(*plugin, 60 + i));
+}
+
+} // namespace
