@@ -112,6 +112,7 @@ MWaveFile::~MWaveFile()
 
 void MWaveFile::resetHeader()
 {
+    walkedFileSize = -1;
     rate = 44100;
     channelCount = 2;
     bytesPerSample = 0;
@@ -139,14 +140,25 @@ bool MWaveFile::open(const std::string& filePath, std::FILE*, std::int64_t)
         resetHeader();
         return false;
     }
+    walkedFileSize = platform::fileSize(stream);
     seek(0);
     return true;
 }
 
 void MWaveFile::reopen()
 {
-    if (!isOpen() && !path.empty())
-        open(std::string(path), nullptr, 0);
+    if (isOpen() || path.empty())
+        return;
+    if (walkedFileSize >= 0) {
+        stream = platform::openUtf8File(path, "rb");
+        if (stream != nullptr && platform::fileSize(stream) == walkedFileSize
+            && std::setvbuf(stream, nullptr, _IONBF, 0) == 0) {
+            seek(0);
+            return;
+        }
+        close();
+    }
+    open(std::string(path), nullptr, 0);
 }
 
 void MWaveFile::close()
