@@ -1,4 +1,5 @@
 #include "engine/files/TakFileInput.h"
+#include "engine/files/AbandonableReads.h"
 
 #include "platform/Utf8File.h"
 
@@ -57,7 +58,7 @@ bool TakFileInput::readBytes(void* destination, std::size_t size)
         endReached = true;
         return false;
     }
-    if (std::fread(destination, 1, size, file) != size) {
+    if (readUnlessAbandoned(destination, size, file) != size) {
         endReached = true;
         return false;
     }

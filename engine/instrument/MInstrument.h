@@ -109,13 +109,20 @@ public:
     // [suspended] Loading thread: replaces the whole instrument with the
     // file's. False when the file cannot be opened (the instrument is
     // unchanged), is not an instrument file of version 200 or later (the
-    // instrument is left empty), or the delegate cancelled.
+    // instrument is left empty), or the delegate cancelled or the abandon
+    // flag was set (the zones read so far stay, with a one-voice pool).
     //
     // Every allocation of a load is counted against the memory budget first;
     // an instrument that needs more fails as a whole (the instrument is left
     // empty, as after any failure past the file's header), and so does one
     // whose embedded block has another sample format than the instrument.
     bool loadFromFile(const std::string& utf8Path);
+    // [suspended] A flag that, once set (from any thread), makes this
+    // engine's loads stop within one file read: every read of the load
+    // delivers nothing, the voice pool stops growing, and the load returns
+    // false as cancelled. Null (the default) for none; the flag must outlive
+    // every load.
+    void setLoadAbandonFlag(const std::atomic<bool>* flag) { loadAbandon = flag; }
     // [suspended] Why the last load returned false (reason none after a
     // successful load).
     const MLoadFailure& lastLoadFailure() const { return loadFailure; }
@@ -285,6 +292,7 @@ private:
     // the shortest, mono, since nothing can stream through them.
     MVoicePool::Format emptyInstrumentVoiceFormat() const;
     std::uint64_t memoryBudget = 0; // 0: the default
+    const std::atomic<bool>* loadAbandon = nullptr;
     std::vector<std::unique_ptr<MGroup>> groups;
     MVoicePool voicePool;
     // Keeps the streaming thread out of the engine while it loads.

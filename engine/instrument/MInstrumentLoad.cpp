@@ -1,6 +1,7 @@
 // Reading instrument files ("*.tak") into the engine.
 #include "engine/instrument/MInstrument.h"
 
+#include "engine/files/AbandonableReads.h"
 #include "engine/files/SamplePath.h"
 #include "engine/files/TakFileInput.h"
 #include "platform/PhysicalMemory.h"
@@ -209,7 +210,7 @@ bool InstrumentFileLoader::readZone(MGroup& group, bool embedded, int gi, int gr
     if (instrument.delegate != nullptr) {
         const float fraction = static_cast<float>(zi) / static_cast<float>(zoneCount) / static_cast<float>(groupCount)
             + static_cast<float>(gi) / static_cast<float>(groupCount);
-        if (!instrument.delegate->loadProgress(fraction, group.name, samplePath)) {
+        if (!instrument.delegate->loadProgress(fraction, group.name, samplePath) || readsAbandoned()) {
             zone.reset();
             result = Result::cancelled;
             return false;
@@ -327,6 +328,7 @@ bool MInstrument::loadFromFile(const std::string& utf8Path)
     // The streaming thread stays out of this engine until the new voices and
     // zones are complete, on every way out of the load.
     StreamServiceGate::LoadingScope loading(streamGate);
+    AbandonableReadsScope abandonable(loadAbandon);
     // A load that fails past the header leaves an empty engine with the
     // smallest voice pool rather than a half-built one.
     auto leaveEmpty = [this](MLoadFailure::Reason reason) {
@@ -347,7 +349,7 @@ bool MInstrument::loadFromFile(const std::string& utf8Path)
         InstrumentFileLoader loader(*this, file.get(), utf8Path, memoryBudgetBytes());
         bool embedded = false;
         if (loader.readHeaderFields(embedded) != InstrumentFileLoader::Result::complete) {
-            loadFailure.reason = MLoadFailure::Reason::notAnInstrument;
+            loadFailure.reason = readsAbandoned() ? MLoadFailure::Reason::cancelled : MLoadFailure::Reason::notAnInstrument;
             return false;
         }
         loader.applyStoredPairs();
@@ -357,10 +359,15 @@ bool MInstrument::loadFromFile(const std::string& utf8Path)
         if (embedded)
             embeddedFile = std::move(file);
 
-        const auto result = loader.readGroups(embedded);
+        auto result = loader.readGroups(embedded);
         if (!embedded)
             file.reset();
-        loader.createVoicesForZones();
+        if (result != InstrumentFileLoader::Result::cancelled && !readsAbandoned())
+            loader.createVoicesForZones();
+        // An abandoned read ends the file early, like a short one: not a
+        // complete instrument.
+        if (readsAbandoned())
+            result = InstrumentFileLoader::Result::cancelled;
         if (loader.memory().overBudget()) {
             loadFailure.bytesNeeded = loader.memory().neededBytes();
             loadFailure.budgetBytes = loader.memory().budgetBytes();
@@ -369,6 +376,10 @@ bool MInstrument::loadFromFile(const std::string& utf8Path)
         if (result == InstrumentFileLoader::Result::formatMismatch)
             return leaveEmpty(MLoadFailure::Reason::sampleFormatMismatch);
         if (result == InstrumentFileLoader::Result::cancelled) {
+            // Building the file's pool could take long; whoever cancelled
+            // is waiting.
+            instrumentSettings.polyphony = 1;
+            instrumentSettings.polyphony = voicePool.create(emptyInstrumentVoiceFormat());
             loadFailure.reason = MLoadFailure::Reason::cancelled;
             return false;
         }
