@@ -398,6 +398,16 @@ bool MInstrument::loadFromFile(const std::string& utf8Path)
 
 std::int32_t MInstrument::readHeader(const std::string& utf8Path, std::string& out, bool wantAuthor)
 {
+    std::string name, author;
+    const std::int32_t colour = readHeader(utf8Path, name, author);
+    out = wantAuthor ? author : name;
+    return colour;
+}
+
+std::int32_t MInstrument::readHeader(const std::string& utf8Path, std::string& name, std::string& author)
+{
+    name.clear();
+    author.clear();
     FileHandle file(platform::openUtf8File(utf8Path, "rb"));
     if (!file)
         return 0;
@@ -406,12 +416,10 @@ std::int32_t MInstrument::readHeader(const std::string& utf8Path, std::string& o
         return 0;
     std::int32_t version = 0;
     std::uint8_t embedded = 0;
-    std::string name, author;
     in.readInt32(version);
     in.readUint8(embedded);
     in.readString(kTextLimit, name);
     in.readString(kTextLimit, author);
-    out = wantAuthor ? author : name;
     MInstrumentSettings settingsBlock;
     std::memset(&settingsBlock, 0, sizeof settingsBlock);
     in.readBytes(&settingsBlock, sizeof settingsBlock);
