@@ -46,8 +46,8 @@ public:
     // voices. Returns the number of voices built: polyphony limited to
     // 1 … kMaxPolyphony (a note needs at least one voice to start). Once
     // abandon (when given) is set, it stops before the next voice (after the
-    // first, so the pool is never empty): a large
-    // pool of long stream buffers takes a while to allocate and write.
+    // first, so the pool is never empty): a large pool of long stream
+    // buffers takes a while to allocate and write.
     std::int32_t create(const Format& format, const std::atomic<bool>* abandon = nullptr);
     // Stops (dropping pending notes) and deletes every voice.
     void clear();
