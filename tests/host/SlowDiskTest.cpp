@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +26,11 @@ using Configure = void (*)(const char* folder, long milliseconds);
 
 Configure slowReadShim()
 {
+#ifdef _WIN32
+    return nullptr; // the shim is a Linux preload
+#else
     return reinterpret_cast<Configure>(dlsym(RTLD_DEFAULT, "kovwin_slow_read_configure"));
+#endif
 }
 
 constexpr long kSlowReadMs = 1500;
