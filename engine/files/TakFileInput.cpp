@@ -16,7 +16,7 @@ std::string readStringField(std::FILE* file, int limit, bool& fileEnded, std::in
     consumed = 0;
     const long long maximum = static_cast<long long>(limit < 0 ? 0 : limit) + 1;
     for (long long taken = 0; taken < maximum; ++taken) {
-        const int c = std::fgetc(file);
+        const int c = readsAbandoned() ? EOF : std::fgetc(file);
         if (c == EOF) {
             fileEnded = true;
             break;

@@ -143,7 +143,8 @@ public:
     // [any] The name (or, with wantAuthor, the author) and the background
     // colour of an instrument file; 0 when it cannot be read.
     static std::int32_t readHeader(const std::string& utf8Path, std::string& out, bool wantAuthor);
-    // [any] Both texts with one read of the file; the colour as above.
+    // [any] Both texts with one read of the file (a file that is refused
+    // leaves them as they were); the colour as above.
     static std::int32_t readHeader(const std::string& utf8Path, std::string& name, std::string& author);
 
     // Settings application (see docs/ARCHITECTURE.md, "Settings application

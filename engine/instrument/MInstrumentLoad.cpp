@@ -398,7 +398,8 @@ bool MInstrument::loadFromFile(const std::string& utf8Path)
 
 std::int32_t MInstrument::readHeader(const std::string& utf8Path, std::string& out, bool wantAuthor)
 {
-    std::string name, author;
+    // A file that is refused leaves out as it was.
+    std::string name = out, author = out;
     const std::int32_t colour = readHeader(utf8Path, name, author);
     out = wantAuthor ? author : name;
     return colour;
@@ -406,8 +407,6 @@ std::int32_t MInstrument::readHeader(const std::string& utf8Path, std::string& o
 
 std::int32_t MInstrument::readHeader(const std::string& utf8Path, std::string& name, std::string& author)
 {
-    name.clear();
-    author.clear();
     FileHandle file(platform::openUtf8File(utf8Path, "rb"));
     if (!file)
         return 0;
@@ -418,6 +417,8 @@ std::int32_t MInstrument::readHeader(const std::string& utf8Path, std::string& n
     std::uint8_t embedded = 0;
     in.readInt32(version);
     in.readUint8(embedded);
+    name.clear();
+    author.clear();
     in.readString(kTextLimit, name);
     in.readString(kTextLimit, author);
     MInstrumentSettings settingsBlock;
