@@ -58,6 +58,7 @@ CKov::CKov()
         instrumentFolder = storedFolder;
 
     engine.setDelegate(this);
+    engine.setLoadAbandonFlag(&shuttingDown);
     isLoading = false;
     lastLoadSucceeded = true;
     // Before the scan queues the first load, whose end sets them from the engine.
@@ -84,8 +85,10 @@ CKov::~CKov()
     shuttingDown = true;
     lifeline->sever();
     // The loader reads and writes the settings (the missing-sample folder):
-    // it stops before they go.
-    loaderPool.removeAllJobs(true, kShutdownWaitMs);
+    // it stops before they go. Its job sees the flag within one file read
+    // (the engine's reads are abandoned with it) or one poll of a wait for
+    // the message thread, and is joined, never killed.
+    loader.stop();
     if (settings != nullptr)
         settings->saveIfNeeded();
     settings.reset();

@@ -7,6 +7,7 @@
 #include "plugin/CKovEditorLink.h"
 #include "plugin/CKovParameters.h"
 #include "plugin/Lifeline.h"
+#include "plugin/LoaderThread.h"
 #include "plugin/RebuildGate.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -40,9 +41,6 @@ public:
     static constexpr const char* kInstrumentFolderKey = "Dovrane:Quallow.instruments";
     // How long the editor waits before it shows the loading overlay.
     static constexpr int kLoadingOverlayDelayMs = 1000;
-    // How long destruction waits for a running load job, which the
-    // shutting-down flag asks to stop at its next progress report.
-    static constexpr int kShutdownWaitMs = 5000;
 
     CKov();
     ~CKov() override;
@@ -144,7 +142,7 @@ public:
     bool isLoadingInstrument() const { return isLoading.load(); }
     bool didLastLoadSucceed() const { return lastLoadSucceeded.load(); }
     // Loads or state jobs queued or running.
-    bool hasLoaderJobs() const { return loaderPool.getNumJobs() > 0; }
+    bool hasLoaderJobs() const { return loader.isBusy(); }
     juce::PropertiesFile& getSettings() { return *settings; }
 
     // The settings file's options: "pluginsettings.dat" in a "Wendrel" folder
@@ -279,8 +277,9 @@ private:
     const std::unique_ptr<CKovBypass> bypass = std::make_unique<CKovBypass>();
 
     std::shared_ptr<kovwin::Lifeline<CKov>> lifeline;
-    // Declared last: destroyed first, before anything its jobs touch.
-    juce::ThreadPool loaderPool { 1 };
+    // Declared last: destroyed first, before anything its jobs touch (the
+    // destructor stops it even earlier, before the settings go).
+    kovwin::LoaderThread loader;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CKov)
 };

@@ -4,17 +4,6 @@
 
 #include <string>
 
-namespace {
-
-juce::String readHeaderText(MInstrument& engine, const juce::File& file, bool wantAuthor)
-{
-    std::string text;
-    engine.readHeader(file.getFullPathName().toStdString(), text, wantAuthor);
-    return juce::String::fromUTF8(text.c_str());
-}
-
-} // namespace
-
 // Message thread. Replaces the library with the instruments under the search
 // path, asks for the first one and remembers the path.
 void CKov::scanInstrumentFolder(const juce::String& searchPath)
@@ -28,12 +17,14 @@ void CKov::scanInstrumentFolder(const juce::String& searchPath)
     kovwin::sortInstrumentFiles(found);
 
     for (const auto& file : found) {
+        // One read per file: on a slow disk this runs while the host waits.
+        std::string name, author;
+        MInstrument::readHeader(file.getFullPathName().toStdString(), name, author);
+        vendorName = juce::String::fromUTF8(author.c_str());
         // A file without an author is not an instrument of ours.
-        const juce::String author = readHeaderText(engine, file, true);
-        vendorName = author;
-        if (author.isEmpty())
+        if (author.empty())
             continue;
-        instrumentNames.set(file.getFullPathName(), readHeaderText(engine, file, false));
+        instrumentNames.set(file.getFullPathName(), juce::String::fromUTF8(name.c_str()));
         instrumentFiles.add(file);
     }
     if (instrumentFiles.isEmpty())

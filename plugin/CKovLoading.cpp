@@ -30,8 +30,6 @@ void CKov::loadInstrument(int index, juce::String path, juce::MemoryBlock stateB
     }
 
     if (needsLoad) {
-        std::string unused;
-        const auto colour = static_cast<juce::uint32>(engine.readHeader(path.toStdString(), unused, false));
         std::uint32_t request = 0;
         {
             std::lock_guard<std::mutex> lock(pathsMutex);
@@ -39,15 +37,22 @@ void CKov::loadInstrument(int index, juce::String path, juce::MemoryBlock stateB
             request = ++latestLoadRequest;
             isLoading = true;
         }
-        withEditor([colour](CKovEditorLink& link) {
-            link.setOverlayColour(juce::Colour(colour));
-            link.showLoadingOverlay(kLoadingOverlayDelayMs);
-        });
+        // Only an open editor shows the colour: without one (a host creating
+        // the processor, a program change) the header is not read on this
+        // thread at all.
+        if (hasAttachedEditor()) {
+            std::string unused;
+            const auto colour = static_cast<juce::uint32>(engine.readHeader(path.toStdString(), unused, false));
+            withEditor([colour](CKovEditorLink& link) {
+                link.setOverlayColour(juce::Colour(colour));
+                link.showLoadingOverlay(kLoadingOverlayDelayMs);
+            });
+        }
         // Jobs not yet started are dropped. A running job is left to finish
         // without waiting for it: the pool runs one job at a time anyway, and
         // the running job may itself be waiting for this thread.
-        loaderPool.removeAllJobs(false, 0);
-        loaderPool.addJob([this, path, index, stateBlock, request] {
+        loader.dropPending();
+        loader.add([this, path, index, stateBlock, request] {
             loadInstrumentJob(path, index, stateBlock, request);
         });
     } else if (applyToCurrent) {
@@ -58,7 +63,7 @@ void CKov::loadInstrument(int index, juce::String path, juce::MemoryBlock stateB
             std::lock_guard<std::mutex> lock(pathsMutex);
             serial = pendingState.serial;
         }
-        loaderPool.addJob([this, path, stateBlock, serial] { applyStateJob(path, stateBlock, serial); });
+        loader.add([this, path, stateBlock, serial] { applyStateJob(path, stateBlock, serial); });
     }
 }
 

@@ -1,4 +1,5 @@
 #include "engine/files/MEmbeddedSoundFile.h"
+#include "engine/files/AbandonableReads.h"
 
 #include "platform/Utf8File.h"
 
@@ -36,7 +37,7 @@ bool MEmbeddedSoundFile::open(const std::string&, std::FILE* stream, std::int64_
 
     unsigned char header[kHeaderBytes];
     if (!platform::seekFile(container, offset, SEEK_SET)
-        || std::fread(header, 1, sizeof header, container) != sizeof header)
+        || readUnlessAbandoned(header, sizeof header, container) != sizeof header)
         return false;
     sampleFormat = readInt32(header);
     rate = readInt32(header + 4);
@@ -84,7 +85,7 @@ std::int64_t MEmbeddedSoundFile::readBlock(void* dst, std::int64_t frames, std::
     const std::int64_t frameBytes = static_cast<std::int64_t>(channelCount) * sampleFormat;
     if (!platform::seekFile(container, blockOffset + kHeaderBytes + cursor * frameBytes, SEEK_SET))
         return 0;
-    const std::size_t bytesRead = std::fread(dst, 1, static_cast<std::size_t>(wanted * frameBytes), container);
+    const std::size_t bytesRead = readUnlessAbandoned(dst, static_cast<std::size_t>(wanted * frameBytes), container);
     const std::int64_t framesRead = static_cast<std::int64_t>(bytesRead) / frameBytes;
     if (sampleFormat == kFormatFloat) {
         // A NaN or infinity from a damaged file would never leave the effects'

@@ -1,4 +1,5 @@
 #include "engine/files/MWaveFile.h"
+#include "engine/files/AbandonableReads.h"
 
 #include "engine/dsp/SampleScales.h"
 #include "platform/Utf8File.h"
@@ -13,6 +14,9 @@ namespace {
 // Every read other than 16-bit data into int16 goes through this area in
 // pieces: 44100 frames of 24-bit stereo. Any read size works with it.
 constexpr std::int64_t kConversionScratchBytes = 264600;
+// Reads straight into the destination go in pieces of at most this size, so
+// that a load being abandoned stops within one piece of a long sample.
+constexpr std::int64_t kDirectPieceBytes = std::int64_t{16} << 20;
 
 // One area per reading thread: the loading threads of several instances and
 // the streaming thread read different files at the same time. Reads happen
@@ -54,7 +58,7 @@ std::int32_t signed32(const unsigned char* bytes)
 
 bool readExactly(std::FILE* stream, void* dst, std::size_t bytes)
 {
-    return std::fread(dst, 1, bytes, stream) == bytes;
+    return readUnlessAbandoned(dst, bytes, stream) == bytes;
 }
 
 // The stored sample as a signed value of its own width.
@@ -112,6 +116,7 @@ MWaveFile::~MWaveFile()
 
 void MWaveFile::resetHeader()
 {
+    walkedFileSize = -1;
     rate = 44100;
     channelCount = 2;
     bytesPerSample = 0;
@@ -139,14 +144,25 @@ bool MWaveFile::open(const std::string& filePath, std::FILE*, std::int64_t)
         resetHeader();
         return false;
     }
+    walkedFileSize = platform::fileSize(stream);
     seek(0);
     return true;
 }
 
 void MWaveFile::reopen()
 {
-    if (!isOpen() && !path.empty())
-        open(std::string(path), nullptr, 0);
+    if (isOpen() || path.empty())
+        return;
+    if (walkedFileSize >= 0) {
+        stream = platform::openUtf8File(path, "rb");
+        if (stream != nullptr && platform::fileSize(stream) == walkedFileSize
+            && std::setvbuf(stream, nullptr, _IONBF, 0) == 0) {
+            seek(0);
+            return;
+        }
+        close();
+    }
+    open(std::string(path), nullptr, 0);
 }
 
 void MWaveFile::close()
@@ -289,7 +305,7 @@ std::int64_t MWaveFile::readFrames(Value* dst, std::int64_t frames)
     // 16-bit data read as int16 needs no conversion: it goes straight into
     // dst (the format is little-endian like the machines we build for).
     const bool direct = std::is_same_v<Value, std::int16_t> && bytesPerSample == 2;
-    const std::int64_t pieceFrames = direct ? wanted : std::min(wanted, kConversionScratchBytes / blockSize);
+    const std::int64_t pieceFrames = std::min(wanted, (direct ? kDirectPieceBytes : kConversionScratchBytes) / blockSize);
     unsigned char* scratch = direct ? nullptr : conversionScratch();
 
     std::int64_t delivered = 0;
@@ -297,7 +313,7 @@ std::int64_t MWaveFile::readFrames(Value* dst, std::int64_t frames)
         const std::int64_t piece = std::min(pieceFrames, wanted - delivered);
         Value* out = dst + delivered * channelCount;
         void* target = direct ? static_cast<void*>(out) : static_cast<void*>(scratch);
-        const std::size_t bytesRead = std::fread(target, 1, static_cast<std::size_t>(piece * blockSize), stream);
+        const std::size_t bytesRead = readUnlessAbandoned(target, static_cast<std::size_t>(piece * blockSize), stream);
         const std::int64_t framesRead = static_cast<std::int64_t>(bytesRead) / blockSize;
         if (!direct)
             convertSamples(scratch, out, framesRead * channelCount, bytesPerSample);

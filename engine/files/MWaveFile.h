@@ -23,6 +23,12 @@ public:
     // align (0 means channels x bytes), followed by a "data" chunk of at least
     // one whole frame. On success the reader stands at frame 0.
     bool open(const std::string& path, std::FILE* container, std::int64_t offset) override;
+    // Opens the file again for a read. When it still has the size it had
+    // when its header was read, the header is kept (only the data is read,
+    // unbuffered: a streamed fill is then one read call per contiguous run of
+    // frames); otherwise it is walked again as by open. A file that changed
+    // in place at the same size can only give other sample values: reads
+    // stay inside the data the header described.
     void reopen() override;
     void close() override;
     std::int64_t readInt16(std::int16_t* dst, std::int64_t frames) override;
@@ -50,6 +56,8 @@ private:
 
     std::string path;
     std::FILE* stream = nullptr;
+    // The file's size when its header was walked; -1 when no header is known.
+    std::int64_t walkedFileSize = -1;
     std::int32_t rate = 44100;
     std::int32_t channelCount = 2;
     std::int32_t bytesPerSample = 0;

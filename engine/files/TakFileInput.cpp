@@ -1,4 +1,5 @@
 #include "engine/files/TakFileInput.h"
+#include "engine/files/AbandonableReads.h"
 
 #include "platform/Utf8File.h"
 
@@ -15,7 +16,7 @@ std::string readStringField(std::FILE* file, int limit, bool& fileEnded, std::in
     consumed = 0;
     const long long maximum = static_cast<long long>(limit < 0 ? 0 : limit) + 1;
     for (long long taken = 0; taken < maximum; ++taken) {
-        const int c = std::fgetc(file);
+        const int c = readsAbandoned() ? EOF : std::fgetc(file);
         if (c == EOF) {
             fileEnded = true;
             break;
@@ -57,7 +58,7 @@ bool TakFileInput::readBytes(void* destination, std::size_t size)
         endReached = true;
         return false;
     }
-    if (std::fread(destination, 1, size, file) != size) {
+    if (readUnlessAbandoned(destination, size, file) != size) {
         endReached = true;
         return false;
     }

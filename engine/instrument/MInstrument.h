@@ -110,7 +110,8 @@ public:
     // [suspended] Loading thread: replaces the whole instrument with the
     // file's. False when the file cannot be opened (the instrument is
     // unchanged), is not an instrument file of version 200 or later (the
-    // instrument is left empty), or the delegate cancelled.
+    // instrument is left empty), or the delegate cancelled or the abandon
+    // flag was set (the zones read so far stay, with a one-voice pool).
     //
     // Every allocation of a load is counted against the process's memory
     // budget first (MMemoryBudget, shared by every engine of the process);
@@ -120,6 +121,12 @@ public:
     // sample format than the instrument. The engine holds what its
     // instrument reserved until it is cleared.
     bool loadFromFile(const std::string& utf8Path);
+    // [suspended] A flag that, once set (from any thread), makes this
+    // engine's loads stop within one file read: every read of the load
+    // delivers nothing, the voice pool stops growing, and the load returns
+    // false as cancelled. Null (the default) for none; the flag must outlive
+    // every load.
+    void setLoadAbandonFlag(const std::atomic<bool>* flag) { loadAbandon = flag; }
     // [suspended] Why the last load returned false (reason none after a
     // successful load).
     const MLoadFailure& lastLoadFailure() const { return loadFailure; }
@@ -139,6 +146,9 @@ public:
     // [any] The name (or, with wantAuthor, the author) and the background
     // colour of an instrument file; 0 when it cannot be read.
     static std::int32_t readHeader(const std::string& utf8Path, std::string& out, bool wantAuthor);
+    // [any] Both texts with one read of the file (a file that is refused
+    // leaves them as they were); the colour as above.
+    static std::int32_t readHeader(const std::string& utf8Path, std::string& name, std::string& author);
 
     // Settings application (see docs/ARCHITECTURE.md, "Settings application
     // and the render").
@@ -290,6 +300,7 @@ private:
     // This engine's share of the process's memory budget: what the loaded
     // instrument's samples, preloads, zones and voices reserved.
     MMemoryBudget::Hold memoryHold;
+    const std::atomic<bool>* loadAbandon = nullptr;
     std::vector<std::unique_ptr<MGroup>> groups;
     MVoicePool voicePool;
     // Keeps the streaming thread out of the engine while it loads.

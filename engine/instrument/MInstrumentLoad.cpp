@@ -1,6 +1,7 @@
 // Reading instrument files ("*.tak") into the engine.
 #include "engine/instrument/MInstrument.h"
 
+#include "engine/files/AbandonableReads.h"
 #include "engine/files/SamplePath.h"
 #include "engine/files/TakFileInput.h"
 #include "platform/Utf8File.h"
@@ -224,7 +225,7 @@ bool InstrumentFileLoader::readZone(MGroup& group, bool embedded, int gi, int gr
     if (instrument.delegate != nullptr) {
         const float fraction = static_cast<float>(zi) / static_cast<float>(zoneCount) / static_cast<float>(groupCount)
             + static_cast<float>(gi) / static_cast<float>(groupCount);
-        if (!instrument.delegate->loadProgress(fraction, group.name, samplePath)) {
+        if (!instrument.delegate->loadProgress(fraction, group.name, samplePath) || readsAbandoned()) {
             zone.reset();
             result = Result::cancelled;
             return false;
@@ -335,6 +336,7 @@ bool MInstrument::loadFromFile(const std::string& utf8Path)
     // The streaming thread stays out of this engine until the new voices and
     // zones are complete, on every way out of the load.
     StreamServiceGate::LoadingScope loading(streamGate);
+    AbandonableReadsScope abandonable(loadAbandon);
     // A load that fails past the header leaves an empty engine with the
     // smallest voice pool rather than a half-built one.
     auto leaveEmpty = [this](MLoadFailure::Reason reason) {
@@ -355,7 +357,7 @@ bool MInstrument::loadFromFile(const std::string& utf8Path)
         InstrumentFileLoader loader(*this, file.get(), utf8Path);
         bool embedded = false;
         if (loader.readHeaderFields(embedded) != InstrumentFileLoader::Result::complete) {
-            loadFailure.reason = MLoadFailure::Reason::notAnInstrument;
+            loadFailure.reason = readsAbandoned() ? MLoadFailure::Reason::cancelled : MLoadFailure::Reason::notAnInstrument;
             return false;
         }
         loader.applyStoredPairs();
@@ -365,11 +367,16 @@ bool MInstrument::loadFromFile(const std::string& utf8Path)
         if (embedded)
             embeddedFile = std::move(file);
 
-        const auto result = loader.readGroups(embedded);
+        auto result = loader.readGroups(embedded);
         if (!embedded)
             file.reset();
         loader.limitPreloadToZones();
-        loader.createVoicesForZones();
+        if (result != InstrumentFileLoader::Result::cancelled && !readsAbandoned())
+            loader.createVoicesForZones();
+        // An abandoned read ends the file early, like a short one: not a
+        // complete instrument.
+        if (readsAbandoned())
+            result = InstrumentFileLoader::Result::cancelled;
         if (loader.memory().overBudget()) {
             loadFailure.bytesNeeded = loader.memory().neededBytes();
             loadFailure.budgetBytes = MMemoryBudget::limit();
@@ -380,6 +387,10 @@ bool MInstrument::loadFromFile(const std::string& utf8Path)
         if (result == InstrumentFileLoader::Result::formatMismatch)
             return leaveEmpty(MLoadFailure::Reason::sampleFormatMismatch);
         if (result == InstrumentFileLoader::Result::cancelled) {
+            // Building the file's pool could take long; whoever cancelled
+            // is waiting.
+            instrumentSettings.polyphony = 1;
+            instrumentSettings.polyphony = voicePool.create(emptyInstrumentVoiceFormat());
             loadFailure.reason = MLoadFailure::Reason::cancelled;
             return false;
         }
@@ -398,6 +409,15 @@ bool MInstrument::loadFromFile(const std::string& utf8Path)
 
 std::int32_t MInstrument::readHeader(const std::string& utf8Path, std::string& out, bool wantAuthor)
 {
+    // A file that is refused leaves out as it was.
+    std::string name = out, author = out;
+    const std::int32_t colour = readHeader(utf8Path, name, author);
+    out = wantAuthor ? author : name;
+    return colour;
+}
+
+std::int32_t MInstrument::readHeader(const std::string& utf8Path, std::string& name, std::string& author)
+{
     FileHandle file(platform::openUtf8File(utf8Path, "rb"));
     if (!file)
         return 0;
@@ -406,12 +426,12 @@ std::int32_t MInstrument::readHeader(const std::string& utf8Path, std::string& o
         return 0;
     std::int32_t version = 0;
     std::uint8_t embedded = 0;
-    std::string name, author;
     in.readInt32(version);
     in.readUint8(embedded);
+    name.clear();
+    author.clear();
     in.readString(kTextLimit, name);
     in.readString(kTextLimit, author);
-    out = wantAuthor ? author : name;
     MInstrumentSettings settingsBlock;
     std::memset(&settingsBlock, 0, sizeof settingsBlock);
     in.readBytes(&settingsBlock, sizeof settingsBlock);

@@ -16,7 +16,7 @@ MVoicePool::Format MInstrument::emptyInstrumentVoiceFormat() const
 void MInstrument::createVoices(int streamChannels)
 {
     // A file may ask for no voices; the pool says how many it built.
-    instrumentSettings.polyphony = voicePool.create(voiceFormat(streamChannels));
+    instrumentSettings.polyphony = voicePool.create(voiceFormat(streamChannels), loadAbandon);
 }
 
 void MInstrument::deleteVoices()

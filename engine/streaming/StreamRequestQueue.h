@@ -4,7 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
-// The refill requests of one streaming voice, in the order they were made.
+// The requests of one streaming voice (its note starts), in the order they
+// were made.
 // The audio thread is the only producer and the streaming thread the only
 // consumer, so a wait-free ring serves each request exactly once and in order
 // (a single request slot would let a second request overwrite the first
@@ -13,10 +14,9 @@
 template <typename Request>
 class StreamRequestQueue {
 public:
-    // A voice makes one request per buffer switch; a ring of 16 holds eight
-    // whole cycles of both buffers. When the streaming thread is that far
-    // behind, the audio is already wrong, and further requests are dropped
-    // (push returns false) rather than overwrite unserved ones.
+    // When the streaming thread is 16 requests behind, the audio is already
+    // wrong, and further requests are dropped (push returns false) rather
+    // than overwrite unserved ones.
     static constexpr std::uint32_t kCapacity = 16;
 
     // Audio thread.

@@ -12,7 +12,8 @@
 
 
 MDSVoice::MDSVoice(bool int16Data, std::int32_t framesPerBuffer, int channels)
-    : int16Buffers(int16Data)
+    : MVoice(ReadsStreamBuffers {})
+    , int16Buffers(int16Data)
     , frames(std::clamp(framesPerBuffer, kMinBufferFrames, kMaxBufferFrames))
     , bufferChannels(channels == 1 ? 1 : 2)
 {
@@ -41,7 +42,7 @@ bool MDSVoice::startNote(MZone* zone, std::uint8_t note, std::uint8_t velocity, 
     const bool fresh = zone != nullptr && !stolen && !active;
     if (fresh) {
         streamPosition = 0.0;
-        currentBuffer = -1;
+        currentChunk = -1;
     }
     const bool started = MVoice::startNote(zone, note, velocity, channel);
     if (fresh && started) {
@@ -56,9 +57,9 @@ bool MDSVoice::startNote(MZone* zone, std::uint8_t note, std::uint8_t velocity, 
 
 bool MDSVoice::restartStream(MZone& zone)
 {
-    // Whatever is still queued belongs to earlier notes from now on.
-    const std::uint32_t note = noteCount.load(std::memory_order_relaxed) + 1;
-    noteCount.store(note, std::memory_order_relaxed);
+    // Whatever the buffers hold or the thread fills from now on belongs to
+    // earlier notes unless it carries this note's tag.
+    streamNote = ++noteCount;
     // A zone of another layout than the pool's buffers would overrun them.
     if (zone.preloadFrames != frames || zone.int16Samples != int16Buffers || (!zone.mono && bufferChannels < 2))
         return false;
@@ -71,11 +72,32 @@ bool MDSVoice::restartStream(MZone& zone)
     std::int64_t preloadEnd = start + frames;
     if (s.loopMode >= codeOf(LoopMode::loop) && preloadEnd > loopEnd && loopEnd > loopStart)
         preloadEnd = loopStart + (preloadEnd - loopEnd) % (loopEnd - loopStart);
-    StreamRequest restart;
-    restart.note = note;
+    StreamRestart restart;
+    restart.note = streamNote;
     restart.zone = &zone;
     restart.fileFrame = preloadEnd;
-    return queueRequest(restart);
+    if (!restarts.push(restart))
+        return false;
+    wantChunksFromCurrent();
+    return true;
+}
+
+void MDSVoice::wantChunksFromCurrent()
+{
+    // In the preload (chunk -1) the voice wants chunks 0 and 1.
+    const std::int64_t first = std::max<std::int64_t>(currentChunk, 0);
+    bool changed = false;
+    for (std::int64_t chunk = first; chunk < first + 2; ++chunk) {
+        const std::uint64_t tag = tagOf(streamNote, chunk);
+        auto& want = wanted[chunk % 2];
+        if (want.load(std::memory_order_relaxed) != tag) {
+            // Release: every read of this buffer's previous chunk is done.
+            want.store(tag, std::memory_order_release);
+            changed = true;
+        }
+    }
+    if (changed)
+        postStreamingRequest();
 }
 
 void MDSVoice::readInterpolated(double, float& left, float& right)
@@ -84,97 +106,110 @@ void MDSVoice::readInterpolated(double, float& left, float& right)
     streamPosition += increment;
     if (!(streamPosition >= frames))
         return;
-    const auto played = static_cast<std::int64_t>(std::floor((streamPosition - frames) / frames));
-    const int buffer = static_cast<int>(played % 2);
-    if (buffer == currentBuffer)
+    const auto chunk = static_cast<std::int64_t>(std::floor((streamPosition - frames) / frames));
+    if (chunk == currentChunk)
         return;
     readFrame(frames - 1, lastFrameLeft, lastFrameRight, false);
-    if (currentBuffer >= 0 && !silentStream) {
-        StreamRequest refill;
-        refill.buffer = static_cast<std::int8_t>(currentBuffer);
-        refill.note = noteCount.load(std::memory_order_relaxed);
-        // A full queue: the buffer keeps what it holds.
-        queueRequest(refill);
-    }
-    currentBuffer = buffer;
-    if (silentStream || !isReady(buffer))
+    currentChunk = chunk;
+    if (!silentStream)
+        wantChunksFromCurrent();
+    if (!holdsChunk(chunk))
         lateSwitches.fetch_add(1, std::memory_order_relaxed);
 }
 
 void MDSVoice::readFrame(std::int64_t frame, float& left, float& right, bool otherBuffer)
 {
-    const int buffer = otherBuffer ? (currentBuffer == 0 ? 1 : 0) : currentBuffer;
-    if (buffer < 0) {
+    // The other buffer holds the chunk after the current one (chunk 0 during
+    // the preload).
+    const std::int64_t chunk = otherBuffer ? currentChunk + 1 : currentChunk;
+    if (chunk < 0) {
         playingZone->frameAt(frame, left, right);
         return;
     }
-    if (silentStream || !isReady(buffer)) {
+    if (!holdsChunk(chunk)) {
         left = right = 0.0f;
         return;
     }
     const std::int64_t at = std::clamp<std::int64_t>(frame, 0, frames - 1);
     const std::size_t index = static_cast<std::size_t>(mono ? at : at * 2);
+    const void* data = buffers[chunk % 2].get();
     if (int16Buffers) {
-        const auto* data = static_cast<const std::int16_t*>(buffers[buffer].get());
-        left = static_cast<float>(data[index]) * kInt16Scale;
-        right = mono ? left : static_cast<float>(data[index + 1]) * kInt16Scale;
+        const auto* values = static_cast<const std::int16_t*>(data);
+        left = static_cast<float>(values[index]) * kInt16Scale;
+        right = mono ? left : static_cast<float>(values[index + 1]) * kInt16Scale;
     } else {
-        const auto* data = static_cast<const float*>(buffers[buffer].get());
-        left = data[index];
-        right = mono ? left : data[index + 1];
+        const auto* values = static_cast<const float*>(data);
+        left = values[index];
+        right = mono ? left : values[index + 1];
     }
 }
 
-bool MDSVoice::queueRequest(const StreamRequest& request)
+int MDSVoice::pendingRequests() const
 {
-    // The buffer leaves the voice's hands before the thread may see the request.
-    const bool both = request.buffer == StreamRequest::kRestart;
-    const int first = both ? 0 : request.buffer;
-    const int last = both ? 1 : request.buffer;
-    for (int b = first; b <= last; ++b)
-        pendingFills[b].fetch_add(1, std::memory_order_relaxed);
-    if (requests.push(request)) {
-        postStreamingRequest();
-        return true;
+    int pending = restarts.pending();
+    for (int b = 0; b < 2; ++b) {
+        const std::uint64_t want = wanted[b].load(std::memory_order_acquire);
+        if (want != kNoChunk && want != held[b].load(std::memory_order_acquire))
+            ++pending;
     }
-    for (int b = first; b <= last; ++b)
-        pendingFills[b].fetch_sub(1, std::memory_order_relaxed);
-    return false;
+    return pending;
 }
 
 void MDSVoice::serviceStream()
 {
-    StreamRequest request;
-    while (requests.pop(request)) {
-        // Data for an earlier note would be overwritten before anyone hears
-        // it: only the counts fall.
-        const bool current = request.note == noteCount.load(std::memory_order_relaxed);
-        if (request.buffer == StreamRequest::kRestart) {
-            if (current) {
-                streamZone = request.zone;
-                nextFileFrame = request.fileFrame;
+    StreamRestart restart;
+    // Only the latest note's origin matters: earlier notes are over.
+    while (restarts.pop(restart)) {
+        originZone = restart.zone;
+        originFrame = restart.fileFrame;
+        originNote = restart.note;
+    }
+    if (originZone == nullptr)
+        return;
+    bool filled[2] = { false, false };
+    for (;;) {
+        int next = -1;
+        std::uint64_t nextTag = 0;
+        for (int b = 0; b < 2; ++b) {
+            // Acquire: the voice has finished with what the buffer held.
+            const std::uint64_t tag = wanted[b].load(std::memory_order_acquire);
+            // A tag of another note waits for that note's restart.
+            if (filled[b] || noteOf(tag) != originNote || tag == held[b].load(std::memory_order_relaxed))
+                continue;
+            if (next < 0 || tag < nextTag) {
+                next = b;
+                nextTag = tag;
             }
-            fill(0, current);
-            fill(1, current);
-        } else {
-            fill(request.buffer, current);
         }
+        if (next < 0)
+            return;
+        fill(next, nextTag);
+        filled[next] = true;
     }
 }
 
 void MDSVoice::dropStream()
 {
-    requests.clear();
-    pendingFills[0].store(0, std::memory_order_relaxed);
-    pendingFills[1].store(0, std::memory_order_relaxed);
-    streamZone = nullptr;
+    StreamRestart unused;
+    while (restarts.pop(unused)) {
+    }
+    originZone = nullptr;
+    for (int b = 0; b < 2; ++b) {
+        wanted[b].store(kNoChunk, std::memory_order_relaxed);
+        held[b].store(kNoChunk, std::memory_order_relaxed);
+    }
 }
 
-void MDSVoice::fill(int buffer, bool read)
+void MDSVoice::fill(int buffer, std::uint64_t tag)
 {
-    if (read && streamZone != nullptr) {
-        runStreamFillHook(this);
-        nextFileFrame = streamZone->streamRead(nextFileFrame, buffers[buffer].get());
-    }
-    pendingFills[buffer].fetch_sub(1, std::memory_order_release);
+    // The voice wants neither what the buffer held nor this chunk before it
+    // is complete.
+    held[buffer].store(kNoChunk, std::memory_order_relaxed);
+    runStreamFillHook(this);
+    // The chunk's first file frame from its number alone: the zone's read
+    // wraps it into the loop, so a skipped or late chunk never shifts the ones
+    // after it.
+    const auto chunk = static_cast<std::int64_t>(tag & 0xFFFFFFFFu);
+    originZone->streamRead(originFrame + chunk * frames, buffers[buffer].get());
+    held[buffer].store(tag, std::memory_order_release);
 }

@@ -9,37 +9,42 @@
 #include <memory>
 
 // A voice that streams its zone from disk: it plays the zone's preload (the
-// first N frames of its playback, held by the zone), then alternates between
-// two buffers of N frames of its own that the streaming thread refills while
-// the voice plays the other one.
+// first N frames of its playback, held by the zone), then the stream's chunks
+// of N frames (chunk 0 follows the preload, chunk 1 follows chunk 0, ...),
+// chunk c from buffer c % 2, which the streaming thread fills while the voice
+// plays the other one.
 //
-// Threads: the audio thread starts the voice, reads the buffers and queues
-// requests; the streaming thread serves them (disk reads). Nothing on the
+// Threads: the audio thread starts the voice, reads the buffers and says what
+// it needs; the streaming thread fills buffers (disk reads). Nothing on the
 // audio thread ever waits for the streaming thread:
-// - The streaming thread alone owns the stream cursor (zone and next file
-//   frame). A note start does not touch it: its restart request carries the
-//   zone and the file frame at which the zone's preload ended, and the thread
-//   takes them over when it serves the request.
-// - Each buffer counts the fills asked for and not yet done. The voice raises
-//   the count before it queues a request and reads a buffer only while its
-//   count is 0; the thread writes a buffer only while serving a request for it
-//   and lowers the count (release) when the write is done. So the two never
-//   touch the same buffer at once, even when the thread falls behind. A note
-//   start leaves the counts alone: requests of an earlier note are served
-//   first and their counts fall as they finish, so the new note's buffers are
-//   ready only once every earlier fill is done as well. Requests of an
-//   earlier note skip their disk read (only the count falls).
-// - A buffer that is not ready when the voice needs it (the disk was too slow)
-//   plays silence and counts as late. A note whose restart cannot be queued
-//   (the thread is a whole ring behind), or whose zone has another layout than
-//   this pool's buffers, plays silence after its preload and every switch
-//   counts as late.
-// - Zone lifetime: queued requests and the cursor may name a zone after the
+// - Each buffer has two tags (note, chunk): the chunk the voice wants in it
+//   and the chunk it holds. The voice wants, in its two buffers, the chunk it
+//   plays and the one after it; it raises a buffer's wanted tag (release)
+//   only once it has read that buffer for the last time, and reads a buffer
+//   only while it holds the chunk being played (acquire). The thread writes a
+//   buffer only while its two tags differ, then stores the held tag
+//   (release). So the two never touch the same frames at once, however far
+//   behind the thread falls.
+// - A fill is late, never lost: there is no queue of refills to overflow or
+//   fall behind. The thread fills whatever the voice wants when it gets
+//   there, and a chunk's file frame follows from the chunk number alone, so
+//   the voice keeps its place in the sample. A chunk that is not there yet
+//   plays silence (and its switch counts as late); once the thread catches
+//   up, the voice sounds again at the right frame. A fill that arrives while
+//   the voice is inside its chunk is heard from there on.
+// - The stream's origin (zone, the file frame at which the zone's preload
+//   ended, note) reaches the thread in a restart request, through a
+//   wait-free ring; only the streaming thread reads the origin it took over.
+//   A note whose restart cannot be queued (the thread is a whole ring of note
+//   starts behind), or whose zone has another layout than this pool's
+//   buffers, plays silence after its preload and every switch counts as
+//   late.
+// - Zone lifetime: the origin and queued restarts may name a zone after the
 //   voice stopped. Zones are deleted only by MInstrument::clear, which runs
 //   while the streaming thread is kept out of the engine (during a load, or
 //   before the engine registers and after it unregisters) and drops every
-//   voice's stream first (dropStream), so no request or cursor outlives its
-//   zone.
+//   voice's stream first (dropStream), so nothing the thread reads outlives
+//   its zone.
 class MDSVoice final : public MVoice {
 public:
     // Bounds of the buffer length N (and of every zone's preload). Below
@@ -72,41 +77,57 @@ public:
     // Audio thread: a frame of the preload (current buffer -1) or of a buffer.
     void readFrame(std::int64_t frame, float& left, float& right, bool otherBuffer) override;
 
-    // Streaming thread: serves every queued request, in order. One caller at
-    // a time: the streaming thread under the engine's service gate, or a test
-    // that keeps the thread out.
+    // Streaming thread: takes over the latest restart, then fills each
+    // buffer whose wanted chunk it does not hold yet, the chunk needed first
+    // first (at most one fill per buffer and call: a voice that moved on
+    // meanwhile has posted another wake). One caller at a time: the streaming
+    // thread under the engine's service gate, or a test that keeps the thread
+    // out.
     void serviceStream();
     // Loading thread, only while the streaming thread is kept out of the
-    // engine and no audio renders: forgets every queued request and the
-    // cursor, before the zones they may name are deleted.
+    // engine and no audio renders: forgets queued restarts, the origin and
+    // every tag, before the zones they may name are deleted.
     void dropStream();
 
     int streamBufferChannels() const { return bufferChannels; }
-    int currentStreamBuffer() const { return currentBuffer; }
-    int pendingRequests() const { return requests.pending(); }
-    // Buffer switches that found the next buffer not yet filled.
+    // Audio thread: -1 in the preload, else the buffer of the chunk played.
+    int currentStreamBuffer() const { return currentChunk < 0 ? -1 : static_cast<int>(currentChunk % 2); }
+    // Audio thread: -1 in the preload, else the chunk played.
+    std::int64_t currentStreamChunk() const { return currentChunk; }
+    // Any thread: restarts queued plus buffers that do not hold what the
+    // voice wants (0 once the thread has caught up).
+    int pendingRequests() const;
+    // Buffer switches that found the next chunk not yet filled.
     std::int64_t lateBufferSwitches() const { return lateSwitches.load(std::memory_order_relaxed); }
 
-    // What one request asks of the streaming thread.
-    struct StreamRequest {
-        // buffer: 0 or 1 refills that buffer from the cursor; kRestart fills
-        // both from zone and fileFrame, which become the cursor.
-        static constexpr std::int8_t kRestart = -1;
-        std::int8_t buffer = kRestart;
-        // The voice's note count when the request was made.
+    // A note start's stream origin, handed to the streaming thread.
+    struct StreamRestart {
         std::uint32_t note = 0;
         MZone* zone = nullptr;
+        // The file frame at which the zone's preload ended: chunk 0 starts here.
         std::int64_t fileFrame = 0;
     };
-    using RequestQueue = StreamRequestQueue<StreamRequest>;
+    using RestartQueue = StreamRequestQueue<StreamRestart>;
 
 private:
+    // A buffer's tag: the note (its count at the start) in the high half,
+    // the chunk in the low half. kNoChunk is never a chunk's tag.
+    static constexpr std::uint64_t kNoChunk = ~std::uint64_t{0};
+    static std::uint64_t tagOf(std::uint32_t note, std::int64_t chunk)
+    {
+        return (static_cast<std::uint64_t>(note) << 32) | (static_cast<std::uint64_t>(chunk) & 0xFFFFFFFFu);
+    }
+    static std::uint32_t noteOf(std::uint64_t tag) { return static_cast<std::uint32_t>(tag >> 32); }
+
     bool restartStream(MZone& zone);
-    // Raises the counts of the request's buffers, queues it and wakes the
-    // thread; false (counts restored) when the queue is full.
-    bool queueRequest(const StreamRequest& request);
-    void fill(int buffer, bool read);
-    bool isReady(int buffer) const { return pendingFills[buffer].load(std::memory_order_acquire) == 0; }
+    // Audio thread: the voice now plays currentChunk and wants it and the one
+    // after it; wakes the thread when that changed a buffer's wanted tag.
+    void wantChunksFromCurrent();
+    bool holdsChunk(std::int64_t chunk) const
+    {
+        return !silentStream && held[chunk % 2].load(std::memory_order_acquire) == tagOf(streamNote, chunk);
+    }
+    void fill(int buffer, std::uint64_t tag);
 
     struct FreeDeleter {
         void operator()(void* memory) const { std::free(memory); }
@@ -116,19 +137,22 @@ private:
     const std::int32_t frames;
     const int bufferChannels;
     std::unique_ptr<void, FreeDeleter> buffers[2];
-    std::atomic<int> pendingFills[2] = { 0, 0 };
-    RequestQueue requests;
-    // Raised by the audio thread at each note start; the streaming thread
-    // compares it with a request's note to skip reads nobody will hear.
-    std::atomic<std::uint32_t> noteCount { 0 };
+    // Written by the audio thread (release), read by the streaming thread.
+    std::atomic<std::uint64_t> wanted[2] = { kNoChunk, kNoChunk };
+    // Written by the streaming thread (release), read by the audio thread.
+    std::atomic<std::uint64_t> held[2] = { kNoChunk, kNoChunk };
+    RestartQueue restarts;
 
-    // Streaming thread only (and dropStream): the cursor.
-    MZone* streamZone = nullptr;
-    std::int64_t nextFileFrame = 0;
+    // Streaming thread only (and dropStream): the origin it took over.
+    MZone* originZone = nullptr;
+    std::int64_t originFrame = 0;
+    std::uint32_t originNote = 0;
 
     // Audio thread only.
+    std::uint32_t noteCount = 0;
+    std::uint32_t streamNote = 0;
     double streamPosition = 0.0;
-    std::int32_t currentBuffer = -1;
+    std::int64_t currentChunk = -1;
     bool silentStream = false;
     std::atomic<std::int64_t> lateSwitches { 0 };
 };

@@ -87,6 +87,11 @@ public:
     float glideRatio() const { return glideCurrent; }
 
 protected:
+    // For voices that read their frames from stream buffers of their own
+    // rather than from the zone's data (MDSVoice).
+    struct ReadsStreamBuffers {};
+    explicit MVoice(ReadsStreamBuffers) : readsZoneData(false) {}
+
     template <bool Devirtualised>
     bool renderFrame(float& left, float& right);
     template <bool Devirtualised>
@@ -130,6 +135,10 @@ private:
 
 protected:
 
+    // Whether the frames come from the zone's data, so the render may read
+    // them directly (renderRun) instead of through readFrame. Fixed at
+    // construction: the render needs no type test.
+    const bool readsZoneData = true;
     MZone* playingZone = nullptr;
     // The engine's read-only face, taken from the zone at a fresh start.
     const MInstrumentContext* context = nullptr;

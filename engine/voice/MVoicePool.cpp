@@ -30,13 +30,15 @@ std::uint64_t MVoicePool::bytesFor(const Format& format)
     return count * (sizeof(MDSVoice) + MDSVoice::bufferBytes(format.int16Samples, format.preloadFrames, format.streamChannels));
 }
 
-std::int32_t MVoicePool::create(const Format& format)
+std::int32_t MVoicePool::create(const Format& format, const std::atomic<bool>* abandon)
 {
     clear();
     const std::int32_t count = voiceCount(format);
     voices.reserve(static_cast<std::size_t>(count));
     voiceSlots.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
+        if (i > 0 && abandon != nullptr && abandon->load(std::memory_order_relaxed))
+            return static_cast<std::int32_t>(voiceSlots.size());
         if (format.diskStreaming) {
             auto voice = std::make_unique<MDSVoice>(format.int16Samples, format.preloadFrames, format.streamChannels);
             streamers.push_back(voice.get());

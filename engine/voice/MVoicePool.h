@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -44,8 +45,11 @@ public:
 
     // Rebuilds the pool: streaming voices with their own buffers, or memory
     // voices. Returns the number of voices built: polyphony limited to
-    // 1 … kMaxPolyphony (a note needs at least one voice to start).
-    std::int32_t create(const Format& format);
+    // 1 … kMaxPolyphony (a note needs at least one voice to start). Once
+    // abandon (when given) is set, it stops before the next voice (after the
+    // first, so the pool is never empty): a large pool of long stream
+    // buffers takes a while to allocate and write.
+    std::int32_t create(const Format& format, const std::atomic<bool>* abandon = nullptr);
     // Stops (dropping pending notes) and deletes every voice.
     void clear();
 

@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <typeinfo>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -276,7 +275,7 @@ void MVoice::renderStretch(const MVoiceStretch& stretch)
     if (!active)
         return;
     // A stretch never starts a voice: only the dispatch does, between stretches.
-    const bool plain = typeid(*this) == typeid(MVoice) && !streaming;
+    const bool plain = readsZoneData && !streaming;
     const MZone* pairZone = nullptr;
     float* outLeft = nullptr;
     float* outRight = nullptr;

@@ -72,5 +72,5 @@ TEST(StreamingLoadStress, LoadsWhileTheStreamingThreadServesStayApart)
     otherAudio.join();
     comings.join();
     for (MDSVoice* voice : loading.streamingVoices())
-        EXPECT_LE(voice->pendingRequests(), MDSVoice::RequestQueue::kCapacity);
+        EXPECT_LE(voice->pendingRequests(), static_cast<int>(MDSVoice::RestartQueue::kCapacity) + 2);
 }

@@ -197,7 +197,7 @@ TEST(StreamingVoice, PlaysExactlyWhatTheMemoryVoicePlays)
                 }
 }
 
-TEST(StreamingVoice, SwitchesBuffersEveryNOverIncrementSamplesWithOneRefillPerSwitch)
+TEST(StreamingVoice, SwitchesBuffersEveryNOverIncrementSamplesAndWantsTheChunkAfterTheOnePlayed)
 {
     test::ScratchFolder folder("switches");
     OneZone z;
@@ -209,13 +209,16 @@ TEST(StreamingVoice, SwitchesBuffersEveryNOverIncrementSamplesWithOneRefillPerSw
     // The streaming thread stays out: this test serves and counts by hand.
     StreamServiceGate::LoadingScope keepThreadOut(MInstrumentTestPeer::streamGate(*instrument));
     ASSERT_TRUE(voice->startNote(firstZone(*instrument), 60, 127, 0));
-    EXPECT_EQ(voice->pendingRequests(), 1); // fill both
+    EXPECT_EQ(voice->pendingRequests(), 3); // the restart and both buffers
     voice->serviceStream();
     EXPECT_EQ(voice->pendingRequests(), 0);
 
     const int samplesPerBuffer = kSmallBuffer / 2;
     const int playing[] = { -1, 0, 1, 0, 1 };
-    const int expectedPending[] = { 0, 1, 2, 3 }; // the switch out of the preload asks for nothing
+    // The switch out of the preload asks for nothing; each later one frees
+    // the buffer just left for the chunk after the one played. Unserved, at
+    // most both buffers wait: nothing queues up behind them.
+    const int expectedPending[] = { 0, 1, 2, 2 };
     for (int s = 0; s < 4; ++s) {
         for (int i = 0; i < samplesPerBuffer; ++i) {
             ASSERT_EQ(voice->currentStreamBuffer(), playing[s]) << "sample " << i << " of stretch " << s;
@@ -358,7 +361,7 @@ TEST(StreamingVoice, ALoadDropsQueuedRequestsBeforeItFreesTheirZones)
     ASSERT_NE(voice, nullptr);
     StreamServiceGate::LoadingScope keepThreadOut(MInstrumentTestPeer::streamGate(*instrument));
     ASSERT_TRUE(voice->startNote(firstZone(*instrument), 60, 127, 0));
-    ASSERT_EQ(voice->pendingRequests(), 1);
+    ASSERT_GT(voice->pendingRequests(), 0);
     EXPECT_FALSE(instrument->loadFromFile(notAnInstrument));
     ASSERT_EQ(instrument->voiceSlots().at(0), voice); // the failed load kept the pool
     EXPECT_EQ(voice->pendingRequests(), 0);
