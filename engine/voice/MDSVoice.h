@@ -89,6 +89,7 @@ public:
     // every tag, before the zones they may name are deleted.
     void dropStream();
 
+    std::int32_t streamBufferFrames() const { return frames; }
     int streamBufferChannels() const { return bufferChannels; }
     // Audio thread: -1 in the preload, else the buffer of the chunk played.
     int currentStreamBuffer() const { return currentChunk < 0 ? -1 : static_cast<int>(currentChunk % 2); }
