@@ -1,5 +1,6 @@
 #include "plugin/CKov.h"
 
+#include "editor/CLookAndFeel.h"
 #include "editor/window/CKovGUI.h"
 #include "platform/ModulePath.h"
 #include "plugin/InstrumentFolder.h"
@@ -65,15 +66,13 @@ CKov::CKov()
     scanInstrumentFolder(instrumentFolder);
 }
 
-void CKov::EditorUpdater::handleAsyncUpdate()
+void CKov::syncParametersFromModel()
 {
-    owner.withEditor([](CKovEditorLink& link) { link.refreshLater(); });
-}
-
-void CKov::syncParametersFromEngine()
-{
+    MControlInbox::View model;
+    inbox.read(model);
     for (auto* parameter : hostParameters)
-        parameter->syncFromEngine();
+        parameter->takeFromModel(model);
+    requestEditorRefresh();
 }
 
 // JUCE 7 destroys the processor off the message thread while holding the

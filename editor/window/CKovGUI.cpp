@@ -34,7 +34,7 @@ CKovGUI::CKovGUI(CKov& shell)
     listeners.combo = this;
     listeners.fader = this;
     listeners.labelMouse = this;
-    auto panel = std::make_unique<CPlayerGUI>(&owner.engine, listeners);
+    auto panel = std::make_unique<CPlayerGUI>(&owner.engineState(), listeners);
     panel->showAlert = [this](const juce::String& title, const juce::String& text) { showAlert(title, text); };
     playerPanel = panel.release();
     addAndMakeVisible(playerPanel);
@@ -161,6 +161,10 @@ void CKovGUI::timerCallback(int timerID)
     if (timerID == kMeterTimer) {
         hostMidi.drain([this](const juce::MidiMessage& message) { showHostMidi(message); });
         updateMeters();
+        // Raised by any thread (the audio thread too) when the model or the
+        // engine's groups changed; the refresh runs here.
+        if (owner.takeEditorRefreshRequest())
+            handleAsyncUpdate();
     } else if (timerID == kOverlayTimer) {
         if (owner.isLoadingInstrument())
             showOverlayNow();

@@ -48,6 +48,7 @@ void MControlInbox::Storage::resize(int groupCount)
 }
 
 MControlInbox::MControlInbox()
+    : settings(MInstrumentSettings::defaults())
 {
     storage.resize(0);
 }

@@ -114,7 +114,7 @@ private:
     void adopt(Storage& fresh);
 
     mutable platform::Mutex lock;
-    MInstrumentSettings settings {};
+    MInstrumentSettings settings;
     Storage storage;
     int currentGroup = -1;
     float bend = 0.0f;
