@@ -59,11 +59,7 @@ void CKov::restoreModel(const juce::String& path, const juce::MemoryBlock& state
 // Loader thread, processing suspended, the engine held.
 void CKov::settleModel(const juce::String& path)
 {
-    auto names = std::make_shared<MControlInbox::Names>();
-    names->instrument = engine.name();
-    for (int i = 0; i < engine.groupCount(); ++i)
-        names->groups.push_back(engine.groupAt(i)->name);
-    inbox.settleAfterRebuild(engine, utf8Path(path), std::move(names));
+    inbox.settleAfterRebuild(engine, utf8Path(path), MControlInbox::namesOf(engine));
 }
 
 // Loader thread. Lays the model over the instrument already loaded, and

@@ -159,12 +159,13 @@ void CKovGUI::updateMeters()
 void CKovGUI::timerCallback(int timerID)
 {
     if (timerID == kMeterTimer) {
-        hostMidi.drain([this](const juce::MidiMessage& message) { showHostMidi(message); });
-        updateMeters();
         // Raised by any thread (the audio thread too) when the model or the
-        // engine's groups changed; the refresh runs here.
+        // engine's groups changed; the refresh runs here, before the host's
+        // controllers of this tick are shown over it.
         if (owner.takeEditorRefreshRequest())
             handleAsyncUpdate();
+        hostMidi.drain([this](const juce::MidiMessage& message) { showHostMidi(message); });
+        updateMeters();
     } else if (timerID == kOverlayTimer) {
         if (owner.isLoadingInstrument())
             showOverlayNow();

@@ -72,7 +72,6 @@ public:
     // CKovEditorLink.
     bool isShowingHostNotes() const override { return showingHostNotes.load(); }
     void reflectHostMidi(const juce::MidiMessage& message) override;
-    void refreshLater() override { triggerAsyncUpdate(); }
     void setOverlayColour(juce::Colour colour) override;
     void showLoadingOverlay(int delayMs) override;
     void hideLoadingOverlay() override;

@@ -55,6 +55,15 @@ MControlInbox::MControlInbox()
 
 MControlInbox::~MControlInbox() = default;
 
+std::shared_ptr<const MControlInbox::Names> MControlInbox::namesOf(const MInstrument& engine)
+{
+    auto names = std::make_shared<Names>();
+    names->instrument = engine.name();
+    for (int i = 0; i < engine.groupCount(); ++i)
+        names->groups.push_back(engine.groupAt(i)->name);
+    return names;
+}
+
 void MControlInbox::markPending(std::uint32_t key)
 {
     if (storage.pending[key] != 0)

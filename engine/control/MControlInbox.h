@@ -52,6 +52,9 @@ public:
         std::uint64_t version = 0;
     };
 
+    // [suspended] The names of the engine's instrument and groups.
+    static std::shared_ptr<const Names> namesOf(const MInstrument& engine);
+
     MControlInbox();
     ~MControlInbox();
     MControlInbox(const MControlInbox&) = delete;

@@ -12,10 +12,15 @@ juce::Image renderPanel(MInstrument& engine, juce::StringArray& problems)
         problems.add(title + ": " + text);
     };
     panel.loadLayout();
-    // The instrument and group names, as the editor's refresh shows them.
+    // The instrument and group names, as the editor's refresh shows them
+    // from the user model.
+    MControlInbox inbox;
+    inbox.settleAfterRebuild(engine, nullptr, MControlInbox::namesOf(engine));
+    MControlInbox::View model;
+    inbox.read(model);
     for (auto* label : panel.labels) {
         juce::String text;
-        if (controls::getLabelText(engine, label->getProperties()["2"], text))
+        if (controls::getLabelText(model, inbox, label->getProperties()["2"], text))
             label->setText(text, juce::dontSendNotification);
     }
     if (panel.getWidth() <= 0 || panel.getHeight() <= 0)
