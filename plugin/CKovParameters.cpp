@@ -64,9 +64,13 @@ void CKovParameter::valueChanged(float newValue)
 
 void CKovParameter::takeFromModel(const MControlInbox::View& model)
 {
+    // A group the instrument does not have keeps nothing: the parameter
+    // shows its default, as it did before anyone set it.
     std::uint32_t bits = 0;
-    if (!modelBits(model, row, groupIndex, bits))
+    if (!modelBits(model, row, groupIndex, bits)) {
+        takeNormalised(*this, static_cast<const juce::AudioProcessorParameter&>(*this).getDefaultValue());
         return;
+    }
     const float plain = control::fieldToHost(row, bits);
     if (!std::isfinite(plain))
         return;

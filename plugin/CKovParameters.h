@@ -26,7 +26,8 @@ protected:
 };
 
 // A float field of the settings block or, with a group index, of that
-// group's record (no effect while the model has no group at that index).
+// group's record (no effect while the model has no group at that index;
+// the parameter then returns to its default when it follows the model).
 class CKovParameter : public juce::AudioParameterFloat, public CKovModelBound {
 public:
     CKovParameter(CKov& owner, const control::ParameterRow& row, int groupIndex, const juce::String& idText,
