@@ -177,7 +177,8 @@ private:
     // thread.
     template <typename Change>
     bool rebuildEngine(const juce::String& path, std::uint32_t request, Change&& change);
-    void settleModel(const juce::String& path);
+    // True when the model's values changed.
+    bool settleModel(const juce::String& path);
     void instrumentLoadFinished(const LoadOutcome& outcome);
     void applyRequestedSampleRate();
     void endRebuild(std::unique_lock<std::mutex>& lock);
@@ -289,16 +290,19 @@ inline bool CKov::rebuildEngine(const juce::String& path, std::uint32_t request,
 {
     suspendProcessing(true);
     bool changed = false;
+    bool modelChanged = false;
     {
         std::unique_lock<std::mutex> rebuild(rebuildMutex);
         changed = change();
         // A later request replaces this instrument: the model waits for it.
         if (changed && request == latestLoadRequest.load())
-            settleModel(path);
+            modelChanged = settleModel(path);
         endRebuild(rebuild);
     }
     suspendProcessing(false);
-    if (changed && !shuttingDown)
+    // Only when the values moved: a posted call that repeats what the host
+    // set meanwhile could show an older value for a moment.
+    if (modelChanged && !shuttingDown)
         postToMessageThread([](CKov& owner) { owner.syncParametersFromModel(); });
     return changed;
 }

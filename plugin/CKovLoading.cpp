@@ -44,6 +44,8 @@ void CKov::loadInstrument(int index, juce::String path, juce::MemoryBlock stateB
             request = ++latestLoadRequest;
             isLoading = true;
         }
+        // Changes from now on are laid over the new instrument.
+        inbox.beginLoad();
         withEditor([colour](CKovEditorLink& link) {
             link.setOverlayColour(juce::Colour(colour));
             link.showLoadingOverlay(kLoadingOverlayDelayMs);

@@ -57,9 +57,10 @@ void CKov::restoreModel(const juce::String& path, const juce::MemoryBlock& state
 }
 
 // Loader thread, processing suspended, the engine held.
-void CKov::settleModel(const juce::String& path)
+bool CKov::settleModel(const juce::String& path)
 {
-    inbox.settleAfterRebuild(engine, utf8Path(path), MControlInbox::namesOf(engine));
+    return inbox.settleAfterRebuild(engine, utf8Path(path), MControlInbox::namesOf(engine))
+        == MControlInbox::Settled::changed;
 }
 
 // Loader thread. Lays the model over the instrument already loaded, and

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -32,6 +33,14 @@ std::uint32_t groupKey(int group, int word)
     return kFirstGroupKey + static_cast<std::uint32_t>(group) * kGroupWords + static_cast<std::uint32_t>(word);
 }
 
+void unmark(std::vector<std::uint8_t>& flags, std::vector<std::uint32_t>& order, std::uint32_t key)
+{
+    if (flags[key] == 0)
+        return;
+    flags[key] = 0;
+    order.erase(std::find(order.begin(), order.end(), key));
+}
+
 bool isFieldKey(std::uint32_t key)
 {
     return key < kInstrumentWords || key >= kFirstGroupKey || key == kCurrentKey || key == kSelectKey;
@@ -45,6 +54,9 @@ void MControlInbox::Storage::resize(int groupCount)
     pending.assign(keyCount(std::max(groupCount, 0)), 0);
     order.clear();
     order.reserve(pending.size());
+    replay.assign(pending.size(), 0);
+    replayOrder.clear();
+    replayOrder.reserve(pending.size());
 }
 
 MControlInbox::MControlInbox()
@@ -72,12 +84,27 @@ void MControlInbox::markPending(std::uint32_t key)
     storage.order.push_back(key); // never beyond the capacity reserved for every key
 }
 
+void MControlInbox::markReplay(std::uint32_t key)
+{
+    if (!recording || storage.replay[key] != 0)
+        return;
+    storage.replay[key] = 1;
+    storage.replayOrder.push_back(key);
+}
+
+void MControlInbox::beginLoad()
+{
+    std::lock_guard<platform::Mutex> hold(lock);
+    for (const std::uint32_t key : storage.replayOrder)
+        storage.replay[key] = 0;
+    storage.replayOrder.clear();
+    recording = true;
+}
+
 void MControlInbox::dropPending(std::uint32_t key)
 {
-    if (storage.pending[key] == 0)
-        return;
-    storage.pending[key] = 0;
-    storage.order.erase(std::find(storage.order.begin(), storage.order.end(), key));
+    unmark(storage.pending, storage.order, key);
+    unmark(storage.replay, storage.replayOrder, key);
 }
 
 bool MControlInbox::write(control::Field field, int group, std::uint32_t bits)
@@ -86,11 +113,13 @@ bool MControlInbox::write(control::Field field, int group, std::uint32_t bits)
     if (field.scope == control::Scope::instrument) {
         control::setWord(settings, field.word, bits);
         markPending(field.word);
+        markReplay(field.word);
     } else {
         if (group < 0 || group >= static_cast<int>(storage.groups.size()))
             return false;
         control::setWord(storage.groups[static_cast<std::size_t>(group)], field.word, bits);
         markPending(groupKey(group, field.word));
+        markReplay(groupKey(group, field.word));
     }
     ++changes;
     return true;
@@ -114,6 +143,7 @@ bool MControlInbox::selectGroup(int index)
     dropPending(kCurrentKey);
     dropPending(kSelectKey);
     markPending(kSelectKey);
+    markReplay(kSelectKey);
     ++changes;
     return true;
 }
@@ -125,6 +155,7 @@ bool MControlInbox::setCurrentGroup(int index)
         return false;
     currentGroup = index;
     markPending(kCurrentKey);
+    markReplay(kCurrentKey);
     ++changes;
     return true;
 }
@@ -214,6 +245,12 @@ void MControlInbox::adopt(Storage& fresh)
         fresh.pending[key] = 1;
         fresh.order.push_back(key);
     }
+    for (const std::uint32_t key : storage.replayOrder) {
+        if (key >= fresh.replay.size())
+            continue;
+        fresh.replay[key] = 1;
+        fresh.replayOrder.push_back(key);
+    }
     std::swap(storage, fresh);
 }
 
@@ -248,6 +285,9 @@ void MControlInbox::restore(std::shared_ptr<const std::string> statePath, const 
                                                    return true;
                                                }),
                                 storage.order.end());
+            for (const std::uint32_t key : storage.replayOrder)
+                storage.replay[key] = 0;
+            storage.replayOrder.clear();
             adopt(fresh);
             settings = stateSettings;
             if (withGroups)
@@ -262,8 +302,9 @@ void MControlInbox::restore(std::shared_ptr<const std::string> statePath, const 
     }
 }
 
-bool MControlInbox::settleAfterRebuild(MInstrument& engine, std::shared_ptr<const std::string> loadedPath,
-                                       std::shared_ptr<const Names> loadedNames)
+MControlInbox::Settled MControlInbox::settleAfterRebuild(MInstrument& engine,
+                                                         std::shared_ptr<const std::string> loadedPath,
+                                                         std::shared_ptr<const Names> loadedNames)
 {
     const int count = engine.groupCount();
     Storage fresh;
@@ -304,18 +345,30 @@ bool MControlInbox::settleAfterRebuild(MInstrument& engine, std::shared_ptr<cons
 
     std::lock_guard<platform::Mutex> hold(lock);
     if (restores != restoreMark)
-        return false;
+        return Settled::waiting;
+    // Writes made since the load was requested that the render gave the
+    // instrument playing meanwhile: the new one takes them too, in order.
+    for (const std::uint32_t key : storage.replayOrder) {
+        storage.replay[key] = 0;
+        markPending(key);
+    }
+    storage.replayOrder.clear();
+    recording = false;
     applyPending(engine);
-    settings = engine.settings();
     for (int g = 0; g < count; ++g)
         fresh.groups[static_cast<std::size_t>(g)] = engine.groupAt(g)->settings;
+    const bool same = std::memcmp(&settings, &engine.settings(), sizeof settings) == 0
+        && currentGroup == engine.currentGroupIndex() && storage.groups.size() == fresh.groups.size()
+        && (fresh.groups.empty()
+            || std::memcmp(storage.groups.data(), fresh.groups.data(), fresh.groups.size() * sizeof(MGroupSettings)) == 0);
+    settings = engine.settings();
     currentGroup = engine.currentGroupIndex();
     std::swap(storage, fresh);
     // The old path and names leave with the parameters, after the lock.
     std::swap(path, loadedPath);
     std::swap(names, loadedNames);
     ++changes;
-    return true;
+    return same ? Settled::unchanged : Settled::changed;
 }
 
 void MControlInbox::read(View& into) const

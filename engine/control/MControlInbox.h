@@ -74,6 +74,11 @@ public:
     void panic();
     void setPitchBend(float position);
 
+    // [any] but the audio thread, when a load is requested: the writes made
+    // from now on are laid over the new instrument when it settles, even
+    // those the render gives the instrument playing meanwhile.
+    void beginLoad();
+
     // [audio] Takes the pending writes into the engine when the lock is
     // free; false when it was busy (they wait for the next call).
     bool drainInto(MInstrument& engine);
@@ -91,10 +96,10 @@ public:
     // restored model whose path is loadedPath over the instrument, takes the
     // pending writes into it (those of groups it does not have are dropped)
     // and then takes the model from the engine. A restore that arrives
-    // meanwhile wins: the model is then left to its own load. False in that
-    // case.
-    bool settleAfterRebuild(MInstrument& engine, std::shared_ptr<const std::string> loadedPath,
-                            std::shared_ptr<const Names> names);
+    // meanwhile wins: the model is then left to its own load (waiting).
+    enum class Settled { waiting, unchanged, changed };
+    Settled settleAfterRebuild(MInstrument& engine, std::shared_ptr<const std::string> loadedPath,
+                               std::shared_ptr<const Names> names);
 
     // [any] but the audio thread: a copy of the model (may allocate before
     // it takes the lock).
@@ -108,10 +113,14 @@ private:
         std::vector<MGroupSettings> groups;
         std::vector<std::uint8_t> pending; // per key
         std::vector<std::uint32_t> order;  // keys, in the order of their first change
+        // The field writes since the latest load request, in the same way.
+        std::vector<std::uint8_t> replay;
+        std::vector<std::uint32_t> replayOrder;
         void resize(int groupCount);
     };
 
     void markPending(std::uint32_t key);
+    void markReplay(std::uint32_t key);
     void dropPending(std::uint32_t key);
     void applyPending(MInstrument& engine);
     void adopt(Storage& fresh);
@@ -128,5 +137,7 @@ private:
     // A restored model waits to be laid over its instrument.
     bool layPending = false;
     bool layGroups = false;
+    // A load was requested: field writes are kept for its settle.
+    bool recording = false;
     std::uint64_t restores = 0;
 };

@@ -42,7 +42,7 @@ protected:
     {
         if (!engine.loadFromFile(path))
             return false;
-        return inbox.settleAfterRebuild(engine, pathOf(path), nullptr);
+        return inbox.settleAfterRebuild(engine, pathOf(path), nullptr) != MControlInbox::Settled::waiting;
     }
 
     MControlInbox::View view() const
@@ -113,7 +113,7 @@ TEST_F(ControlInbox, WritesMadeDuringALoadApplyToTheNewInstrumentAfterIt)
     EXPECT_EQ(engine.settings().volume, 0.0f);
     EXPECT_EQ(engine.groupAt(1)->settings.tune, 0.0f);
     inbox.write(kVolume, 0, control::bitsOf(-21.0f));
-    ASSERT_TRUE(inbox.settleAfterRebuild(engine, pathOf(threeGroups), nullptr));
+    ASSERT_EQ(inbox.settleAfterRebuild(engine, pathOf(threeGroups), nullptr), MControlInbox::Settled::changed);
 
     EXPECT_EQ(engine.settings().volume, -21.0f);
     EXPECT_EQ(engine.groupAt(1)->settings.tune, -4.0f);

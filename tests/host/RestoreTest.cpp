@@ -232,19 +232,19 @@ TEST_F(HostRestore, AutomationDuringALoadIsAppliedAfterIt)
     auto plugin = create();
     ASSERT_NE(plugin, nullptr);
     ASSERT_TRUE(settle(*plugin, "Demo A.tak"));
+    // The host's values follow the program change at once, while the load
+    // is queued or running; the wrapper hands them over again with the next
+    // blocks, which the load keeps silent.
     plugin->setCurrentProgram(1);
     const auto target = instrumentPath("Demo B.tak");
     std::mt19937 random(5);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    for (int block = 0; block < 64 || pathOf(rawState(*plugin)) != target; ++block) {
-        ASSERT_LT(block, 4000);
+    for (int n = 0; n < 200; ++n) {
         plugin->getParameters()[kGain]->setValueNotifyingHost(0.5f + 0.5f * unit(random));
-        if (block % 16 == 0) {
+        if (n % 50 == 0) {
             plugin->getParameters()[kPan]->setValueNotifyingHost(unit(random));
             plugin->getParameters()[kGroup1Tune]->setValueNotifyingHost(unit(random));
         }
-        juce::MidiBuffer midi;
-        render(*plugin, midi);
     }
     const std::pair<int, float> last[] = { { kGain, 48.0f / 66.0f }, { kPan, 0.3f }, { kGroup1Tune, 0.9f } };
     for (const auto& [index, value] : last)
@@ -254,10 +254,11 @@ TEST_F(HostRestore, AutomationDuringALoadIsAppliedAfterIt)
     for (const auto& [index, value] : last)
         EXPECT_NEAR(plugin->getParameters()[index]->getValue(), value, 1e-5f) << index;
     const auto state = rawState(*plugin);
-    EXPECT_NEAR(state.getSize() > target.size() + 1 + kVolumeOffset + 4
-                    ? [&] { float v; std::memcpy(&v, static_cast<const char*>(state.getData()) + target.size() + 1 + kVolumeOffset, 4); return v; }()
-                    : 0.0f,
-                -60.0f + 66.0f * 48.0f / 66.0f, 1e-3f);
+    const std::size_t volumeAt = target.size() + 1 + kVolumeOffset;
+    ASSERT_GE(state.getSize(), volumeAt + sizeof(float));
+    float volume = 0.0f;
+    std::memcpy(&volume, static_cast<const char*>(state.getData()) + volumeAt, sizeof volume);
+    EXPECT_NEAR(volume, -60.0f + 66.0f * 48.0f / 66.0f, 1e-3f);
 
     // The same values set on an instance that loaded without a race.
     auto reference = create();
