@@ -1,7 +1,7 @@
 #include "plugin/CKov.h"
 
 #include "editor/CLookAndFeel.h"
-#include "editor/window/CKovGUI.h"
+#include "plugin/editor/CKovGUI.h"
 #include "platform/ModulePath.h"
 #include "plugin/InstrumentFolder.h"
 #include "plugin/PluginIdentity.h"

@@ -6,7 +6,7 @@
 #include "data/engine/DefaultPlayerLayout.h"
 #include "editor/CKnob.h"
 #include "editor/CLookAndFeel.h"
-#include "editor/window/CKovGUI.h"
+#include "plugin/editor/CKovGUI.h"
 #include "support/AllocationCounter.h"
 #include "support/MInstrumentTestPeer.h"
 

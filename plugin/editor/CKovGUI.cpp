@@ -1,7 +1,7 @@
-#include "editor/window/CKovGUI.h"
+#include "plugin/editor/CKovGUI.h"
 
 #include "editor/LayoutValues.h"
-#include "editor/window/ControlProperties.h"
+#include "plugin/editor/ControlProperties.h"
 #include "plugin/CKov.h"
 
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "editor/window/CKovGUI.h"
+#include "plugin/editor/CKovGUI.h"
 
 #include "editor/ControlModel.h"
 #include "editor/InstrumentMenu.h"
 #include "editor/LayoutValues.h"
 #include "editor/WebAddress.h"
-#include "editor/window/ControlProperties.h"
+#include "plugin/editor/ControlProperties.h"
 #include "plugin/CKov.h"
 #include "plugin/PluginIdentity.h"
 
