@@ -33,7 +33,7 @@ int propertyInt(const juce::Component& control, const char* key, int absent)
 
 } // namespace
 
-CPlayerGUI::CPlayerGUI(MInstrument* instrument, CPlayerListeners controlListeners)
+CPlayerGUI::CPlayerGUI(const MInstrument* instrument, CPlayerListeners controlListeners)
     : engine(instrument)
     , listeners(controlListeners)
 {

@@ -38,7 +38,7 @@ public:
 
     static constexpr juce::uint32 kNoEngineFill = 0xffd3d3d3;
 
-    CPlayerGUI(MInstrument* engine, CPlayerListeners listeners);
+    CPlayerGUI(const MInstrument* engine, CPlayerListeners listeners);
     ~CPlayerGUI() override;
 
     // Rebuilds the panel from the engine's layout. A layout that does not
@@ -94,7 +94,7 @@ private:
     void applyInstrumentColour();
     void alert(const juce::String& title, const juce::String& text);
 
-    MInstrument* engine;
+    const MInstrument* engine;
     CPlayerListeners listeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CPlayerGUI)

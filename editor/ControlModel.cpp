@@ -1,8 +1,9 @@
 #include "editor/ControlModel.h"
 
-#include "engine/instrument/MInstrument.h"
+#include "engine/control/ParameterTable.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -10,130 +11,52 @@ namespace controls {
 
 namespace {
 
-// Volume knobs span -30 dB to +6 dB.
-constexpr float kVolumeMinDb = -30.0f;
-constexpr float kVolumeMaxDb = 6.0f;
-constexpr double kZeroDbPosition = 1.0 - 6.0 / 36.0;
 constexpr int kLastOutputPair = 15;
-
-enum class After { nothing, applySettings, updateZones };
-
-struct InstrumentRow {
-    int id;
-    void (*write)(MInstrumentSettings&, double);
-    double (*read)(const MInstrumentSettings&);
-    double defaultValue;
-    After after;
-};
-
-const InstrumentRow kInstrumentRows[] = {
-    { 1, [](MInstrumentSettings& s, double v) { s.glideTime = static_cast<float>(std::abs(v * 1000.0)); },
-      [](const MInstrumentSettings& s) { return s.glideTime / 1000.0; }, 0.5, After::nothing },
-    { 2, [](MInstrumentSettings& s, double v) { s.volume = normalisedToDb(static_cast<float>(v), kVolumeMinDb, kVolumeMaxDb); },
-      [](const MInstrumentSettings& s) { return static_cast<double>(dbToNormalised(s.volume, kVolumeMinDb, kVolumeMaxDb)); },
-      kZeroDbPosition, After::applySettings },
-    { 3, [](MInstrumentSettings& s, double v) { s.pan = static_cast<float>((v - 0.5) * 2.0); },
-      [](const MInstrumentSettings& s) { return (s.pan + 1.0) * 0.5; }, 0.5, After::applySettings },
-    { 4, [](MInstrumentSettings& s, double v) { s.lfoRate = static_cast<float>(std::abs(v + 0.001) * 20.0); },
-      [](const MInstrumentSettings& s) { return s.lfoRate / 20.0; }, 0.0, After::applySettings },
-    { 5, [](MInstrumentSettings& s, double v) { s.lfoDepth = static_cast<float>(std::abs(v)); },
-      [](const MInstrumentSettings& s) { return static_cast<double>(s.lfoDepth); }, 0.0, After::nothing },
-    { 6, [](MInstrumentSettings& s, double v) { s.reverbSend = static_cast<float>(std::abs(v)); },
-      [](const MInstrumentSettings& s) { return static_cast<double>(s.reverbSend); }, 0.0, After::nothing },
-    { 7, [](MInstrumentSettings& s, double v) { s.velocityFloorDb = static_cast<std::int32_t>((static_cast<float>(v) - 1.0f) * 60.0f); },
-      [](const MInstrumentSettings& s) { return s.velocityFloorDb / 60.0 + 1.0; }, 0.0, After::applySettings },
-    { 8, [](MInstrumentSettings& s, double v) { s.velocityCeilingDb = static_cast<std::int32_t>((static_cast<float>(v) - 1.0f) * 30.0f); },
-      [](const MInstrumentSettings& s) { return s.velocityCeilingDb / 30.0 + 1.0; }, 1.0, After::applySettings },
-    { 10, [](MInstrumentSettings& s, double v) { s.filterCutoff = static_cast<float>(v); },
-      [](const MInstrumentSettings& s) { return static_cast<double>(s.filterCutoff); }, 1.0, After::applySettings },
-    { 11, [](MInstrumentSettings& s, double v) { s.fixedVelocity = static_cast<std::int32_t>(v * 127.0); },
-      [](const MInstrumentSettings& s) { return s.fixedVelocity / 127.0; }, kNoDefault, After::nothing },
-};
-
-struct GroupRow {
-    int id;
-    void (*write)(MGroupSettings&, double);
-    double (*read)(const MGroupSettings&);
-    double defaultValue;
-    bool updatesZones;
-};
-
-const GroupRow kGroupRows[] = {
-    { 100, [](MGroupSettings& s, double v) { s.volume = normalisedToDb(static_cast<float>(v), kVolumeMinDb, kVolumeMaxDb); },
-      [](const MGroupSettings& s) { return static_cast<double>(dbToNormalised(s.volume, kVolumeMinDb, kVolumeMaxDb)); },
-      kZeroDbPosition, true },
-    { 101, [](MGroupSettings& s, double v) { s.attackScale = static_cast<float>(2.0 * v); },
-      [](const MGroupSettings& s) { return s.attackScale * 0.5; }, 0.5, true },
-    { 102, [](MGroupSettings& s, double v) { s.decayScale = static_cast<float>(2.0 * v); },
-      [](const MGroupSettings& s) { return s.decayScale * 0.5; }, 0.5, true },
-    { 103, [](MGroupSettings& s, double v) { s.sustainScale = static_cast<float>(2.0 * v); },
-      [](const MGroupSettings& s) { return s.sustainScale * 0.5; }, 0.5, true },
-    { 104, [](MGroupSettings& s, double v) { s.releaseScale = static_cast<float>(2.0 * v); },
-      [](const MGroupSettings& s) { return s.releaseScale * 0.5; }, 0.5, true },
-    { 105, [](MGroupSettings& s, double v) { s.releaseTriggerDecay = static_cast<float>(v * 1000.0); },
-      [](const MGroupSettings& s) { return s.releaseTriggerDecay / 1000.0; }, 0.0, true },
-    { 106, [](MGroupSettings& s, double v) { s.pan = static_cast<float>((v - 0.5) * 2.0); },
-      [](const MGroupSettings& s) { return (s.pan + 1.0) * 0.5; }, 0.5, true },
-    { 107, [](MGroupSettings& s, double v) { s.tune = static_cast<float>((v - 0.5) * 24.0); },
-      [](const MGroupSettings& s) { return (s.tune + 12.0) / 24.0; }, 0.5, false },
-};
-
-struct EffectRow {
-    int id;
-    float MInstrumentSettings::*field;
-    double defaultValue;
-};
-
-const EffectRow kEffectRows[] = {
-    { 400, &MInstrumentSettings::ampDrive, 0.5 },      { 401, &MInstrumentSettings::ampGain, 0.5 },
-    { 402, &MInstrumentSettings::ampMix, 0.5 },        { 405, &MInstrumentSettings::delayTime, 0.25 },
-    { 406, &MInstrumentSettings::delayFeedback, 0.3 }, { 407, &MInstrumentSettings::delayMix, 0.5 },
-    { 408, &MInstrumentSettings::chorusRate, 0.5 },    { 409, &MInstrumentSettings::chorusDepth, 0.5 },
-    { 410, &MInstrumentSettings::chorusMix, 0.5 },     { 411, &MInstrumentSettings::reverbSize, 0.5 },
-    { 412, &MInstrumentSettings::reverbDamping, 0.5 }, { 413, &MInstrumentSettings::reverbWidth, 0.5 },
-    { 414, &MInstrumentSettings::reverbMix, 0.5 },
-};
 
 struct ComboRow {
     int id;
-    std::int32_t MInstrumentSettings::*field;
-    bool applies;
+    control::Field field;
 };
 
+#define KOVWIN_CODE(name) control::instrumentInteger(offsetof(MInstrumentSettings, name))
+#define KOVWIN_GROUP_CODE(name) control::groupInteger(offsetof(MGroupSettings, name))
+
 const ComboRow kComboRows[] = {
-    { 1, &MInstrumentSettings::interpolation, false }, { 2, &MInstrumentSettings::velocityCurve, false },
-    { 3, &MInstrumentSettings::voiceMode, false },     { 4, &MInstrumentSettings::lfoWaveform, true },
-    { 5, &MInstrumentSettings::lfoTarget, false },     { 6, &MInstrumentSettings::lfoSource, false },
-    { 7, &MInstrumentSettings::filterType, true },     { 200, &MInstrumentSettings::delaySyncLeft, true },
-    { 201, &MInstrumentSettings::delaySyncRight, true },
+    { 1, KOVWIN_CODE(interpolation) }, { 2, KOVWIN_CODE(velocityCurve) },  { 3, KOVWIN_CODE(voiceMode) },
+    { 4, KOVWIN_CODE(lfoWaveform) },   { 5, KOVWIN_CODE(lfoTarget) },      { 6, KOVWIN_CODE(lfoSource) },
+    { 7, KOVWIN_CODE(filterType) },    { 200, KOVWIN_CODE(delaySyncLeft) }, { 201, KOVWIN_CODE(delaySyncRight) },
 };
 
 struct GroupComboRow {
     int id;
-    std::int32_t MGroupSettings::*field;
+    control::Field field;
     int limit;
 };
 
 const GroupComboRow kGroupComboRows[] = {
-    { 100, &MGroupSettings::triggerType, INT32_MAX },
-    { 101, &MGroupSettings::playMode, INT32_MAX },
-    { 102, &MGroupSettings::output, kLastOutputPair },
+    { 100, KOVWIN_GROUP_CODE(triggerType), INT32_MAX },
+    { 101, KOVWIN_GROUP_CODE(playMode), INT32_MAX },
+    { 102, KOVWIN_GROUP_CODE(output), kLastOutputPair },
 };
 
 struct ToggleRow {
     int id;
-    std::int32_t MInstrumentSettings::*field;
+    control::Field field;
 };
 
 const ToggleRow kToggleRows[] = {
-    { 200, &MInstrumentSettings::ampEnabled },    { 201, &MInstrumentSettings::delayEnabled },
-    { 202, &MInstrumentSettings::chorusEnabled }, { 203, &MInstrumentSettings::reverbEnabled },
-    { 204, &MInstrumentSettings::cabinetEnabled },
+    { 200, KOVWIN_CODE(ampEnabled) },    { 201, KOVWIN_CODE(delayEnabled) },  { 202, KOVWIN_CODE(chorusEnabled) },
+    { 203, KOVWIN_CODE(reverbEnabled) }, { 204, KOVWIN_CODE(cabinetEnabled) },
 };
 
-constexpr int kGroupToggleRelease = 100;
-constexpr int kGroupToggleMute = 101;
-constexpr int kGroupToggleActive = 102;
+const ToggleRow kGroupToggleRows[] = {
+    { 100, KOVWIN_GROUP_CODE(releaseTrigger) },
+    { 101, KOVWIN_GROUP_CODE(muted) },
+    { 102, KOVWIN_GROUP_CODE(active) },
+};
+
+#undef KOVWIN_CODE
+#undef KOVWIN_GROUP_CODE
 
 template <typename Row, std::size_t N>
 const Row* findRow(const Row (&rows)[N], int id)
@@ -142,6 +65,18 @@ const Row* findRow(const Row (&rows)[N], int id)
         if (row.id == id)
             return &row;
     return nullptr;
+}
+
+bool hasGroup(const Model& model, int index)
+{
+    return index >= 0 && index < static_cast<int>(model.groups.size());
+}
+
+std::uint32_t fieldBits(const Model& model, int group, const control::Field& field)
+{
+    if (field.scope == control::Scope::instrument)
+        return control::wordOf(model.settings, field.word);
+    return control::wordOf(model.groups[static_cast<std::size_t>(group)], field.word);
 }
 
 } // namespace
@@ -154,6 +89,13 @@ juce::String latin1Text(const std::string& bytes)
     return text;
 }
 
+std::string groupName(const Model& model, int index)
+{
+    if (model.names == nullptr || index < 0 || index >= static_cast<int>(model.names->groups.size()))
+        return {};
+    return model.names->groups[static_cast<std::size_t>(index)];
+}
+
 int idOf(const juce::var& id)
 {
     return id.isInt() ? static_cast<int>(id) : -1;
@@ -161,19 +103,19 @@ int idOf(const juce::var& id)
 
 float normalisedToDb(float x, float minDb, float maxDb)
 {
-    return (x - 1.0f) * std::abs(maxDb - minDb) + (maxDb > 0.0f ? maxDb : 0.0f);
+    return control::normalisedToDb(x, minDb, maxDb);
 }
 
 float dbToNormalised(float dB, float minDb, float maxDb)
 {
-    return (maxDb > 0.0f ? dB - maxDb : dB) / std::abs(maxDb - minDb) + 1.0f;
+    return control::dbToNormalised(dB, minDb, maxDb);
 }
 
-juce::Array<MGroup*> parseGroupSelection(const MInstrument& engine, const juce::String& text)
+juce::Array<int> parseGroupSelection(const Model& model, const juce::String& text)
 {
     // The number is kept modulo 2^(32 * limbs), enough limbs for every group:
     // the low bits of a product or sum depend only on the low bits.
-    const int groupCount = engine.groupCount();
+    const int groupCount = static_cast<int>(model.groups.size());
     std::vector<std::uint32_t> limbs(static_cast<std::size_t>(groupCount / 32 + 1), 0);
     for (const auto c : text) {
         if (c < '0' || c > '9')
@@ -185,68 +127,61 @@ juce::Array<MGroup*> parseGroupSelection(const MInstrument& engine, const juce::
             carry = value >> 32;
         }
     }
-    juce::Array<MGroup*> selection;
+    juce::Array<int> selection;
     for (int i = 0; i < groupCount; ++i)
         if ((limbs[static_cast<std::size_t>(i / 32)] >> (i % 32)) & 1u)
-            if (auto* group = engine.groupAt(i))
-                selection.add(group);
-    if (selection.isEmpty())
-        if (auto* current = engine.currentGroup())
-            selection.add(current);
+            selection.add(i);
+    if (selection.isEmpty() && hasGroup(model, model.currentGroup))
+        selection.add(model.currentGroup);
     return selection;
 }
 
-MGroup* firstSelectedGroup(const MInstrument& engine, const juce::String& text)
+int firstSelectedGroup(const Model& model, const juce::String& text)
 {
-    const auto selection = parseGroupSelection(engine, text);
-    return selection.isEmpty() ? nullptr : selection.getFirst();
+    const auto selection = parseGroupSelection(model, text);
+    return selection.isEmpty() ? -1 : selection.getFirst();
 }
 
-bool setControlValue(MInstrument& engine, const juce::Array<MGroup*>& groups, const juce::var& idValue, double v)
+bool controllerOf(const juce::var& idValue, double v, int& controller, int& value)
+{
+    const int id = idOf(idValue);
+    if (id < kFirstControllerId || id > kLastControllerId)
+        return false;
+    controller = id - kFirstControllerId;
+    value = static_cast<int>(std::lround(v * 127.0));
+    return true;
+}
+
+bool setControlValue(MControlInbox& inbox, const juce::Array<int>& groups, const juce::var& idValue, double v)
 {
     const int id = idOf(idValue);
     if (id == kBendId) {
-        engine.setPitchBend(static_cast<float>((v - 0.5) * 2.0));
+        inbox.setPitchBend(static_cast<float>((v - 0.5) * 2.0));
         return false;
     }
-    if (const auto* row = findRow(kInstrumentRows, id)) {
-        row->write(engine.settings(), v);
-        if (row->after == After::applySettings)
-            engine.applySettings();
-        return true;
-    }
-    if (id >= kFirstControllerId && id <= kLastControllerId) {
-        engine.enqueueMidi(0xB0, 0, id - kFirstControllerId, static_cast<int>(std::lround(v * 127.0)), -1);
+    const auto* row = control::findPanelRow(id);
+    if (row == nullptr)
         return false;
-    }
-    if (const auto* row = findRow(kGroupRows, id)) {
-        for (auto* group : groups) {
-            row->write(group->settings, v);
-            if (row->updatesZones)
-                group->updateZones();
-        }
-        return !groups.isEmpty();
-    }
-    if (const auto* row = findRow(kEffectRows, id)) {
-        engine.settings().*(row->field) = static_cast<float>(v);
-        engine.applySettings();
-        return true;
-    }
-    return false;
+    const std::uint32_t bits = control::panelToField(*row, v);
+    if (row->field.scope == control::Scope::instrument)
+        return inbox.write(row->field, -1, bits);
+    bool wrote = false;
+    for (const int group : groups)
+        wrote = inbox.write(row->field, group, bits) || wrote;
+    return wrote;
 }
 
-double getControlValue(const MInstrument& engine, const MGroup* firstGroup, const juce::var& idValue)
+double getControlValue(const Model& model, int firstGroup, const juce::var& idValue)
 {
     const int id = idOf(idValue);
     if (id == kBendId)
-        return engine.pitchBend() * 0.5 + 0.5;
-    if (const auto* row = findRow(kInstrumentRows, id))
-        return row->read(engine.settings());
-    if (const auto* row = findRow(kGroupRows, id))
-        return firstGroup == nullptr ? 0.0 : row->read(firstGroup->settings);
-    if (const auto* row = findRow(kEffectRows, id))
-        return static_cast<double>(engine.settings().*(row->field));
-    return 0.0;
+        return model.pitchBend * 0.5 + 0.5;
+    const auto* row = control::findPanelRow(id);
+    if (row == nullptr)
+        return 0.0;
+    if (row->field.scope == control::Scope::group && !hasGroup(model, firstGroup))
+        return 0.0;
+    return control::fieldToPanel(*row, fieldBits(model, firstGroup, row->field));
 }
 
 double getDefaultControlValue(const juce::var& idValue)
@@ -254,13 +189,8 @@ double getDefaultControlValue(const juce::var& idValue)
     const int id = idOf(idValue);
     if (id == kBendId)
         return 0.5;
-    if (const auto* row = findRow(kInstrumentRows, id))
-        return row->defaultValue;
-    if (const auto* row = findRow(kGroupRows, id))
-        return row->defaultValue;
-    if (const auto* row = findRow(kEffectRows, id))
-        return row->defaultValue;
-    return kNoDefault;
+    const auto* row = control::findPanelRow(id);
+    return row == nullptr ? kNoDefault : row->panelDefault;
 }
 
 bool isSkewedKnob(const juce::var& id)
@@ -273,34 +203,32 @@ bool isGroupComboId(const juce::var& id)
     return findRow(kGroupComboRows, idOf(id)) != nullptr;
 }
 
-bool setComboIndex(MInstrument& engine, const juce::Array<MGroup*>& groups, const juce::var& idValue, int index)
+bool setComboIndex(MControlInbox& inbox, const juce::Array<int>& groups, const juce::var& idValue, int index)
 {
     const int id = idOf(idValue);
-    if (const auto* row = findRow(kComboRows, id)) {
-        engine.settings().*(row->field) = index;
-        if (row->applies)
-            engine.applySettings();
-        return true;
-    }
+    if (const auto* row = findRow(kComboRows, id))
+        return inbox.write(row->field, -1, control::bitsOf(static_cast<std::int32_t>(index)));
     if (const auto* row = findRow(kGroupComboRows, id)) {
-        for (auto* group : groups)
-            group->settings.*(row->field) = std::min(index, row->limit);
-        return !groups.isEmpty();
+        bool wrote = false;
+        for (const int group : groups)
+            wrote = inbox.write(row->field, group, control::bitsOf(static_cast<std::int32_t>(std::min(index, row->limit))))
+                || wrote;
+        return wrote;
     }
     return false;
 }
 
-bool getComboIndex(const MInstrument& engine, const MGroup* firstGroup, const juce::var& idValue, int& index)
+bool getComboIndex(const Model& model, int firstGroup, const juce::var& idValue, int& index)
 {
     const int id = idOf(idValue);
     if (const auto* row = findRow(kComboRows, id)) {
-        index = engine.settings().*(row->field);
+        index = control::integerOf(fieldBits(model, -1, row->field));
         return true;
     }
     if (const auto* row = findRow(kGroupComboRows, id)) {
-        if (firstGroup == nullptr)
+        if (!hasGroup(model, firstGroup))
             return false;
-        index = firstGroup->settings.*(row->field);
+        index = control::integerOf(fieldBits(model, firstGroup, row->field));
         return true;
     }
     return false;
@@ -308,50 +236,53 @@ bool getComboIndex(const MInstrument& engine, const MGroup* firstGroup, const ju
 
 bool isGroupToggleId(const juce::var& id)
 {
-    const int value = idOf(id);
-    return value >= kGroupToggleRelease && value <= kGroupToggleActive;
+    return findRow(kGroupToggleRows, idOf(id)) != nullptr;
 }
 
-bool getToggleState(const MInstrument& engine, const MGroup* firstGroup, const juce::var& idValue, bool& state)
+bool getToggleState(const Model& model, int firstGroup, const juce::var& idValue, bool& state)
 {
     const int id = idOf(idValue);
     if (const auto* row = findRow(kToggleRows, id)) {
-        state = engine.settings().*(row->field) != 0;
+        state = control::integerOf(fieldBits(model, -1, row->field)) != 0;
         return true;
     }
-    if (!isGroupToggleId(idValue) || firstGroup == nullptr)
+    const auto* row = findRow(kGroupToggleRows, id);
+    if (row == nullptr || !hasGroup(model, firstGroup))
         return false;
-    if (id == kGroupToggleRelease)
-        state = firstGroup->settings.releaseTrigger != 0;
-    else if (id == kGroupToggleMute)
-        state = firstGroup->settings.muted != 0;
-    else
-        state = engine.isGroupActive(firstGroup);
+    state = control::integerOf(fieldBits(model, firstGroup, row->field)) != 0;
     return true;
 }
 
-bool getLabelText(MInstrument& engine, const juce::var& idValue, juce::String& text)
+bool setEffectSwitch(MControlInbox& inbox, const juce::var& idValue, bool on)
+{
+    const auto* row = findRow(kToggleRows, idOf(idValue));
+    return row != nullptr && inbox.write(row->field, -1, control::bitsOf(static_cast<std::int32_t>(on ? 1 : 0)));
+}
+
+bool getLabelText(const Model& model, MControlInbox& inbox, const juce::var& idValue, juce::String& text)
 {
     switch (idOf(idValue)) {
     case 1:
-        text = latin1Text(engine.name());
+        if (model.names == nullptr)
+            return false;
+        text = latin1Text(model.names->instrument);
         return true;
     case 2: {
-        if (engine.currentGroup() == nullptr && engine.groupCount() > 0)
-            engine.selectGroup(0);
-        const auto* current = engine.currentGroup();
-        if (current == nullptr)
+        int current = model.currentGroup;
+        if (!hasGroup(model, current) && !model.groups.empty()) {
+            current = 0;
+            inbox.setCurrentGroup(0);
+        }
+        if (!hasGroup(model, current))
             return false;
-        text = latin1Text(current->name);
+        text = latin1Text(groupName(model, current));
         return true;
     }
     case 3: {
         text.clear();
-        for (int i = 0; i < engine.groupCount(); ++i) {
-            const auto* group = engine.groupAt(i);
-            if (group != nullptr && engine.isGroupActive(group))
-                text << juce::String::fromUTF8(group->name.c_str()) << " ";
-        }
+        for (int i = 0; i < static_cast<int>(model.groups.size()); ++i)
+            if (model.groups[static_cast<std::size_t>(i)].active != 0)
+                text << juce::String::fromUTF8(groupName(model, i).c_str()) << " ";
         return true;
     }
     default:
@@ -359,16 +290,9 @@ bool getLabelText(MInstrument& engine, const juce::var& idValue, juce::String& t
     }
 }
 
-void selectGroup(MInstrument& engine, int index)
+void selectGroup(MControlInbox& inbox, int index)
 {
-    if (index < 0 || index >= engine.groupCount())
-        return;
-    auto* group = engine.groupAt(index);
-    if (group == nullptr)
-        return;
-    engine.clearActiveGroups();
-    engine.activateGroup(group);
-    engine.selectGroup(index);
+    inbox.selectGroup(index);
 }
 
 } // namespace controls

@@ -1,6 +1,7 @@
 #include "plugin/CKov.h"
 
-#include "editor/window/CKovGUI.h"
+#include "editor/CLookAndFeel.h"
+#include "plugin/editor/CKovGUI.h"
 #include "platform/ModulePath.h"
 #include "plugin/InstrumentFolder.h"
 #include "plugin/PluginIdentity.h"
@@ -66,15 +67,13 @@ CKov::CKov()
     scanInstrumentFolder(instrumentFolder);
 }
 
-void CKov::EditorUpdater::handleAsyncUpdate()
+void CKov::syncParametersFromModel()
 {
-    owner.withEditor([](CKovEditorLink& link) { link.refreshLater(); });
-}
-
-void CKov::syncParametersFromEngine()
-{
+    MControlInbox::View model;
+    inbox.read(model);
     for (auto* parameter : hostParameters)
-        parameter->syncFromEngine();
+        parameter->takeFromModel(model);
+    requestEditorRefresh();
 }
 
 // JUCE 7 destroys the processor off the message thread while holding the

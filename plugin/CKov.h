@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/CLookAndFeel.h"
+#include "engine/control/MControlInbox.h"
 #include "engine/instrument/MInstrument.h"
 #include "engine/instrument/TakDelegate.h"
 #include "plugin/CKovBypass.h"
@@ -8,7 +8,6 @@
 #include "plugin/CKovParameters.h"
 #include "plugin/Lifeline.h"
 #include "plugin/LoaderThread.h"
-#include "plugin/RebuildGate.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -29,7 +28,9 @@
 // editor, load requests, completions), the loader thread (loads and state
 // jobs) and whatever host thread calls prepareToPlay, reset or the state
 // functions. The audio thread never waits on a lock of this class; it only
-// try-locks the editor link.
+// try-locks the editor link and the user model.
+class CSharedLookAndFeel;
+
 class CKov : public juce::AudioProcessor, public TakDelegate {
 public:
     // One peak per output channel, then the larger of the left (even) and of
@@ -45,9 +46,14 @@ public:
     CKov();
     ~CKov() override;
 
-    // The engine. The editor and the host parameters write its settings
-    // directly; everything else goes through the operations below.
-    MInstrument engine;
+    // Every change a user makes (host parameters, the editor, a restored
+    // state) goes into this model, which hands it to the engine at the start
+    // of a block or at the end of a load. Any thread.
+    MControlInbox& userModel() { return inbox; }
+    // The engine, read-only: for the panel builder (layout, picture, colour,
+    // on the message thread while no load runs) and tests. Values the render
+    // or a load changes may be read half-way; nothing here is for saves.
+    const MInstrument& engineState() const { return engine; }
 
     // Identity and buses.
     const juce::String getName() const override;
@@ -96,16 +102,18 @@ public:
     void locateMissingSample(const std::string& missingPath, char replacementPath[512]) override;
     void settingsApplied() override;
 
-    // Host parameters. Any thread, the audio thread included; never waits.
-    // Runs write(engine) unless a load is rebuilding the engine (the change
-    // is then dropped; the parameters take the engine's values after the
-    // load), then signals an open editor through the processor's updater
-    // (nothing is posted while no editor is open).
-    template <typename Write>
-    void applyHostChange(Write&& write);
-    // Loader or message thread, with no rebuild running: every host
-    // parameter takes its engine field's value (editor changes call this too).
-    void syncParametersFromEngine();
+    // Message thread: MIDI from the editor's keyboard, note buttons and
+    // controller knobs, played from the next block.
+    void queueEditorMidi(int type, int channel, int data1, int data2) { engine.enqueueMidi(type, channel, data1, data2, -1); }
+    // Message thread, or the thread that restores a state: every host
+    // parameter takes the user model's value (without writing it back).
+    void syncParametersFromModel();
+    // Any thread, the audio thread included: asks an open editor to show the
+    // model again. Only raises a flag, which the editor's timer takes
+    // (takeEditorRefreshRequest), so nothing is posted from the audio thread.
+    void requestEditorRefresh() { editorRefreshWanted.store(true, std::memory_order_release); }
+    // Message thread (the editor's timer): true once per request.
+    bool takeEditorRefreshRequest() { return editorRefreshWanted.exchange(false, std::memory_order_acq_rel); }
 
     // Missing samples. The remembered root folder searched for them.
     static constexpr const char* kMissingFolderKey = "missing folder";
@@ -158,23 +166,21 @@ private:
         std::string detail;
     };
 
-    void loadInstrumentJob(const juce::String& path, int index, const juce::MemoryBlock& stateBlock,
-                           std::uint32_t request);
-    void applyStateJob(const juce::String& path, const juce::MemoryBlock& stateBlock, std::uint32_t stateSerial);
-    // Loader thread, with the gate closed and processing suspended: lays a
-    // state block over the loaded instrument.
-    void applyState(const juce::MemoryBlock& stateBlock);
-    // Loader thread, with the gate closed: the state of the complete
-    // instrument (before a rebuild, after a load or restore), which saves
-    // answer with while a rebuild runs or after a failed load.
-    void rememberCompleteState();
-    void writeLiveState(juce::MemoryBlock& destination);
-    // Loader thread: runs change() with audio processing suspended, the
-    // engine held and the rebuild gate closed. When it returns true (the
-    // engine is complete and changed) the complete state is remembered and,
-    // once processing resumes, the host parameters follow the engine.
+    void loadInstrumentJob(const juce::String& path, int index, std::uint32_t request);
+    void applyStateJob(const juce::String& path, std::uint32_t request);
+    // Any thread but the audio thread: the user model takes a state block
+    // for the instrument at path, at once.
+    void restoreModel(const juce::String& path, const juce::MemoryBlock& stateBlock);
+    // Loader thread: runs change() with audio processing suspended and the
+    // engine held. When it returns true (the engine is complete and holds
+    // path) and no later load was requested, the user model settles over
+    // the engine (laid state, writes made meanwhile) before processing
+    // resumes, and the host parameters follow the model on the message
+    // thread.
     template <typename Change>
-    bool rebuildEngine(Change&& change);
+    bool rebuildEngine(const juce::String& path, std::uint32_t request, Change&& change);
+    // True when the model's values changed.
+    bool settleModel(const juce::String& path);
     void instrumentLoadFinished(const LoadOutcome& outcome);
     void applyRequestedSampleRate();
     void endRebuild(std::unique_lock<std::mutex>& lock);
@@ -189,6 +195,11 @@ private:
     bool hasAttachedEditor();
     void installLookAndFeel();
     void releaseLookAndFeel();
+
+    // The engine: written only by the render (from the model's pending
+    // writes and MIDI) and by the loader while processing is suspended.
+    MInstrument engine;
+    MControlInbox inbox;
 
     juce::String vendorName;
     juce::String productName;
@@ -226,20 +237,12 @@ private:
     std::atomic<std::uint32_t> latestLoadRequest { 0 };
     std::atomic<bool> shuttingDown { false };
 
-    // Saved state, under pathsMutex. A restored state stays pending, and is
-    // what a save returns, from its arrival until its own load and apply
-    // succeed or a load requested after it succeeds: a project opened where
-    // its instrument is missing keeps its choice when saved again.
-    struct PendingState {
-        juce::MemoryBlock blob;
-        std::uint32_t afterRequest = 0;
-        std::uint32_t serial = 0;
-    };
-    PendingState pendingState;
-    // The last instrument completed by the loader, for saves during a
-    // rebuild and after a failed load that may have emptied the engine.
-    juce::MemoryBlock lastCompleteState;
-    bool engineComplete = true;
+    // Saved state, under pathsMutex. A restored state is what a save returns,
+    // byte for byte, until the user model changes (a write, or its own
+    // load): a project opened where its instrument is missing keeps its
+    // choice when saved again.
+    juce::MemoryBlock restoredBlob;
+    std::uint64_t restoredVersion = 0;
 
     // The editor link: set and cleared by the editor on the message thread,
     // try-locked by the audio thread.
@@ -257,23 +260,11 @@ private:
     };
     std::unique_ptr<juce::FileChooser> activeChooser;
 
-    // Signals the open editor after host parameter changes, on the message
-    // thread: the editor is reached through the link it registered, never
-    // through a pointer fetched on the thread that changed the value.
-    class EditorUpdater : public juce::AsyncUpdater {
-    public:
-        explicit EditorUpdater(CKov& processor) : owner(processor) {}
-        ~EditorUpdater() override { cancelPendingUpdate(); }
-        void handleAsyncUpdate() override;
-
-    private:
-        CKov& owner;
-    };
-    EditorUpdater editorUpdater { *this };
-    // Closed by the loader while it rebuilds or re-lays the engine.
-    kovwin::RebuildGate rebuildGate;
+    // Raised by any thread (the audio thread included) when the model or
+    // the engine's active groups changed; taken by the editor's timer.
+    std::atomic<bool> editorRefreshWanted { false };
     // In host order; owned by the framework's parameter tree.
-    std::vector<CKovEngineBound*> hostParameters;
+    std::vector<CKovModelBound*> hostParameters;
     const std::unique_ptr<CKovBypass> bypass = std::make_unique<CKovBypass>();
 
     std::shared_ptr<kovwin::Lifeline<CKov>> lifeline;
@@ -298,35 +289,24 @@ inline void CKov::postToMessageThread(Function&& fn)
     juce::MessageManager::callAsync([line = lifeline, fn = std::forward<Function>(fn)] { line->run(fn); });
 }
 
-template <typename Write>
-inline void CKov::applyHostChange(Write&& write)
-{
-    {
-        kovwin::RebuildGate::Entry entry(rebuildGate);
-        if (entry)
-            write(engine);
-    }
-    if (editorAttached.load())
-        editorUpdater.triggerAsyncUpdate();
-}
-
 template <typename Change>
-inline bool CKov::rebuildEngine(Change&& change)
+inline bool CKov::rebuildEngine(const juce::String& path, std::uint32_t request, Change&& change)
 {
     suspendProcessing(true);
     bool changed = false;
+    bool modelChanged = false;
     {
         std::unique_lock<std::mutex> rebuild(rebuildMutex);
-        rebuildGate.beginRebuild();
-        rememberCompleteState();
         changed = change();
-        if (changed)
-            rememberCompleteState();
-        rebuildGate.endRebuild();
+        // A later request replaces this instrument: the model waits for it.
+        if (changed && request == latestLoadRequest.load())
+            modelChanged = settleModel(path);
         endRebuild(rebuild);
     }
     suspendProcessing(false);
-    if (changed)
-        syncParametersFromEngine();
+    // Only when the values moved: a posted call that repeats what the host
+    // set meanwhile could show an older value for a moment.
+    if (modelChanged && !shuttingDown)
+        postToMessageThread([](CKov& owner) { owner.syncParametersFromModel(); });
     return changed;
 }

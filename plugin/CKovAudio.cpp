@@ -31,6 +31,11 @@ void CKov::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi
     const int numChannels = std::min(buffer.getNumChannels(), kovwin::identity::numOutputChannels);
     const bool realtime = !isNonRealtime();
 
+    // The user's changes since the last block (host automation, the
+    // editor), unless a writer holds the model this instant: they wait for
+    // the next block.
+    inbox.drainInto(engine);
+
     {
         std::unique_lock<std::mutex> editorLock(editorMutex, std::defer_lock);
         const bool mirror = realtime && editorLock.try_lock() && editor != nullptr && editor->isShowingHostNotes();

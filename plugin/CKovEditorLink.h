@@ -20,9 +20,6 @@ public:
     // knobs). A full queue drops it from the display only.
     virtual void reflectHostMidi(const juce::MidiMessage& message) = 0;
 
-    // Any thread: asks for an asynchronous refresh of the controls.
-    virtual void refreshLater() = 0;
-
     // Message thread only.
     virtual void setOverlayColour(juce::Colour colour) = 0;
     virtual void showLoadingOverlay(int delayMs) = 0;

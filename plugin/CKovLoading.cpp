@@ -29,6 +29,11 @@ void CKov::loadInstrument(int index, juce::String path, juce::MemoryBlock stateB
         needsLoad = !pendingOrLoaded;
     }
 
+    // The state shows in the model (and so in saves and the host's
+    // parameters) at once; the load below lays it over its instrument.
+    if (!stateBlock.isEmpty() && path.isNotEmpty())
+        restoreModel(path, stateBlock);
+
     if (needsLoad) {
         std::uint32_t request = 0;
         {
@@ -37,6 +42,8 @@ void CKov::loadInstrument(int index, juce::String path, juce::MemoryBlock stateB
             request = ++latestLoadRequest;
             isLoading = true;
         }
+        // Changes from now on are laid over the new instrument.
+        inbox.beginLoad();
         // Only an open editor shows the colour: without one (a host creating
         // the processor, a program change) the header is not read on this
         // thread at all.
@@ -49,27 +56,20 @@ void CKov::loadInstrument(int index, juce::String path, juce::MemoryBlock stateB
             });
         }
         // Jobs not yet started are dropped. A running job is left to finish
-        // without waiting for it: the pool runs one job at a time anyway, and
-        // the running job may itself be waiting for this thread.
+        // without waiting for it: the loader runs one job at a time anyway,
+        // and the running job may itself be waiting for this thread.
         loader.dropPending();
-        loader.add([this, path, index, stateBlock, request] {
-            loadInstrumentJob(path, index, stateBlock, request);
-        });
-    } else if (applyToCurrent) {
-        // Queued even for an empty block: the job also retires the pending
-        // state once its instrument is the loaded one.
-        std::uint32_t serial = 0;
-        {
-            std::lock_guard<std::mutex> lock(pathsMutex);
-            serial = pendingState.serial;
-        }
-        loader.add([this, path, stateBlock, serial] { applyStateJob(path, stateBlock, serial); });
+        loader.add([this, path, index, request] { loadInstrumentJob(path, index, request); });
+    } else if (applyToCurrent && !stateBlock.isEmpty()) {
+        // The instrument is loaded or loading already: a state job lays the
+        // model over it after whatever runs now.
+        const std::uint32_t request = latestLoadRequest.load();
+        loader.add([this, path, request] { applyStateJob(path, request); });
     }
 }
 
 // Loader thread.
-void CKov::loadInstrumentJob(const juce::String& path, int index, const juce::MemoryBlock& stateBlock,
-                             std::uint32_t request)
+void CKov::loadInstrumentJob(const juce::String& path, int index, std::uint32_t request)
 {
     if (shuttingDown)
         return;
@@ -78,22 +78,12 @@ void CKov::loadInstrumentJob(const juce::String& path, int index, const juce::Me
         postToMessageThread([](CKov&) { juce::MouseCursor::showWaitCursor(); });
 
     std::string failureDetail;
-    const bool succeeded = rebuildEngine([&] {
+    const bool succeeded = rebuildEngine(path, request, [&] {
         const bool loaded = engine.loadFromFile(path.toStdString());
         failureDetail = engine.lastLoadFailure().describe();
-        {
-            std::lock_guard<std::mutex> lock(pathsMutex);
-            engineComplete = loaded;
-            if (loaded)
-                loadedInstrumentPath = path;
-        }
         if (loaded) {
-            applyState(stateBlock);
             std::lock_guard<std::mutex> lock(pathsMutex);
-            // This load, or one requested after the restored state, has
-            // replaced whatever that state named.
-            if (request > pendingState.afterRequest)
-                pendingState.blob.reset();
+            loadedInstrumentPath = path;
         }
         return loaded;
     });
@@ -155,16 +145,13 @@ bool CKov::loadProgress(float fraction, const std::string&, const std::string&)
     return true;
 }
 
-// Any thread, the audio thread included: only try-locks the editor link and
-// asks for an asynchronous refresh.
+// Any thread, the audio thread included: only raises the editor's flag.
 void CKov::activeGroupsChanged()
 {
-    std::unique_lock<std::mutex> lock(editorMutex, std::try_to_lock);
-    if (lock.owns_lock() && editor != nullptr)
-        editor->refreshLater();
+    requestEditorRefresh();
 }
 
 void CKov::settingsApplied()
 {
-    activeGroupsChanged();
+    requestEditorRefresh();
 }

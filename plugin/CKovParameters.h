@@ -1,90 +1,64 @@
 #pragma once
 
-#include "engine/settings/MGroupSettings.h"
+#include "engine/control/MControlInbox.h"
+#include "engine/control/ParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <cstdint>
+#include <vector>
 
 class CKov;
 
-// The host parameters. Each writes its plain value into one field of the
-// engine's settings (through CKov::applyHostChange, which drops the change
-// while a load rebuilds the engine) and signals an open editor. Their own
-// values are set from the engine after loads and restores (syncFromEngine),
-// because JUCE 7 passes a host's value on only when it differs from the
-// parameter's own.
-class CKovEngineBound {
+// The host parameters, built from the parameter table. A host's change goes
+// into the user model (MControlInbox), which hands it to the engine at the
+// next block or after a running load; the parameter reads nothing of the
+// engine. Their own values follow the model after loads and restores
+// (takeFromModel), because JUCE 7 passes a host's value on only when it
+// differs from the parameter's own.
+class CKovModelBound {
 public:
-    // Loader or message thread, with no rebuild running: takes the engine's
+    // Message thread, or the thread restoring a state: takes the model's
     // value without writing it back, and tells the host.
-    virtual void syncFromEngine() = 0;
+    virtual void takeFromModel(const MControlInbox::View& model) = 0;
 
 protected:
-    ~CKovEngineBound() = default;
+    ~CKovModelBound() = default;
 };
 
-// A float field of the instrument settings (null target: changes nothing).
-class CKovParameter : public juce::AudioParameterFloat, public CKovEngineBound {
+// A float field of the settings block or, with a group index, of that
+// group's record (no effect while the model has no group at that index;
+// the parameter then returns to its default when it follows the model).
+class CKovParameter : public juce::AudioParameterFloat, public CKovModelBound {
 public:
-    // fieldPerValue: the field's units per parameter unit (the glide field
-    // holds milliseconds, the parameter seconds).
-    CKovParameter(CKov& owner, int id, const juce::String& name, const juce::String& label, float min, float max,
-                  float defaultValue, float* target, float skew = 1.0f, float fieldPerValue = 1.0f);
+    CKovParameter(CKov& owner, const control::ParameterRow& row, int groupIndex, const juce::String& idText,
+                  const juce::String& name);
     ~CKovParameter() override = default;
-    void syncFromEngine() override;
+    void takeFromModel(const MControlInbox::View& model) override;
 
 private:
+    // Any thread, the audio thread included: no allocation, no waiting but
+    // the model's short lock.
     void valueChanged(float newValue) override;
 
-    float* target;
     CKov& owner;
-    float fieldPerValue;
+    const control::ParameterRow& row;
+    int groupIndex;
 };
 
-// An on/off field (int32 0 or 1) of the instrument settings.
-class CKovBoolParameter : public juce::AudioParameterBool, public CKovEngineBound {
+// An on/off field (int32 0 or 1) of the settings block.
+class CKovBoolParameter : public juce::AudioParameterBool, public CKovModelBound {
 public:
-    CKovBoolParameter(CKov& owner, int id, const juce::String& name, std::int32_t* target);
+    CKovBoolParameter(CKov& owner, const control::ParameterRow& row);
     ~CKovBoolParameter() override = default;
-    void syncFromEngine() override;
+    void takeFromModel(const MControlInbox::View& model) override;
 
 private:
     void valueChanged(bool newValue) override;
 
-    std::int32_t* target;
     CKov& owner;
-};
-
-// The field codes of the group parameters: the same numbers the player
-// layout uses as control IDs for these fields.
-enum class GroupParameterCode : int {
-    gain = 100,
-    attack = 101,
-    decay = 102,
-    sustain = 103,
-    release = 104,
-    pan = 106,
-    tune = 107,
-};
-
-// A float field of one group's settings; no effect while the loaded
-// instrument has no group at that index.
-class CKovGroupParameter : public juce::AudioParameterFloat, public CKovEngineBound {
-public:
-    CKovGroupParameter(CKov& owner, int groupIndex, GroupParameterCode code, const juce::String& name,
-                       const juce::String& label, float min, float max, float defaultValue);
-    ~CKovGroupParameter() override = default;
-    void syncFromEngine() override;
-
-private:
-    void valueChanged(float newValue) override;
-
-    CKov& owner;
-    int groupIndex;
-    float MGroupSettings::*field;
+    const control::ParameterRow& row;
 };
 
 // Constructor of CKov: adds the 93 parameters in their three groups and
 // returns them in host order.
-std::vector<CKovEngineBound*> addHostParameters(CKov& owner);
+std::vector<CKovModelBound*> addHostParameters(CKov& owner);

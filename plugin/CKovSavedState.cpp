@@ -3,109 +3,75 @@
 
 #include "plugin/CKovState.h"
 
-// Any host thread. Never walks groups that a load is rebuilding: during a
-// rebuild, or after a failed load, it answers with the last complete
-// instrument; a restored state not yet applied is returned as it came.
+namespace {
+
+std::shared_ptr<const std::string> utf8Path(const juce::String& path)
+{
+    return std::make_shared<const std::string>(path.toStdString());
+}
+
+} // namespace
+
+// Any host thread. Writes the user model: what the user set, never a value a
+// controller or the LFO moves for a moment, and never the engine a load may
+// be rebuilding. A restored state not yet changed is returned as it came.
 void CKov::getStateInformation(juce::MemoryBlock& destination)
 {
+    MControlInbox::View model;
+    inbox.read(model);
     {
         std::lock_guard<std::mutex> lock(pathsMutex);
-        if (!pendingState.blob.isEmpty()) {
-            destination.append(pendingState.blob.getData(), pendingState.blob.getSize());
+        if (!restoredBlob.isEmpty() && model.version == restoredVersion) {
+            destination.append(restoredBlob.getData(), restoredBlob.getSize());
             return;
         }
     }
-    {
-        kovwin::RebuildGate::Entry entry(rebuildGate);
-        if (entry) {
-            bool complete = false;
-            {
-                std::lock_guard<std::mutex> lock(pathsMutex);
-                complete = engineComplete;
-            }
-            if (complete) {
-                juce::MemoryBlock live;
-                writeLiveState(live);
-                destination.append(live.getData(), live.getSize());
-                return;
-            }
-        }
-    }
-    std::lock_guard<std::mutex> lock(pathsMutex);
-    if (!lastCompleteState.isEmpty()) {
-        destination.append(lastCompleteState.getData(), lastCompleteState.getSize());
-        return;
-    }
-    // No instrument was ever completed: an empty path, the default settings.
-    CKovState::write(destination, {}, MInstrumentSettings::defaults(), {}, -1);
-}
-
-// With the gate entered or closed by the caller: the engine is complete.
-void CKov::writeLiveState(juce::MemoryBlock& destination)
-{
-    std::vector<MGroupSettings> groups;
-    groups.reserve(static_cast<std::size_t>(engine.groupCount()));
-    for (int i = 0; i < engine.groupCount(); ++i)
-        groups.push_back(engine.groupAt(i)->settings);
-    const juce::String path = getLoadedInstrumentPath();
+    const juce::String path = model.path != nullptr ? juce::String::fromUTF8(model.path->c_str()) : juce::String();
     const juce::String fullPath = path.isEmpty() ? juce::String() : juce::File(path).getFullPathName();
-    CKovState::write(destination, fullPath, engine.settings(), groups, engine.currentGroupIndex());
+    CKovState::write(destination, fullPath, model.settings, model.groups, model.currentGroup);
 }
 
-void CKov::rememberCompleteState()
-{
-    {
-        std::lock_guard<std::mutex> lock(pathsMutex);
-        if (!engineComplete)
-            return;
-    }
-    juce::MemoryBlock state;
-    writeLiveState(state);
-    std::lock_guard<std::mutex> lock(pathsMutex);
-    lastCompleteState = std::move(state);
-}
-
-// Any host thread (the message thread in practice: it queues a load).
+// Any host thread (the message thread in practice: it queues a load). The
+// model takes the state before this returns, and so do the host parameters.
 void CKov::setStateInformation(const void* data, int sizeInBytes)
 {
     CKovState::Parts parts = CKovState::split(data, sizeInBytes);
     if (parts.path.isEmpty())
         return;
+    loadInstrument(-1, parts.path, std::move(parts.block), true);
     {
         std::lock_guard<std::mutex> lock(pathsMutex);
-        pendingState.blob = juce::MemoryBlock(data, static_cast<std::size_t>(sizeInBytes));
-        pendingState.afterRequest = latestLoadRequest.load();
-        ++pendingState.serial;
+        restoredBlob = juce::MemoryBlock(data, static_cast<std::size_t>(sizeInBytes));
+        restoredVersion = inbox.version();
     }
-    loadInstrument(-1, parts.path, std::move(parts.block), true);
+    syncParametersFromModel();
 }
 
-void CKov::applyState(const juce::MemoryBlock& stateBlock)
+void CKov::restoreModel(const juce::String& path, const juce::MemoryBlock& stateBlock)
 {
-    const CKovState::Contents contents = CKovState::read(stateBlock, engine.groupCount());
+    const CKovState::Contents contents = CKovState::readWhole(stateBlock);
     if (!contents.hasSettings)
         return;
-    engine.restoreSavedState(contents.settings, contents.hasGroups ? contents.groups.data() : nullptr,
-                             static_cast<int>(contents.groups.size()), contents.currentGroup);
+    inbox.restore(utf8Path(path), contents.settings, contents.hasGroups ? contents.groups.data() : nullptr,
+                  static_cast<int>(contents.groups.size()), contents.currentGroup);
 }
 
-// Loader thread. Lays a state over the instrument already loaded, and only
-// over the one it was saved with: a load of another instrument may have
-// ended (or failed) since the state arrived.
-void CKov::applyStateJob(const juce::String& path, const juce::MemoryBlock& stateBlock, std::uint32_t stateSerial)
+// Loader thread, processing suspended, the engine held.
+bool CKov::settleModel(const juce::String& path)
+{
+    return inbox.settleAfterRebuild(engine, utf8Path(path), MControlInbox::namesOf(engine))
+        == MControlInbox::Settled::changed;
+}
+
+// Loader thread. Lays the model over the instrument already loaded, and
+// only over the one it was restored for: a load of another instrument may
+// have ended (or failed) since the state arrived.
+void CKov::applyStateJob(const juce::String& path, std::uint32_t request)
 {
     if (shuttingDown)
         return;
-    rebuildEngine([&] {
-        {
-            std::lock_guard<std::mutex> lock(pathsMutex);
-            if (!engineComplete || loadedInstrumentPath != path)
-                return false;
-        }
-        applyState(stateBlock);
+    rebuildEngine(path, request, [&] {
         std::lock_guard<std::mutex> lock(pathsMutex);
-        if (pendingState.serial == stateSerial)
-            pendingState.blob.reset();
-        return true;
+        return loadedInstrumentPath == path && lastLoadSucceeded.load();
     });
 }

@@ -58,3 +58,11 @@ CKovState::Contents CKovState::read(const juce::MemoryBlock& block, int groupCou
     contents.currentGroup = current;
     return contents;
 }
+
+CKovState::Contents CKovState::readWhole(const juce::MemoryBlock& block)
+{
+    std::int32_t count = -1;
+    if (static_cast<std::int64_t>(block.getSize()) >= kGroupsOffset)
+        std::memcpy(&count, static_cast<const char*>(block.getData()) + kSettingsBytes, sizeof count);
+    return read(block, count);
+}

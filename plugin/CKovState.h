@@ -45,4 +45,6 @@ public:
         int currentGroup = -1;
     };
     static Contents read(const juce::MemoryBlock& block, int groupCount);
+    // Any thread. The same for the group count the block itself holds.
+    static Contents readWhole(const juce::MemoryBlock& block);
 };

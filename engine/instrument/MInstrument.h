@@ -192,9 +192,10 @@ public:
     // Streaming thread: refills the stream buffers of this engine's voices.
     void refillStreams() override;
 
-    // The settings block. Written by the editor and the host parameters on
-    // the message or audio thread and by a state restore on the loading
-    // thread, with plain stores, then applySettings; read by the render.
+    // The settings block. In the plug-in only the user model's inbox writes
+    // it (MControlInbox: on the audio thread at a block's start, or on the
+    // loading thread while processing is suspended), with plain stores, then
+    // applySettings; read by the render.
     MInstrumentSettings& settings() { return instrumentSettings; }
     const MInstrumentSettings& settings() const { return instrumentSettings; }
 

@@ -3,10 +3,10 @@
 #include "editor/ControlModel.h"
 #include "engine/instrument/MInstrument.h"
 #include "support/InstrumentFixtures.h"
-#include "support/MInstrumentTestPeer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -16,7 +16,8 @@ namespace
 
 using kovwin::test::ScratchFolder;
 
-// An engine with four groups, A to D, group 0 current.
+// An engine with four groups, A to D, group 0 current, and the user model
+// taken from it as a load leaves it.
 class ControlModel : public ::testing::Test
 {
 protected:
@@ -28,18 +29,27 @@ protected:
             spec.groups[static_cast<std::size_t>(i)].name = names[i];
         EXPECT_TRUE(engine.loadFromFile(kovwin::test::writeInstrumentFile(folder, "four.tak", spec)));
         engine.selectGroup(0);
+        inbox.settleAfterRebuild(engine, nullptr, MControlInbox::namesOf(engine));
     }
 
-    juce::Array<MGroup*> groups(const std::vector<int>& indexes) const
+    // The model as the editor reads it.
+    const controls::Model& model()
     {
-        juce::Array<MGroup*> result;
-        for (int i : indexes)
-            result.add(engine.groupAt(i));
-        return result;
+        inbox.read(view);
+        return view;
+    }
+
+    // The engine after the render took the model's writes.
+    const MInstrument& drained()
+    {
+        inbox.drainInto(engine);
+        return engine;
     }
 
     ScratchFolder folder { "control-model" };
     MInstrument engine;
+    MControlInbox inbox;
+    controls::Model view;
 };
 
 TEST_F(ControlModel, InstrumentRowsConvertBothWays)
@@ -66,12 +76,13 @@ TEST_F(ControlModel, InstrumentRowsConvertBothWays)
     };
     for (const auto& c : cases)
     {
-        EXPECT_TRUE(controls::setControlValue(engine, {}, c.id, c.v)) << c.id;
-        EXPECT_NEAR(c.field(engine.settings()), c.stored, 1e-5) << c.id << " at " << c.v;
-        EXPECT_NEAR(controls::getControlValue(engine, nullptr, c.id), c.readBack, 1e-5) << c.id;
+        EXPECT_TRUE(controls::setControlValue(inbox, {}, c.id, c.v)) << c.id;
+        EXPECT_NEAR(c.field(model().settings), c.stored, 1e-5) << c.id << " at " << c.v;
+        EXPECT_NEAR(c.field(drained().settings()), c.stored, 1e-5) << c.id << " at " << c.v;
+        EXPECT_NEAR(controls::getControlValue(model(), -1, c.id), c.readBack, 1e-5) << c.id;
     }
-    engine.settings().lfoRate = 3.0f;
-    EXPECT_NEAR(controls::getControlValue(engine, nullptr, 4), 0.15, 1e-6);
+    inbox.write(control::instrumentReal(offsetof(MInstrumentSettings, lfoRate)), -1, control::bitsOf(3.0f));
+    EXPECT_NEAR(controls::getControlValue(model(), -1, 4), 0.15, 1e-6);
 }
 
 TEST_F(ControlModel, DoubleClickValues)
@@ -85,25 +96,24 @@ TEST_F(ControlModel, DoubleClickValues)
 
 TEST_F(ControlModel, PitchKnobBendsWithoutApplying)
 {
-    MInstrumentTestPeer::takeQueuedMidi(engine);
-    controls::setControlValue(engine, {}, 9, 0.75);
-    EXPECT_FLOAT_EQ(engine.pitchBend(), 0.5f);
-    EXPECT_NEAR(controls::getControlValue(engine, nullptr, 9), 0.75, 1e-6);
+    controls::setControlValue(inbox, {}, 9, 0.75);
+    EXPECT_FLOAT_EQ(drained().pitchBend(), 0.5f);
+    EXPECT_NEAR(controls::getControlValue(model(), -1, 9), 0.75, 1e-6);
 }
 
-TEST_F(ControlModel, ControllerKnobQueuesAControllerAndStoresNothing)
+TEST_F(ControlModel, ControllerKnobIsAControllerAndStoresNothing)
 {
-    MInstrumentTestPeer::takeQueuedMidi(engine);
     MInstrumentSettings before;
-    std::memcpy(&before, &engine.settings(), sizeof before);
-    EXPECT_FALSE(controls::setControlValue(engine, {}, 250, 0.5));
-    const auto events = MInstrumentTestPeer::takeQueuedMidi(engine);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].status, 0xB0);
-    EXPECT_EQ(events[0].data1, 50);
-    EXPECT_EQ(events[0].data2, 64);
-    EXPECT_EQ(std::memcmp(&before, &engine.settings(), sizeof before), 0);
-    EXPECT_EQ(controls::getControlValue(engine, nullptr, 250), 0.0);
+    std::memcpy(&before, &model().settings, sizeof before);
+    int controller = -1;
+    int value = -1;
+    EXPECT_TRUE(controls::controllerOf(250, 0.5, controller, value));
+    EXPECT_EQ(controller, 50);
+    EXPECT_EQ(value, 64);
+    EXPECT_FALSE(controls::controllerOf(400, 0.5, controller, value));
+    EXPECT_FALSE(controls::setControlValue(inbox, {}, 250, 0.5));
+    EXPECT_EQ(std::memcmp(&before, &model().settings, sizeof before), 0);
+    EXPECT_EQ(controls::getControlValue(model(), -1, 250), 0.0);
 }
 
 TEST_F(ControlModel, GroupSelectionReadsBitsOfADecimalNumber)
@@ -114,46 +124,46 @@ TEST_F(ControlModel, GroupSelectionReadsBitsOfADecimalNumber)
         { "-5", { 0, 2 } },  { "18446744073709551621", { 0, 2 } }, // 2^64 + 5
     };
     for (const auto& [text, expected] : cases)
-        EXPECT_EQ(controls::parseGroupSelection(engine, text), groups(expected)) << text;
+        EXPECT_EQ(controls::parseGroupSelection(model(), text), juce::Array<int>(expected.data(), static_cast<int>(expected.size()))) << text;
 }
 
 TEST_F(ControlModel, GroupKnobWritesEverySelectedGroupAndReadsTheFirst)
 {
-    const auto selection = controls::parseGroupSelection(engine, "3");
-    EXPECT_TRUE(controls::setControlValue(engine, selection, 101, 0.25));
-    EXPECT_FLOAT_EQ(engine.groupAt(0)->settings.attackScale, 0.5f);
+    const auto selection = controls::parseGroupSelection(model(), "3");
+    EXPECT_TRUE(controls::setControlValue(inbox, selection, 101, 0.25));
+    EXPECT_FLOAT_EQ(drained().groupAt(0)->settings.attackScale, 0.5f);
     EXPECT_FLOAT_EQ(engine.groupAt(1)->settings.attackScale, 0.5f);
     EXPECT_NE(engine.groupAt(2)->settings.attackScale, 0.5f);
-    EXPECT_NEAR(controls::getControlValue(engine, selection.getFirst(), 101), 0.25, 1e-6);
-    EXPECT_EQ(controls::getControlValue(engine, nullptr, 101), 0.0);
+    EXPECT_NEAR(controls::getControlValue(model(), selection.getFirst(), 101), 0.25, 1e-6);
+    EXPECT_EQ(controls::getControlValue(model(), -1, 101), 0.0);
 }
 
 TEST_F(ControlModel, CombosWriteTheIndexAndCapTheOutput)
 {
-    EXPECT_TRUE(controls::setComboIndex(engine, groups({ 1 }), 102, 20));
-    EXPECT_EQ(engine.groupAt(1)->settings.output, 15);
-    EXPECT_TRUE(controls::setComboIndex(engine, {}, 7, 2));
-    EXPECT_EQ(engine.settings().filterType, 2);
+    EXPECT_TRUE(controls::setComboIndex(inbox, { 1 }, 102, 20));
+    EXPECT_EQ(drained().groupAt(1)->settings.output, 15);
+    EXPECT_TRUE(controls::setComboIndex(inbox, {}, 7, 2));
+    EXPECT_EQ(drained().settings().filterType, 2);
     int index = -1;
-    EXPECT_TRUE(controls::getComboIndex(engine, nullptr, 7, index));
+    EXPECT_TRUE(controls::getComboIndex(model(), -1, 7, index));
     EXPECT_EQ(index, 2);
-    EXPECT_FALSE(controls::getComboIndex(engine, nullptr, 102, index));
-    EXPECT_FALSE(controls::setComboIndex(engine, {}, 8, 1));
+    EXPECT_FALSE(controls::getComboIndex(model(), -1, 102, index));
+    EXPECT_FALSE(controls::setComboIndex(inbox, {}, 8, 1));
 }
 
 TEST_F(ControlModel, SelectGroupLeavesItTheOnlyActiveAndCurrentGroup)
 {
-    controls::selectGroup(engine, 2);
-    EXPECT_EQ(engine.currentGroupIndex(), 2);
+    controls::selectGroup(inbox, 2);
+    EXPECT_EQ(drained().currentGroupIndex(), 2);
     EXPECT_EQ(engine.activeGroupList(), std::vector<MGroup*> { engine.groupAt(2) });
-    controls::selectGroup(engine, 4);
-    EXPECT_EQ(engine.currentGroupIndex(), 2);
+    controls::selectGroup(inbox, 4);
+    EXPECT_EQ(drained().currentGroupIndex(), 2);
 
-    engine.activateGroup(engine.groupAt(0));
+    inbox.setGroupActive(0, true);
     juce::String text;
-    ASSERT_TRUE(controls::getLabelText(engine, 3, text));
+    ASSERT_TRUE(controls::getLabelText(model(), inbox, 3, text));
     EXPECT_EQ(text, "A C ");
-    ASSERT_TRUE(controls::getLabelText(engine, 2, text));
+    ASSERT_TRUE(controls::getLabelText(model(), inbox, 2, text));
     EXPECT_EQ(text, "C");
 }
 

@@ -2,7 +2,7 @@
 
 #include "PluginFixture.h"
 
-#include "editor/window/CKovGUI.h"
+#include "plugin/editor/CKovGUI.h"
 
 #include <functional>
 #include <memory>

@@ -6,16 +6,24 @@
 #include "data/engine/DefaultPlayerLayout.h"
 #include "editor/CKnob.h"
 #include "editor/CLookAndFeel.h"
-#include "editor/window/CKovGUI.h"
+#include "plugin/editor/CKovGUI.h"
 #include "support/AllocationCounter.h"
 #include "support/MInstrumentTestPeer.h"
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <thread>
 
 namespace {
+
+// The processor's engine for the test peer, which takes what the editor
+// queued as a render would (no render runs while these tests look).
+MInstrument& engineOf(CKov& processor)
+{
+    return const_cast<MInstrument&>(processor.engineState());
+}
 
 using kovwin::test::CKovGUITest;
 using kovwin::test::pumpPendingMessages;
@@ -249,7 +257,7 @@ TEST_F(CKovGUITest, HostMidiFromTheAudioThreadAllocatesNothingAndShowsAtTheNextT
     auto* volumeKnob = panel->knobs[0];
     volumeKnob->setValue(0.25, juce::dontSendNotification);
     pumpPendingMessages();
-    MInstrumentTestPeer::takeQueuedMidi(processor->engine);
+    MInstrumentTestPeer::takeQueuedMidi(engineOf(*processor));
 
     std::size_t allocations = 1;
     std::thread audio([&] {
@@ -266,11 +274,11 @@ TEST_F(CKovGUITest, HostMidiFromTheAudioThreadAllocatesNothingAndShowsAtTheNextT
 
     EXPECT_TRUE(kovwin::test::pumpMessagesUntil(
         [&] { return panel->keyboardState.isNoteOn(1, 60) && volumeKnob->getValue() == 1.0; }, 5000));
-    EXPECT_TRUE(MInstrumentTestPeer::takeQueuedMidi(processor->engine).empty());
+    EXPECT_TRUE(MInstrumentTestPeer::takeQueuedMidi(engineOf(*processor)).empty());
 
     editor->reflectHostMidi(juce::MidiMessage::noteOff(1, 60));
     EXPECT_TRUE(kovwin::test::pumpMessagesUntil([&] { return !panel->keyboardState.isNoteOn(1, 60); }, 5000));
-    EXPECT_TRUE(MInstrumentTestPeer::takeQueuedMidi(processor->engine).empty());
+    EXPECT_TRUE(MInstrumentTestPeer::takeQueuedMidi(engineOf(*processor)).empty());
 }
 
 TEST_F(CKovGUITest, RefreshShowsTheEngineAndWritesNothing)
@@ -279,14 +287,15 @@ TEST_F(CKovGUITest, RefreshShowsTheEngineAndWritesNothing)
                                          "<knob 2=\"2\"/><knob 2=\"101\"/><knob 2=\"250\"/><fader 2=\"3\"/>"
                                          "<Combo 2=\"7\"/><Button 1=\"-2\" 2=\"200\" 3=\"1\"/>"
                                          "<Label 2=\"1\"/><Label 2=\"2\"/></Player>");
-    auto& engine = processor->engine;
-    engine.settings().volume = 0.0f;
-    engine.settings().ampEnabled = 1;
-    engine.settings().filterType = 2;
+    auto& model = processor->userModel();
+    model.write(control::instrumentReal(offsetof(MInstrumentSettings, volume)), -1, control::bitsOf(0.0f));
+    model.write(control::instrumentInteger(offsetof(MInstrumentSettings, ampEnabled)), -1, control::bitsOf(1));
+    model.write(control::instrumentInteger(offsetof(MInstrumentSettings, filterType)), -1, control::bitsOf(2));
+    renderBlock(*processor);
     pumpPendingMessages();
-    MInstrumentSettings before;
-    std::memcpy(&before, &engine.settings(), sizeof before);
-    const MGroupSettings groupBefore = engine.groupAt(0)->settings;
+    const auto shown = modelOf(*processor);
+    const MGroupSettings groupBefore = shown.groups[0];
+    auto& engine = engineOf(*processor);
     MInstrumentTestPeer::takeQueuedMidi(engine);
 
     auto editor = openEditor(*processor);
@@ -299,8 +308,8 @@ TEST_F(CKovGUITest, RefreshShowsTheEngineAndWritesNothing)
     EXPECT_TRUE(panel->buttons[0]->getToggleState());
     EXPECT_EQ(panel->labels[0]->getText(), "One");
 
-    EXPECT_EQ(std::memcmp(&before, &engine.settings(), sizeof before), 0);
-    EXPECT_EQ(std::memcmp(&groupBefore, &engine.groupAt(0)->settings, sizeof groupBefore), 0);
+    EXPECT_EQ(modelOf(*processor).version, shown.version);
+    EXPECT_EQ(model.pendingCount(), 0);
     EXPECT_TRUE(MInstrumentTestPeer::takeQueuedMidi(engine).empty());
 }
 
@@ -310,7 +319,8 @@ TEST_F(CKovGUITest, KnobsWriteTheirFieldAndTheHostParametersFollow)
     auto editor = openEditor(*processor);
     auto* knob = editor->getPlayerPanel()->knobs[0];
     knob->setValue(1.0, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ(processor->engine.settings().volume, 6.0f);
+    renderBlock(*processor);
+    EXPECT_FLOAT_EQ(processor->engineState().settings().volume, 6.0f);
     bool found = false;
     for (auto* parameter : processor->getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
@@ -335,7 +345,7 @@ protected:
                                         "<Button 1=\"-2\" 2=\"10\" 10=\"128\" 3=\"1\"/></Player>");
         editor = openEditor(*processor);
         pumpPendingMessages();
-        MInstrumentTestPeer::takeQueuedMidi(processor->engine);
+        MInstrumentTestPeer::takeQueuedMidi(engineOf(*processor));
     }
 
     juce::Button& button(int index) { return *editor->getPlayerPanel()->buttons[index]; }
@@ -343,7 +353,9 @@ protected:
     std::vector<std::array<int, 3>> queued()
     {
         std::vector<std::array<int, 3>> events;
-        for (const auto& e : MInstrumentTestPeer::takeQueuedMidi(processor->engine))
+        // The render takes the model's writes (panic among them) first.
+        processor->userModel().drainInto(engineOf(*processor));
+        for (const auto& e : MInstrumentTestPeer::takeQueuedMidi(engineOf(*processor)))
             events.push_back({ e.status, e.data1, e.data2 });
         return events;
     }
@@ -368,14 +380,19 @@ TEST_F(CKovGUICommands, PanicQueuesAllSoundOff)
 
 TEST_F(CKovGUICommands, EffectTogglesSwitchOnlyFromToggleButtons)
 {
-    processor->engine.settings().ampEnabled = 0;
-    processor->engine.settings().delayEnabled = 0;
+    auto& model = processor->userModel();
+    model.write(control::instrumentInteger(offsetof(MInstrumentSettings, ampEnabled)), -1, control::bitsOf(0));
+    model.write(control::instrumentInteger(offsetof(MInstrumentSettings, delayEnabled)), -1, control::bitsOf(0));
+    const auto& engine = processor->engineState();
     click(1);
-    EXPECT_EQ(processor->engine.settings().ampEnabled, 1);
+    renderBlock(*processor);
+    EXPECT_EQ(engine.settings().ampEnabled, 1);
     click(1);
-    EXPECT_EQ(processor->engine.settings().ampEnabled, 0);
+    renderBlock(*processor);
+    EXPECT_EQ(engine.settings().ampEnabled, 0);
     click(2);
-    EXPECT_EQ(processor->engine.settings().delayEnabled, 0);
+    renderBlock(*processor);
+    EXPECT_EQ(engine.settings().delayEnabled, 0);
 }
 
 TEST_F(CKovGUICommands, ToggleNoteButtonSendsNoteOnThenNoteOff)
@@ -413,11 +430,12 @@ TEST_F(CKovGUICommands, MomentaryNoteButtonQueuesEachNoteOnce)
 
 TEST_F(CKovGUICommands, MomentaryGroupMuteClearsTheField)
 {
-    processor->engine.groupAt(0)->settings.muted = 1;
+    processor->userModel().write(control::groupInteger(offsetof(MGroupSettings, muted)), 0, control::bitsOf(1));
     editor->refreshControls(); // shows the muted group on the button
     ASSERT_TRUE(button(6).getToggleState());
     click(6);
-    EXPECT_EQ(processor->engine.groupAt(0)->settings.muted, 0);
+    renderBlock(*processor);
+    EXPECT_EQ(processor->engineState().groupAt(0)->settings.muted, 0);
 }
 
 // Buttons 100 (release trigger) and 102 (active) act on the groups their
@@ -435,6 +453,9 @@ TEST_F(CKovGUITest, GroupButtonsActOnTheSelectedGroups)
         for (auto& group : spec.groups) {
             group.settings.active = 0;
             group.settings.releaseTrigger = 0;
+            // Only the buttons switch them (the blocks rendered here carry
+            // the engine's own controller events).
+            group.settings.triggerType = codeOf(TriggerType::manual);
         }
         spec.groups[0].settings.active = 1;
     });
@@ -442,7 +463,7 @@ TEST_F(CKovGUITest, GroupButtonsActOnTheSelectedGroups)
     CKov processor;
     ASSERT_TRUE(waitForLoad(processor));
     auto editor = openEditor(processor);
-    auto& engine = processor.engine;
+    auto& engine = processor.engineState();
 
     auto flags = [&engine](auto field) {
         juce::String text;
@@ -480,9 +501,10 @@ TEST_F(CKovGUITest, GroupButtonsActOnTheSelectedGroups)
             button.setToggleState(!step.on, juce::dontSendNotification);
         button.triggerClick();
         pumpPendingMessages();
-        EXPECT_EQ(active(), step.active) << step.button;
-        EXPECT_EQ(storedActive(), step.active) << step.button;
-        EXPECT_EQ(releaseTrigger(), step.releaseTrigger) << step.button;
+        renderBlock(processor);
+        EXPECT_EQ(active(), juce::String(step.active)) << step.button;
+        EXPECT_EQ(storedActive(), juce::String(step.active)) << step.button;
+        EXPECT_EQ(releaseTrigger(), juce::String(step.releaseTrigger)) << step.button;
     }
 }
 

@@ -137,7 +137,7 @@ TEST_F(CKovLoading, HostPrepareAndResetDuringARebuildDoNotWaitAndTheRateArrivesA
     processor.prepareToPlay(48000.0, 512);
     processor.reset();
     ASSERT_TRUE(waitForLoad(processor));
-    EXPECT_EQ(processor.engine.sampleRate(), 48000.0f);
+    EXPECT_EQ(processor.engineState().sampleRate(), 48000.0f);
 }
 
 TEST_F(CKovLoading, ProgressAndRefreshesReachTheEditorOnlyWhileItIsAttached)
@@ -150,9 +150,14 @@ TEST_F(CKovLoading, ProgressAndRefreshesReachTheEditorOnlyWhileItIsAttached)
         EXPECT_TRUE(pumpMessagesUntil([&] { return attached.spy.loadsShown == 1; }, 5000));
         EXPECT_FALSE(attached.spy.progress.empty());
         EXPECT_EQ(attached.spy.overlayColours.size(), 1u);
+        // Any thread may report: only a flag is raised, which the editor's
+        // timer takes.
+        processor.takeEditorRefreshRequest();
         processor.settingsApplied();
+        EXPECT_TRUE(processor.takeEditorRefreshRequest());
         processor.activeGroupsChanged();
-        EXPECT_GE(attached.spy.refreshes.load(), 2);
+        EXPECT_TRUE(processor.takeEditorRefreshRequest());
+        EXPECT_FALSE(processor.takeEditorRefreshRequest());
     }
     // Detached: nothing reaches the old editor, and a load without an editor
     // has no completion step.

@@ -4,11 +4,13 @@
 
 #include "MessagePump.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
 
 using kovwin::test::AttachedSpy;
+using kovwin::test::pumpPendingMessages;
 using kovwin::test::PluginTest;
 using kovwin::test::pumpMessagesUntil;
 
@@ -49,7 +51,7 @@ TEST_F(CKovParameters, EachParameterWritesOnlyItsFieldInItsUnits)
     };
     CKov processor;
     for (const auto& c : cases) {
-        MInstrumentSettings expected = processor.engine.settings();
+        MInstrumentSettings expected = modelOf(processor).settings;
         auto* field = reinterpret_cast<unsigned char*>(&expected) + c.offset;
         if (c.intField) {
             const auto value = static_cast<std::int32_t>(c.expected);
@@ -58,14 +60,17 @@ TEST_F(CKovParameters, EachParameterWritesOnlyItsFieldInItsUnits)
             std::memcpy(field, &c.expected, sizeof c.expected);
         }
         static_cast<juce::AudioProcessorParameter&>(parameter(processor, c.id)).setValue(c.normalised);
-        MInstrumentSettings actual = processor.engine.settings();
-        if (!c.intField) {
-            float got = 0.0f;
-            std::memcpy(&got, reinterpret_cast<unsigned char*>(&actual) + c.offset, sizeof got);
-            EXPECT_NEAR(got, c.expected, 1e-5f) << c.id;
-            std::memcpy(reinterpret_cast<unsigned char*>(&actual) + c.offset, field, sizeof got);
+        // The model holds it at once; the engine from the next block.
+        renderBlock(processor);
+        for (MInstrumentSettings actual : { modelOf(processor).settings, processor.engineState().settings() }) {
+            if (!c.intField) {
+                float got = 0.0f;
+                std::memcpy(&got, reinterpret_cast<unsigned char*>(&actual) + c.offset, sizeof got);
+                EXPECT_NEAR(got, c.expected, 1e-5f) << c.id;
+                std::memcpy(reinterpret_cast<unsigned char*>(&actual) + c.offset, field, sizeof got);
+            }
+            EXPECT_EQ(std::memcmp(&actual, &expected, sizeof actual), 0) << c.id << " changed another field";
         }
-        EXPECT_EQ(std::memcmp(&actual, &expected, sizeof actual), 0) << c.id << " changed another field";
     }
 }
 
@@ -78,15 +83,17 @@ TEST_F(CKovParameters, GroupParametersReachOnlyGroupsThatExistAndAlwaysRefreshTh
     AttachedSpy attached(processor);
 
     static_cast<juce::AudioProcessorParameter&>(parameter(processor, "0 107")).setValue(0.75f);
-    EXPECT_FLOAT_EQ(processor.engine.groupAt(0)->settings.tune, 6.0f);
-    EXPECT_EQ(processor.engine.groupAt(1)->settings.tune, 0.0f);
     static_cast<juce::AudioProcessorParameter&>(parameter(processor, "1 100")).setValue(0.0f);
-    EXPECT_EQ(processor.engine.groupAt(1)->settings.volume, -60.0f);
+    renderBlock(processor);
+    EXPECT_FLOAT_EQ(processor.engineState().groupAt(0)->settings.tune, 6.0f);
+    EXPECT_EQ(processor.engineState().groupAt(1)->settings.tune, 0.0f);
+    EXPECT_EQ(processor.engineState().groupAt(1)->settings.volume, -60.0f);
 
     // "Group 5 Gain" with two groups: nothing to write, the editor still hears of it.
-    const int before = attached.spy.refreshes.load();
+    processor.takeEditorRefreshRequest();
     static_cast<juce::AudioProcessorParameter&>(parameter(processor, "4 100")).setValue(1.0f);
-    EXPECT_TRUE(pumpMessagesUntil([&] { return attached.spy.refreshes.load() > before; }, 2000));
+    EXPECT_TRUE(processor.takeEditorRefreshRequest());
+    EXPECT_EQ(modelOf(processor).groups.size(), 2u);
 }
 
 TEST_F(CKovParameters, EachFamilyRoundTripsThroughNormalisedValuesAndFollowsTheEngine)
@@ -103,20 +110,24 @@ TEST_F(CKovParameters, EachFamilyRoundTripsThroughNormalisedValuesAndFollowsTheE
         }
     }
 
-    // The engine changes behind the parameters' backs (a load, the editor);
-    // the parameters then take its values without writing them back.
-    processor.engine.settings().volume = -6.0f;
-    processor.engine.settings().reverbEnabled = 1;
-    processor.engine.groupAt(0)->settings.tune = 12.0f;
-    const MInstrumentSettings before = processor.engine.settings();
-    processor.syncParametersFromEngine();
+    // The model changes behind the parameters' backs (the editor); the
+    // parameters then take its values without writing them back.
+    auto& model = processor.userModel();
+    model.write(control::instrumentReal(offsetof(MInstrumentSettings, volume)), -1, control::bitsOf(-6.0f));
+    model.write(control::instrumentInteger(offsetof(MInstrumentSettings, reverbEnabled)), -1, control::bitsOf(1));
+    model.write(control::groupReal(offsetof(MGroupSettings, tune)), 0, control::bitsOf(12.0f));
+    const int pending = model.pendingCount();
+    processor.syncParametersFromModel();
     EXPECT_NEAR(parameter(processor, "2").getValue(), 54.0f / 66.0f, 1e-6f);
     EXPECT_EQ(parameter(processor, "203").getValue(), 1.0f);
     EXPECT_EQ(parameter(processor, "0 107").getValue(), 1.0f);
-    EXPECT_EQ(std::memcmp(&before, &processor.engine.settings(), sizeof before), 0);
+    EXPECT_EQ(model.pendingCount(), pending);
 }
 
-TEST_F(CKovParameters, ChangesWhileALoadRebuildsTheGroupsAreDroppedAndTheParametersFollowTheLoad)
+// Automation that arrives while a load rebuilds the groups waits for it and
+// is applied after it: the last value of each parameter wins, in the engine
+// and in the parameters.
+TEST_F(CKovParameters, ChangesWhileALoadRebuildsTheGroupsApplyAfterIt)
 {
     const juce::File first = writeInstrument("Lib/first.tak", "First", "Author", false, 2);
     const juce::File missing = writeInstrument("Lib/missing.tak", "Missing", "Author", true, 2);
@@ -131,19 +142,20 @@ TEST_F(CKovParameters, ChangesWhileALoadRebuildsTheGroupsAreDroppedAndTheParamet
     // its groups half built.
     processor.loadInstrument(-1, missing.getFullPathName(), {}, false);
     ASSERT_TRUE(pumpMessagesUntil([&] { return held.isHoldingALoad(); }, 5000));
-    parameter(processor, "0 107").setValueNotifyingHost(1.0f);
+    for (int i = 0; i <= 20; ++i)
+        parameter(processor, "0 107").setValueNotifyingHost(static_cast<float>(i) / 20.0f);
+    parameter(processor, "2").setValueNotifyingHost(0.25f);
     parameter(processor, "2").setValueNotifyingHost(0.0f);
+    renderBlock(processor); // suspended: silence, nothing taken
     held.release();
 
     ASSERT_TRUE(waitForLoad(processor));
-    ASSERT_EQ(processor.engine.groupCount(), 2);
-    EXPECT_EQ(processor.engine.groupAt(0)->settings.tune, 0.0f);
-    EXPECT_EQ(processor.engine.settings().volume, 0.0f);
-    EXPECT_EQ(parameter(processor, "0 107").getValue(), 0.5f);
-    EXPECT_NEAR(parameter(processor, "2").getValue(), 60.0f / 66.0f, 1e-6f);
-    // The host's repeated value now differs from the parameter's and reaches the engine.
-    parameter(processor, "0 107").setValueNotifyingHost(1.0f);
-    EXPECT_EQ(processor.engine.groupAt(0)->settings.tune, 12.0f);
+    ASSERT_EQ(processor.engineState().groupCount(), 2);
+    EXPECT_EQ(processor.engineState().groupAt(0)->settings.tune, 12.0f);
+    EXPECT_EQ(processor.engineState().settings().volume, -60.0f);
+    EXPECT_EQ(parameter(processor, "0 107").getValue(), 1.0f);
+    EXPECT_EQ(parameter(processor, "2").getValue(), 0.0f);
+    EXPECT_EQ(modelOf(processor).settings.volume, -60.0f);
 }
 
 } // namespace

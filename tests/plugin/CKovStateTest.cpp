@@ -7,6 +7,7 @@
 #include "plugin/CKovState.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -40,6 +41,26 @@ template <typename T>
 void put(juce::MemoryBlock& block, std::size_t offset, T value)
 {
     std::memcpy(static_cast<char*>(block.getData()) + offset, &value, sizeof value);
+}
+
+// What the editor or a host parameter writes: the user model.
+void setVolume(CKov& processor, float volume)
+{
+    processor.userModel().write(control::instrumentReal(offsetof(MInstrumentSettings, volume)), -1,
+                                control::bitsOf(volume));
+}
+
+void setTune(CKov& processor, int group, float tune)
+{
+    processor.userModel().write(control::groupReal(offsetof(MGroupSettings, tune)), group, control::bitsOf(tune));
+}
+
+juce::RangedAudioParameter& parameter(CKov& processor, const juce::String& id)
+{
+    for (auto* p : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p); ranged != nullptr && ranged->getParameterID() == id)
+            return *ranged;
+    throw std::runtime_error(("no parameter " + id).toStdString());
 }
 
 juce::MemoryBlock bytes(const std::string& text)
@@ -78,7 +99,7 @@ TEST_F(CKovStateTest, WithNoInstrumentTheStateIsANulAndDefaultsAndRestoringItDoe
 {
     CKov processor;
     const auto state = save(processor);
-    const auto groups = static_cast<std::size_t>(processor.engine.groupCount());
+    const auto groups = modelOf(processor).groups.size();
     ASSERT_EQ(state.getSize(), 1u + 600u + 580u * groups);
     EXPECT_EQ(at<char>(state, 0), '\0');
     EXPECT_EQ(at<std::int32_t>(state, 1 + 592), static_cast<std::int32_t>(groups));
@@ -91,9 +112,10 @@ TEST_F(CKovStateTest, SaveLaysOutPathSettingsGroupCountCurrentGroupAndRecords)
 {
     CKov processor;
     load(processor, two);
-    processor.engine.settings().volume = -7.0f;
-    processor.engine.groupAt(1)->settings.tune = 5.0f;
-    processor.engine.selectGroup(1);
+    // Saved with no audio processing at all: the model holds the changes.
+    setVolume(processor, -7.0f);
+    setTune(processor, 1, 5.0f);
+    processor.userModel().setCurrentGroup(1);
 
     const auto state = save(processor);
     const std::string path = two.getFullPathName().toStdString();
@@ -118,15 +140,15 @@ TEST_F(CKovStateTest, StateForTheLoadedInstrumentIsLaidOverItWithoutAReload)
     put(state, l + 600 + 88, 0);                  // group 1 inactive,
     put(state, l + 600 + 580 + 88, 1);            // group 2 active
     put(state, l + 596, 1);
-    const int polyphony = processor.engine.settings().polyphony;
+    const int polyphony = processor.engineState().settings().polyphony;
 
     AttachedSpy attached(processor);
     restore(processor, state);
     EXPECT_EQ(attached.spy.overlayDelays.size(), 0u) << "reloaded";
-    EXPECT_EQ(processor.engine.settings().volume, -13.0f);
-    EXPECT_EQ(processor.engine.settings().polyphony, polyphony);
-    EXPECT_EQ(processor.engine.activeGroupList(), std::vector<MGroup*> { processor.engine.groupAt(1) });
-    EXPECT_EQ(processor.engine.currentGroupIndex(), 1);
+    EXPECT_EQ(processor.engineState().settings().volume, -13.0f);
+    EXPECT_EQ(processor.engineState().settings().polyphony, polyphony);
+    EXPECT_EQ(processor.engineState().activeGroupList(), std::vector<MGroup*> { processor.engineState().groupAt(1) });
+    EXPECT_EQ(processor.engineState().currentGroupIndex(), 1);
 }
 
 TEST_F(CKovStateTest, RestoreNamingAMissingFileIsSavedUnchangedUntilAnotherInstrumentLoads)
@@ -158,7 +180,7 @@ TEST_F(CKovStateTest, SaveDuringALoadAnswersWithTheLastCompleteInstrument)
     kovwin::test::HeldFolderChooser held;
     processor.setFolderChooser(held.chooser());
     load(processor, two);
-    processor.engine.settings().volume = -9.0f;
+    setVolume(processor, -9.0f);
     const auto before = save(processor);
 
     AttachedSpy attached(processor);
@@ -194,8 +216,60 @@ TEST_F(CKovStateTest, StateArrivingWhileItsInstrumentLoadsIsLaidOverItAfterTheLo
     EXPECT_EQ(save(processor), project);
     held.release();
     ASSERT_TRUE(waitForLoad(processor));
-    ASSERT_TRUE(pumpMessagesUntil([&] { return processor.engine.settings().volume == -21.0f; }, 5000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return processor.engineState().settings().volume == -21.0f; }, 5000));
     EXPECT_EQ(processor.getLoadedInstrumentPath(), missing.getFullPathName());
+}
+
+// A restore shows at once, before any load: in the parameters and in a save.
+// A state naming another instrument, restored while that instrument's
+// first load still waits, wins: after the loads its settings and group
+// records are the engine's and the parameters'.
+TEST_F(CKovStateTest, ARestoreIsVisibleAtOnceAndWinsOverALoadInProgress)
+{
+    const juce::File missing = writeInstrument("Lib/missing.tak", "Missing", "Author", true, 2);
+    CKov processor;
+    load(processor, other);
+    setVolume(processor, -12.0f);
+    setTune(processor, 2, 3.0f);
+    const auto project = save(processor);
+    setVolume(processor, 0.0f);
+    renderBlock(processor);
+
+    kovwin::test::HeldFolderChooser held;
+    processor.setFolderChooser(held.chooser());
+    processor.loadInstrument(-1, missing.getFullPathName(), {}, false);
+    ASSERT_TRUE(pumpMessagesUntil([&] { return held.isHoldingALoad(); }, 5000));
+    processor.setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+    EXPECT_NEAR(parameter(processor, "2").getValue(), 48.0f / 66.0f, 1e-6f);
+    EXPECT_NEAR(parameter(processor, "2 107").getValue(), 15.0f / 24.0f, 1e-6f);
+    EXPECT_EQ(save(processor), project);
+    held.release();
+    ASSERT_TRUE(waitForLoad(processor));
+
+    EXPECT_EQ(processor.getLoadedInstrumentPath(), other.getFullPathName());
+    EXPECT_EQ(processor.engineState().settings().volume, -12.0f);
+    ASSERT_EQ(processor.engineState().groupCount(), 3);
+    EXPECT_EQ(processor.engineState().groupAt(2)->settings.tune, 3.0f);
+    EXPECT_NEAR(parameter(processor, "2").getValue(), 48.0f / 66.0f, 1e-6f);
+    EXPECT_NEAR(parameter(processor, "2 107").getValue(), 15.0f / 24.0f, 1e-6f);
+    EXPECT_EQ(at<float>(save(processor), other.getFullPathName().toStdString().size() + 1 + 48), -12.0f);
+}
+
+// A save holds what the user set, never what a controller moves for a
+// while: here the volume controller turns the engine's volume down.
+TEST_F(CKovStateTest, ASaveHoldsTheUsersValuesNotAMomentaryModulation)
+{
+    CKov processor;
+    load(processor, two);
+    processor.prepareToPlay(44100.0, 64);
+    parameter(processor, "2").setValueNotifyingHost(0.5f); // -27 dB
+    juce::AudioBuffer<float> buffer(processor.getTotalNumOutputChannels(), 64);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 0), 0);
+    processAsHost(processor, buffer, midi);
+    ASSERT_EQ(processor.engineState().settings().volume, -60.0f);
+    const std::size_t l = two.getFullPathName().toStdString().size() + 1;
+    EXPECT_EQ(at<float>(save(processor), l + 48), -27.0f);
 }
 
 struct HostileCase {
@@ -230,22 +304,23 @@ TEST_F(CKovStateTest, HostileBlobsRestoreOnlyWhatTheyReallyHold)
         SCOPED_TRACE(c.what);
         CKov processor;
         load(processor, two);
-        const float loadedVolume = processor.engine.settings().volume;
-        const float loadedTune = processor.engine.groupAt(0)->settings.tune;
+        const float loadedVolume = processor.engineState().settings().volume;
+        const float loadedTune = processor.engineState().groupAt(0)->settings.tune;
         // The valid state: volume -20, group 1's tune 4.
-        processor.engine.settings().volume = -20.0f;
-        processor.engine.groupAt(0)->settings.tune = 4.0f;
+        setVolume(processor, -20.0f);
+        setTune(processor, 0, 4.0f);
         const auto valid = save(processor);
-        processor.engine.settings().volume = loadedVolume;
-        processor.engine.groupAt(0)->settings.tune = loadedTune;
+        setVolume(processor, loadedVolume);
+        setTune(processor, 0, loadedTune);
+        renderBlock(processor);
         const std::size_t l = two.getFullPathName().toStdString().size() + 1;
 
         const auto blob = c.make(valid, l);
         restore(processor, blob);
-        const float volume = processor.engine.settings().volume;
+        const float volume = processor.engineState().settings().volume;
         EXPECT_EQ(volume, std::isnan(c.expectedVolume) ? loadedVolume : c.expectedVolume);
-        EXPECT_EQ(processor.engine.groupCount(), 2);
-        EXPECT_EQ(processor.engine.groupAt(0)->settings.tune,
+        EXPECT_EQ(processor.engineState().groupCount(), 2);
+        EXPECT_EQ(processor.engineState().groupAt(0)->settings.tune,
                   c.groupsRestored && std::string(c.what) != "NaN fields" ? 4.0f : loadedTune);
         EXPECT_EQ(processor.getLoadedInstrumentPath(), two.getFullPathName());
     }
@@ -257,9 +332,9 @@ TEST_F(CKovStateTest, HostileBlobsRestoreOnlyWhatTheyReallyHold)
         noise[i] = static_cast<char>(random());
     CKov processor;
     load(processor, two);
-    const float volume = processor.engine.settings().volume;
+    const float volume = processor.engineState().settings().volume;
     restore(processor, noise);
-    EXPECT_EQ(processor.engine.settings().volume, volume);
+    EXPECT_EQ(processor.engineState().settings().volume, volume);
     EXPECT_EQ(processor.getLoadedInstrumentPath(), two.getFullPathName());
 }
 

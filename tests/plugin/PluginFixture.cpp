@@ -101,7 +101,26 @@ juce::String PluginTest::storedValue(const juce::String& key) const
 
 bool PluginTest::waitForLoad(CKov& processor, int timeoutMs)
 {
-    return pumpMessagesUntil([&] { return !processor.isLoadingInstrument(); }, timeoutMs);
+    // The parameters follow a load through a posted call: delivered too.
+    const bool ended = pumpMessagesUntil(
+        [&] { return !processor.isLoadingInstrument() && !processor.hasLoaderJobs(); }, timeoutMs);
+    pumpPendingMessages();
+    return ended;
+}
+
+void PluginTest::renderBlock(CKov& processor)
+{
+    constexpr int kBlock = 64;
+    juce::AudioBuffer<float> buffer(processor.getTotalNumOutputChannels(), kBlock);
+    juce::MidiBuffer midi;
+    processAsHost(processor, buffer, midi);
+}
+
+MControlInbox::View PluginTest::modelOf(CKov& processor)
+{
+    MControlInbox::View model;
+    processor.userModel().read(model);
+    return model;
 }
 
 void PluginTest::processAsHost(CKov& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

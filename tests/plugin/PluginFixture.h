@@ -46,6 +46,11 @@ protected:
     // The wrapper's way of calling processBlock: under the callback lock,
     // silence while processing is suspended.
     static void processAsHost(CKov& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    // One short block as the host plays it: the engine takes the user's
+    // changes made since the last one.
+    static void renderBlock(CKov& processor);
+    // A copy of the processor's user model.
+    static MControlInbox::View modelOf(CKov& processor);
 
 private:
     juce::File writeInstrumentFile(const juce::String& relativePath, const juce::String& name,
@@ -118,7 +123,6 @@ class SpyEditor : public CKovEditorLink {
 public:
     bool isShowingHostNotes() const override { return showing; }
     void reflectHostMidi(const juce::MidiMessage& message) override;
-    void refreshLater() override { ++refreshes; }
     void setOverlayColour(juce::Colour colour) override { overlayColours.push_back(colour); }
     void showLoadingOverlay(int delayMs) override { overlayDelays.push_back(delayMs); }
     void hideLoadingOverlay() override { ++overlayHides; }
@@ -129,7 +133,6 @@ public:
     std::vector<juce::MidiMessage> reflectedMessages() const;
 
     bool showing = true;
-    std::atomic<int> refreshes { 0 };
     std::vector<juce::Colour> overlayColours;
     std::vector<int> overlayDelays;
     int overlayHides = 0;

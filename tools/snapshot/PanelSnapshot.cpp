@@ -1,7 +1,7 @@
 #include "tools/snapshot/PanelSnapshot.h"
 
 #include "editor/RLevelMeterDriver.h"
-#include "editor/window/CKovGUI.h"
+#include "plugin/editor/CKovGUI.h"
 #include "plugin/CKov.h"
 
 #include <functional>

@@ -5,6 +5,7 @@
 #include "editor/HostMidiFifo.h"
 #include "editor/PlatformFileChooser.h"
 #include "editor/RFaderDelegate.h"
+#include "engine/control/MControlInbox.h"
 #include "plugin/CKovEditorLink.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -64,14 +65,14 @@ public:
 
     // The loaded instrument's layout into the player panel.
     void instrumentLoaded() override;
-    // Shows the engine's values on the panel's controls; writes nothing.
+    // Shows the user model's values on the panel's controls; writes nothing
+    // (but a group label may make the first group current).
     void refreshControls();
     void updateMeters();
 
     // CKovEditorLink.
     bool isShowingHostNotes() const override { return showingHostNotes.load(); }
     void reflectHostMidi(const juce::MidiMessage& message) override;
-    void refreshLater() override { triggerAsyncUpdate(); }
     void setOverlayColour(juce::Colour colour) override;
     void showLoadingOverlay(int delayMs) override;
     void hideLoadingOverlay() override;
@@ -140,8 +141,11 @@ private:
     void buildNoInstrumentsPanel();
     void chooseInstrumentFolder();
     void showOverlayNow();
-    // After the editor changed the engine: the host parameters follow.
-    void engineChangedByEditor();
+    // After the editor changed the user model: the host parameters follow.
+    void modelChangedByEditor();
+    void writeControl(const juce::Component& control, double v);
+    // A fresh copy of the user model, kept for the calls that follow.
+    const MControlInbox::View& currentModel();
     void runButtonCommand(juce::Button& button, int id);
     void chooseInstrumentFile(const juce::String& title, const juce::File& start, bool rememberFolder);
     void openLink(const juce::String& text);
@@ -151,6 +155,9 @@ private:
     void showOnControls(const juce::MidiMessage& message);
 
     CKov& owner;
+    // The copy of the user model the panel shows (reused, so a refresh
+    // allocates only when the group count grows).
+    MControlInbox::View model;
     CPlayerGUI* playerPanel = nullptr;
     std::unique_ptr<CLoadingComponent> loadingOverlay;
     juce::Component* noInstrumentsPanel = nullptr;

@@ -1,7 +1,7 @@
-#include "editor/window/CKovGUI.h"
+#include "plugin/editor/CKovGUI.h"
 
 #include "editor/LayoutValues.h"
-#include "editor/window/ControlProperties.h"
+#include "plugin/editor/ControlProperties.h"
 #include "plugin/CKov.h"
 
 #include <cmath>
@@ -34,7 +34,7 @@ CKovGUI::CKovGUI(CKov& shell)
     listeners.combo = this;
     listeners.fader = this;
     listeners.labelMouse = this;
-    auto panel = std::make_unique<CPlayerGUI>(&owner.engine, listeners);
+    auto panel = std::make_unique<CPlayerGUI>(&owner.engineState(), listeners);
     panel->showAlert = [this](const juce::String& title, const juce::String& text) { showAlert(title, text); };
     playerPanel = panel.release();
     addAndMakeVisible(playerPanel);
@@ -159,6 +159,11 @@ void CKovGUI::updateMeters()
 void CKovGUI::timerCallback(int timerID)
 {
     if (timerID == kMeterTimer) {
+        // Raised by any thread (the audio thread too) when the model or the
+        // engine's groups changed; the refresh runs here, before the host's
+        // controllers of this tick are shown over it.
+        if (owner.takeEditorRefreshRequest())
+            handleAsyncUpdate();
         hostMidi.drain([this](const juce::MidiMessage& message) { showHostMidi(message); });
         updateMeters();
     } else if (timerID == kOverlayTimer) {

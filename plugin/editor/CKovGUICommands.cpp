@@ -1,12 +1,14 @@
-#include "editor/window/CKovGUI.h"
+#include "plugin/editor/CKovGUI.h"
 
 #include "editor/ControlModel.h"
 #include "editor/InstrumentMenu.h"
 #include "editor/LayoutValues.h"
 #include "editor/WebAddress.h"
-#include "editor/window/ControlProperties.h"
+#include "plugin/editor/ControlProperties.h"
 #include "plugin/CKov.h"
 #include "plugin/PluginIdentity.h"
+
+#include <cstddef>
 
 using namespace controlproperties;
 
@@ -16,14 +18,14 @@ void CKovGUI::handleNoteOn(juce::MidiKeyboardState*, int midiChannel, int midiNo
 {
     if (showingNoteButtonNote || !juce::MessageManager::getInstance()->isThisTheMessageThread())
         return;
-    owner.engine.enqueueMidi(0x90, (midiChannel - 1) & 15, midiNoteNumber, static_cast<int>(velocity * 127.0f), -1);
+    owner.queueEditorMidi(0x90, (midiChannel - 1) & 15, midiNoteNumber, static_cast<int>(velocity * 127.0f));
 }
 
 void CKovGUI::handleNoteOff(juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float)
 {
     if (showingNoteButtonNote || !juce::MessageManager::getInstance()->isThisTheMessageThread())
         return;
-    owner.engine.enqueueMidi(0x80, (midiChannel - 1) & 15, midiNoteNumber, 0, -1);
+    owner.queueEditorMidi(0x80, (midiChannel - 1) & 15, midiNoteNumber, 0);
 }
 namespace {
 
@@ -46,19 +48,7 @@ enum ButtonCommand {
     kLastEffectToggle = 204,
 };
 
-constexpr int kAllSoundOff = 120;
 constexpr int kButtonVelocity = 100;
-
-std::int32_t MInstrumentSettings::*effectToggleField(int id)
-{
-    switch (id) {
-    case 200: return &MInstrumentSettings::ampEnabled;
-    case 201: return &MInstrumentSettings::delayEnabled;
-    case 202: return &MInstrumentSettings::chorusEnabled;
-    case 203: return &MInstrumentSettings::reverbEnabled;
-    default: return &MInstrumentSettings::cabinetEnabled;
-    }
-}
 
 juce::File moduleFolder()
 {
@@ -81,7 +71,7 @@ void CKovGUI::buttonClicked(juce::Button* button)
 
 void CKovGUI::runButtonCommand(juce::Button& button, int id)
 {
-    auto& engine = owner.engine;
+    auto& inbox = owner.userModel();
     const bool toggles = button.getClickingTogglesState();
     // A refresh shows the engine's state on every button, momentary ones
     // too; a momentary button still means "off".
@@ -92,12 +82,12 @@ void CKovGUI::runButtonCommand(juce::Button& button, int id)
     case kLoadInstrument: chooseInstrumentFile("Load Instrument", moduleFolder(), false); return;
     case kPreviousInstrument: owner.loadInstrument(owner.getCurrentProgramIndex() - 1, {}, {}, false); return;
     case kNextInstrument: owner.loadInstrument(owner.getCurrentProgramIndex() + 1, {}, {}, false); return;
-    case kPreviousGroup: selectGroup(engine.currentGroupIndex() - 1); return;
-    case kNextGroup: selectGroup(engine.currentGroupIndex() + 1); return;
+    case kPreviousGroup: selectGroup(currentModel().currentGroup - 1); return;
+    case kNextGroup: selectGroup(currentModel().currentGroup + 1); return;
     case kInformation: showInformationWindow(); return;
-    // All sound off fast-releases every voice on the audio thread, which
-    // owns the voices.
-    case kPanic: engine.enqueueMidi(0xB0, 0, kAllSoundOff, 0, -1); return;
+    // All sound off, in order with the other changes: the audio thread,
+    // which owns the voices, fast-releases every one.
+    case kPanic: inbox.panic(); return;
     case kWebsite:
         if (playerPanel != nullptr)
             openLink(playerPanel->website);
@@ -110,34 +100,32 @@ void CKovGUI::runButtonCommand(juce::Button& button, int id)
             if (note < 0 || note > 127)
                 return;
             if (state)
-                engine.enqueueMidi(0x90, 0, note, kButtonVelocity, -1);
+                owner.queueEditorMidi(0x90, 0, note, kButtonVelocity);
             else
-                engine.enqueueMidi(0x80, 0, note, 0, -1);
+                owner.queueEditorMidi(0x80, 0, note, 0);
         }
         return;
     case kGroupReleaseTrigger:
     case kGroupMute:
     case kGroupActive: {
-        for (auto* group : controls::parseGroupSelection(engine, selectionText(button))) {
+        const auto flag = control::bitsOf(static_cast<std::int32_t>(state ? 1 : 0));
+        for (const int group : controls::parseGroupSelection(currentModel(), selectionText(button))) {
             if (id == kGroupReleaseTrigger)
-                group->settings.releaseTrigger = state ? 1 : 0;
+                inbox.write(control::groupInteger(offsetof(MGroupSettings, releaseTrigger)), group, flag);
             else if (id == kGroupMute)
-                group->settings.muted = state ? 1 : 0;
-            else if (state)
-                engine.activateGroup(group);
+                inbox.write(control::groupInteger(offsetof(MGroupSettings, muted)), group, flag);
             else
-                engine.deactivateGroup(group);
+                inbox.setGroupActive(group, state);
         }
-        engineChangedByEditor();
+        modelChangedByEditor();
         return;
     }
     default:
         break;
     }
     if (toggles && id >= kFirstEffectToggle && id <= kLastEffectToggle) {
-        engine.settings().*effectToggleField(id) = state ? 1 : 0;
-        engine.applySettings();
-        engineChangedByEditor();
+        controls::setEffectSwitch(inbox, id, state);
+        modelChangedByEditor();
     }
 }
 
@@ -154,11 +142,11 @@ void CKovGUI::buttonStateChanged(juce::Button* button)
     const bool wasDown = static_cast<bool>(button->getProperties()["wasDown"]);
     juce::MidiMessage message;
     if (button->getState() == juce::Button::buttonDown) {
-        owner.engine.enqueueMidi(0x90, 0, note, kButtonVelocity, -1);
+        owner.queueEditorMidi(0x90, 0, note, kButtonVelocity);
         message = juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(kButtonVelocity));
         button->getProperties().set("wasDown", true);
     } else if (wasDown) {
-        owner.engine.enqueueMidi(0x80, 0, note, 0, -1);
+        owner.queueEditorMidi(0x80, 0, note, 0);
         message = juce::MidiMessage::noteOff(1, note, static_cast<juce::uint8>(0));
         button->getProperties().set("wasDown", false);
     } else {
@@ -225,12 +213,11 @@ juce::PopupMenu CKovGUI::instrumentMenu()
 
 juce::PopupMenu CKovGUI::groupMenu() const
 {
-    const auto& engine = owner.engine;
+    MControlInbox::View shown;
+    owner.userModel().read(shown);
     juce::PopupMenu menu;
-    for (int i = 0; i < engine.groupCount(); ++i) {
-        const auto* group = engine.groupAt(i);
-        menu.addItem(i + 1, controls::latin1Text(group->name), true, group == engine.currentGroup());
-    }
+    for (int i = 0; i < static_cast<int>(shown.groups.size()); ++i)
+        menu.addItem(i + 1, controls::latin1Text(controls::groupName(shown, i)), true, i == shown.currentGroup);
     return menu;
 }
 
@@ -263,8 +250,8 @@ void CKovGUI::loadListedInstrument(int index)
 
 void CKovGUI::selectGroup(int index)
 {
-    controls::selectGroup(owner.engine, index);
-    engineChangedByEditor();
+    controls::selectGroup(owner.userModel(), index);
+    modelChangedByEditor();
 }
 
 juce::String CKovGUI::informationText(const juce::String& vendor, bool instrumentLoaded)
@@ -278,7 +265,9 @@ juce::String CKovGUI::informationText(const juce::String& vendor, bool instrumen
 CKovGUI::InformationWindowContent CKovGUI::informationWindowContent() const
 {
     const bool loaded = owner.getLoadedInstrumentPath().isNotEmpty();
-    const juce::Colour background(static_cast<juce::uint32>(owner.engine.settings().backgroundColour) | 0xff000000u);
+    MControlInbox::View shown;
+    owner.userModel().read(shown);
+    const juce::Colour background(static_cast<juce::uint32>(shown.settings.backgroundColour) | 0xff000000u);
     return { owner.getName(), informationText(owner.getVendorName(), loaded), background,
              background.contrasting(1.0f) };
 }

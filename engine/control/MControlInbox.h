@@ -1,0 +1,143 @@
+#pragma once
+
+#include "engine/control/ControlField.h"
+#include "engine/settings/MGroupSettings.h"
+#include "engine/settings/MInstrumentSettings.h"
+
+#include "platform/Thread.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class MInstrument;
+
+// The one way into the engine for every change a user makes: host
+// automation, the editor's controls and commands, a restored state, and the
+// values a load brings. It holds the user model, the settings block, the
+// group records and the current group as the user set them, and the writes
+// the engine has not taken yet.
+//
+// A writer updates the model and marks the field pending: one pending entry
+// per field (the model holds its latest value), kept in the order of each
+// field's first change. The render takes the pending writes into the live
+// engine at the start of a block, and only when the lock is free (otherwise
+// at the next block; nothing is lost). A load takes them into its new
+// instrument at its end, while processing is suspended, and then takes the
+// model from the engine.
+//
+// One short lock guards the model; nobody holds it across I/O or
+// allocation: storage is sized (when a load ends, or a restore brings
+// another group count) before the lock is taken. Saves and the editor read
+// the model, never the live engine, so neither sees a value a controller or
+// the LFO moves for a moment.
+class MControlInbox {
+public:
+    // Texts a load brings: the instrument's name and its groups' names.
+    struct Names {
+        std::string instrument;
+        std::vector<std::string> groups;
+    };
+
+    // A copy of the model for a reader.
+    struct View {
+        MInstrumentSettings settings {};
+        std::vector<MGroupSettings> groups;
+        int currentGroup = -1;
+        float pitchBend = 0.0f;
+        std::shared_ptr<const Names> names;
+        std::shared_ptr<const std::string> path;
+        // Counts every change of the model.
+        std::uint64_t version = 0;
+    };
+
+    // [suspended] The names of the engine's instrument and groups.
+    static std::shared_ptr<const Names> namesOf(const MInstrument& engine);
+
+    MControlInbox();
+    ~MControlInbox();
+    MControlInbox(const MControlInbox&) = delete;
+    MControlInbox& operator=(const MControlInbox&) = delete;
+
+    // Writers, [any] thread, the audio thread included (they never
+    // allocate). A group field of a group the model does not have changes
+    // nothing and returns false.
+    bool write(control::Field field, int group, std::uint32_t bits);
+    // The group at index becomes the only active and the current group (as
+    // the engine's clear, activate and select); false for an index outside.
+    bool selectGroup(int index);
+    // The current group without a change of the active groups.
+    bool setCurrentGroup(int index);
+    bool setGroupActive(int group, bool active);
+    // Fast release of every sounding voice (all sound off).
+    void panic();
+    void setPitchBend(float position);
+
+    // [any] but the audio thread, when a load is requested: the writes made
+    // from now on are laid over the new instrument when it settles, even
+    // those the render gives the instrument playing meanwhile.
+    void beginLoad();
+
+    // [audio] Takes the pending writes into the engine when the lock is
+    // free; false when it was busy (they wait for the next call).
+    bool drainInto(MInstrument& engine);
+
+    // [any] but the audio thread. A restored state: the model takes the
+    // state's path, settings block and, when groupRecords is not null, its
+    // group records and current group, at once; nothing is written into the
+    // engine. The next load of that path lays them over its instrument
+    // (settleAfterRebuild). Pending field writes made before it are dropped.
+    void restore(std::shared_ptr<const std::string> path, const MInstrumentSettings& settings,
+                 const MGroupSettings* groupRecords, int recordCount, int currentGroup);
+
+    // [suspended] The loader, at the end of a successful rebuild that no
+    // other load request follows, with processing suspended: lays a
+    // restored model whose path is loadedPath over the instrument, takes the
+    // pending writes into it (those of groups it does not have are dropped)
+    // and then takes the model from the engine. A restore that arrives
+    // meanwhile wins: the model is then left to its own load (waiting).
+    enum class Settled { waiting, unchanged, changed };
+    Settled settleAfterRebuild(MInstrument& engine, std::shared_ptr<const std::string> loadedPath,
+                               std::shared_ptr<const Names> names);
+
+    // [any] but the audio thread: a copy of the model (may allocate before
+    // it takes the lock).
+    void read(View& into) const;
+    std::uint64_t version() const;
+    // [any] Writes waiting for the engine.
+    int pendingCount() const;
+
+private:
+    struct Storage {
+        std::vector<MGroupSettings> groups;
+        std::vector<std::uint8_t> pending; // per key
+        std::vector<std::uint32_t> order;  // keys, in the order of their first change
+        // The field writes since the latest load request, in the same way.
+        std::vector<std::uint8_t> replay;
+        std::vector<std::uint32_t> replayOrder;
+        void resize(int groupCount);
+    };
+
+    void markPending(std::uint32_t key);
+    void markReplay(std::uint32_t key);
+    void dropPending(std::uint32_t key);
+    void applyPending(MInstrument& engine);
+    void adopt(Storage& fresh);
+
+    mutable platform::Mutex lock;
+    MInstrumentSettings settings;
+    Storage storage;
+    int currentGroup = -1;
+    float bend = 0.0f;
+    int selectedGroup = -1; // the select command's group
+    std::shared_ptr<const Names> names;
+    std::shared_ptr<const std::string> path;
+    std::uint64_t changes = 0;
+    // A restored model waits to be laid over its instrument.
+    bool layPending = false;
+    bool layGroups = false;
+    // A load was requested: field writes are kept for its settle.
+    bool recording = false;
+    std::uint64_t restores = 0;
+};

@@ -1,0 +1,97 @@
+#include "plugin/editor/CKovGUI.h"
+
+#include "editor/ControlModel.h"
+#include "plugin/editor/ControlProperties.h"
+#include "plugin/CKov.h"
+
+using namespace controlproperties;
+
+const MControlInbox::View& CKovGUI::currentModel()
+{
+    owner.userModel().read(model);
+    return model;
+}
+
+// Shows the user model on the panel without notifications, so nothing is
+// written back; only a group label may make the first group current.
+void CKovGUI::refreshControls()
+{
+    if (playerPanel == nullptr)
+        return;
+    const auto& shown = currentModel();
+    auto& inbox = owner.userModel();
+    for (auto* knob : playerPanel->knobs) {
+        const auto id = idProperty(*knob);
+        const int group = controls::firstSelectedGroup(shown, selectionText(*knob));
+        if (controls::isSkewedKnob(id))
+            knob->setSkewFactor(0.2);
+        knob->setValue(controls::getControlValue(shown, group, id), juce::dontSendNotification);
+        const double reset = controls::getDefaultControlValue(id);
+        knob->setDoubleClickReturnValue(reset >= 0.0, reset >= 0.0 ? reset : 0.0);
+    }
+    for (auto* fader : playerPanel->faders) {
+        const int group = controls::firstSelectedGroup(shown, selectionText(*fader));
+        const auto v = static_cast<float>(controls::getControlValue(shown, group, idProperty(*fader)));
+        if (v != fader->getValue())
+            fader->setValue(juce::jlimit(0.0f, 1.0f, v), true, false);
+    }
+    for (auto* combo : playerPanel->combos) {
+        int index = 0;
+        const int group = controls::firstSelectedGroup(shown, selectionText(*combo));
+        if (controls::getComboIndex(shown, group, idProperty(*combo), index))
+            combo->setSelectedItemIndex(index, juce::dontSendNotification);
+    }
+    for (auto* button : playerPanel->buttons) {
+        bool state = false;
+        const int group = controls::firstSelectedGroup(shown, selectionText(*button));
+        if (controls::getToggleState(shown, group, idProperty(*button), state))
+            button->setToggleState(state, juce::dontSendNotification);
+    }
+    for (auto* label : playerPanel->labels) {
+        juce::String text;
+        if (controls::idOf(idProperty(*label)) == 1 && controls::getLabelText(shown, inbox, idProperty(*label), text))
+            label->setText(text, juce::dontSendNotification);
+    }
+    for (auto* label : playerPanel->labels) {
+        juce::String text;
+        const int id = controls::idOf(idProperty(*label));
+        if ((id == 2 || id == 3) && controls::getLabelText(shown, inbox, idProperty(*label), text))
+            label->setText(text, juce::dontSendNotification);
+    }
+}
+
+void CKovGUI::modelChangedByEditor()
+{
+    owner.syncParametersFromModel();
+}
+
+// A controller knob sends its MIDI; every other control writes the model.
+void CKovGUI::writeControl(const juce::Component& control, double v)
+{
+    int controller = 0;
+    int value = 0;
+    if (controls::controllerOf(idProperty(control), v, controller, value)) {
+        owner.queueEditorMidi(0xB0, 0, controller, value);
+        return;
+    }
+    const auto groups = controls::parseGroupSelection(currentModel(), selectionText(control));
+    if (controls::setControlValue(owner.userModel(), groups, idProperty(control), v))
+        modelChangedByEditor();
+}
+
+void CKovGUI::sliderValueChanged(juce::Slider* knob)
+{
+    writeControl(*knob, knob->getValue());
+}
+
+void CKovGUI::faderValueChanged(RFader* fader, bool)
+{
+    writeControl(*fader, static_cast<double>(fader->getValue()));
+}
+
+void CKovGUI::comboBoxChanged(juce::ComboBox* combo)
+{
+    const auto groups = controls::parseGroupSelection(currentModel(), selectionText(*combo));
+    if (controls::setComboIndex(owner.userModel(), groups, idProperty(*combo), combo->getSelectedItemIndex()))
+        modelChangedByEditor();
+}

@@ -1,0 +1,221 @@
+// The one way into the engine for the user's changes: coalescing, order,
+// writes made during a load, restores, and writers racing loads and renders.
+#include "engine/control/MControlInbox.h"
+#include "engine/instrument/MInstrument.h"
+#include "support/AllocationCounter.h"
+#include "support/InstrumentFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace kovwin;
+
+namespace {
+
+const control::Field kVolume = control::instrumentReal(offsetof(MInstrumentSettings, volume));
+const control::Field kPan = control::instrumentReal(offsetof(MInstrumentSettings, pan));
+const control::Field kTune = control::groupReal(offsetof(MGroupSettings, tune));
+
+std::shared_ptr<const std::string> pathOf(const std::string& path)
+{
+    return std::make_shared<const std::string>(path);
+}
+
+class ControlInbox : public testing::Test {
+protected:
+    ControlInbox()
+        : folder("inbox")
+        , twoGroups(test::writeInstrumentFile(folder, "two.tak", test::rampInstrument(folder, true, 2, 1)))
+        , threeGroups(test::writeInstrumentFile(folder, "three.tak", test::rampInstrument(folder, true, 3, 1)))
+    {
+        load(twoGroups);
+    }
+
+    // A load as the processor runs it: rebuild, then settle the model.
+    bool load(const std::string& path)
+    {
+        if (!engine.loadFromFile(path))
+            return false;
+        return inbox.settleAfterRebuild(engine, pathOf(path), nullptr) != MControlInbox::Settled::waiting;
+    }
+
+    MControlInbox::View view() const
+    {
+        MControlInbox::View copy;
+        inbox.read(copy);
+        return copy;
+    }
+
+    test::ScratchFolder folder;
+    std::string twoGroups;
+    std::string threeGroups;
+    MInstrument engine;
+    MControlInbox inbox;
+};
+
+} // namespace
+
+TEST_F(ControlInbox, OneEntryPerFieldTheLatestValueWinsAndTheModelShowsItAtOnce)
+{
+    inbox.write(kVolume, 0, control::bitsOf(-10.0f));
+    inbox.write(kPan, 0, control::bitsOf(0.5f));
+    inbox.write(kVolume, 0, control::bitsOf(-5.0f));
+    inbox.write(kTune, 1, control::bitsOf(3.0f));
+    EXPECT_FALSE(inbox.write(kTune, 2, control::bitsOf(3.0f))); // no such group
+    EXPECT_EQ(inbox.pendingCount(), 3);
+    EXPECT_EQ(view().settings.volume, -5.0f);
+    EXPECT_NE(engine.settings().volume, -5.0f); // not before a drain
+
+    {
+        test::ScopedAllocationCounter counter;
+        ASSERT_TRUE(inbox.drainInto(engine));
+        EXPECT_EQ(counter.allocations(), 0u);
+    }
+    EXPECT_EQ(inbox.pendingCount(), 0);
+    EXPECT_EQ(engine.settings().volume, -5.0f);
+    EXPECT_EQ(engine.settings().pan, 0.5f);
+    EXPECT_EQ(engine.groupAt(1)->settings.tune, 3.0f);
+}
+
+// Commands and field writes reach the engine in the order the user made
+// them: an activation before a selection is cleared by it, one after it stays.
+TEST_F(ControlInbox, CommandsAndWritesKeepTheirOrder)
+{
+    inbox.setGroupActive(0, true);
+    inbox.selectGroup(1);
+    inbox.drainInto(engine);
+    EXPECT_EQ(engine.activeGroupList(), std::vector<MGroup*> { engine.groupAt(1) });
+    EXPECT_EQ(engine.currentGroupIndex(), 1);
+
+    inbox.selectGroup(0);
+    inbox.setGroupActive(1, true);
+    inbox.drainInto(engine);
+    EXPECT_EQ(engine.activeGroupList(), (std::vector<MGroup*> { engine.groupAt(0), engine.groupAt(1) }));
+    EXPECT_EQ(engine.currentGroupIndex(), 0);
+    const auto model = view();
+    EXPECT_EQ(model.groups[0].active, 1);
+    EXPECT_EQ(model.groups[1].active, 1);
+    EXPECT_EQ(model.currentGroup, 0);
+}
+
+TEST_F(ControlInbox, WritesMadeDuringALoadApplyToTheNewInstrumentAfterIt)
+{
+    inbox.write(kVolume, 0, control::bitsOf(-20.0f));
+    inbox.write(kTune, 1, control::bitsOf(-4.0f));
+    // The rebuild replaces groups: nothing is written into them meanwhile.
+    ASSERT_TRUE(engine.loadFromFile(threeGroups));
+    EXPECT_EQ(engine.settings().volume, 0.0f);
+    EXPECT_EQ(engine.groupAt(1)->settings.tune, 0.0f);
+    inbox.write(kVolume, 0, control::bitsOf(-21.0f));
+    ASSERT_EQ(inbox.settleAfterRebuild(engine, pathOf(threeGroups), nullptr), MControlInbox::Settled::changed);
+
+    EXPECT_EQ(engine.settings().volume, -21.0f);
+    EXPECT_EQ(engine.groupAt(1)->settings.tune, -4.0f);
+    EXPECT_EQ(inbox.pendingCount(), 0);
+    // The model is the new instrument's with the writes: three groups.
+    const auto model = view();
+    ASSERT_EQ(model.groups.size(), 3u);
+    EXPECT_EQ(model.settings.volume, -21.0f);
+    EXPECT_EQ(model.groups[1].tune, -4.0f);
+    EXPECT_TRUE(inbox.write(kTune, 2, control::bitsOf(1.0f)));
+}
+
+// A restore shows at once in the model, writes nothing into the instrument
+// playing now, and is laid over its own instrument when that loads; a load
+// of another path that ends after it leaves the model to it.
+TEST_F(ControlInbox, ARestoreIsTheModelAtOnceAndIsLaidOverItsOwnInstrument)
+{
+    MInstrumentSettings saved = engine.settings();
+    saved.volume = -12.0f;
+    std::vector<MGroupSettings> records(3);
+    for (int g = 0; g < 3; ++g) {
+        records[static_cast<std::size_t>(g)] = MGroupSettings::defaults();
+        records[static_cast<std::size_t>(g)].tune = static_cast<float>(g);
+    }
+    records[2].active = 1;
+    inbox.write(kPan, 0, control::bitsOf(0.75f)); // superseded by the state
+    inbox.restore(pathOf(threeGroups), saved, records.data(), 3, 2);
+
+    auto model = view();
+    EXPECT_EQ(model.settings.volume, -12.0f);
+    ASSERT_EQ(model.groups.size(), 3u);
+    EXPECT_EQ(*model.path, threeGroups);
+    inbox.drainInto(engine);
+    EXPECT_EQ(engine.settings().volume, 0.0f);
+    EXPECT_NE(engine.settings().pan, 0.75f);
+
+    // A write after the restore, then the state's own load.
+    inbox.write(kTune, 1, control::bitsOf(7.0f));
+    ASSERT_TRUE(load(threeGroups));
+    EXPECT_EQ(engine.settings().volume, -12.0f);
+    EXPECT_EQ(engine.groupAt(1)->settings.tune, 7.0f);
+    EXPECT_EQ(engine.groupAt(2)->settings.tune, 2.0f);
+    EXPECT_EQ(engine.activeGroupList(), std::vector<MGroup*> { engine.groupAt(2) });
+    EXPECT_EQ(engine.currentGroupIndex(), 2);
+    model = view();
+    EXPECT_EQ(model.settings.volume, -12.0f);
+    EXPECT_EQ(model.groups[1].tune, 7.0f);
+}
+
+// Writers on two threads hammer the model while loads replace the
+// instrument and a render thread drains; a lock stands for the host's
+// suspension of processing during a rebuild. Under ThreadSanitizer this
+// checks that no write reaches the engine outside the drain and the settle.
+// A write made while the last load runs wins, in the model and the engine.
+TEST_F(ControlInbox, WritersRacingLoadsAndRendersLoseNothing)
+{
+    struct WriteDuringLoad : test::LoadSpy {
+        MControlInbox* inbox = nullptr;
+        float value = 0.0f;
+        bool loadProgress(float, const std::string&, const std::string&) override
+        {
+            if (inbox != nullptr)
+                inbox->write(kVolume, 0, control::bitsOf(value));
+            return true;
+        }
+    } duringLoad;
+    engine.setDelegate(&duringLoad);
+
+    std::mutex processing;
+    std::atomic<bool> running { true };
+    std::thread render([&] {
+        while (running) {
+            std::lock_guard<std::mutex> hold(processing);
+            inbox.drainInto(engine);
+        }
+    });
+    std::thread groupWriter([&] {
+        for (int i = 0; running; ++i) {
+            inbox.write(kTune, i % 3, control::bitsOf(static_cast<float>(i % 12)));
+            inbox.selectGroup(i % 2);
+            inbox.panic();
+        }
+    });
+    std::thread volumeWriter([&] {
+        for (int i = 0; running; ++i)
+            inbox.write(kVolume, 0, control::bitsOf(-static_cast<float>(i % 60)));
+    });
+    constexpr int kRounds = 12;
+    for (int round = 0; round < kRounds; ++round) {
+        std::lock_guard<std::mutex> hold(processing);
+        if (round == kRounds - 1) {
+            running = false;
+            volumeWriter.join();
+            duringLoad.inbox = &inbox;
+            duringLoad.value = -33.0f;
+        }
+        ASSERT_TRUE(load(round % 2 == 0 ? threeGroups : twoGroups));
+    }
+    groupWriter.join();
+    render.join();
+    engine.setDelegate(nullptr);
+    inbox.drainInto(engine);
+    EXPECT_EQ(engine.settings().volume, -33.0f);
+    EXPECT_EQ(view().settings.volume, -33.0f);
+}
