@@ -22,7 +22,10 @@ set(kovwin_client_source ${kovwin_client_modules}/juce_audio_plugin_client)
 set(kovwin_client_copy ${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${kovwin_wrapper_patch})
 
+# The copy is made again when the patch or Debian's wrapper changes.
 file(SHA256 ${kovwin_wrapper_patch} kovwin_patch_hash)
+file(SHA256 ${kovwin_client_source}/VST3/juce_VST3_Wrapper.cpp kovwin_wrapper_hash)
+string(SHA256 kovwin_patch_hash "${kovwin_patch_hash}${kovwin_wrapper_hash}")
 set(kovwin_patch_stamp ${kovwin_client_copy}/.kovwin-patch-${kovwin_patch_hash})
 if(NOT EXISTS ${kovwin_patch_stamp})
     find_program(KOVWIN_PATCH_PROGRAM patch REQUIRED)
