@@ -125,11 +125,24 @@ int cookieClose(void* cookie)
     return close(fd);
 }
 
-// Streams served here, for fileno.
+// Streams served here, for fileno, and the buffers they were given.
 std::mutex streamsMutex;
 constexpr int kStreams = 4096;
 FILE* streams[kStreams];
 int streamDescriptors[kStreams];
+char* streamBuffers[kStreams];
+// stdio reads an unbuffered file with one read call per fread, but a cookie
+// stream byte by byte: an unbuffered stream here gets a buffer this large
+// instead, so that an fread of up to this size is one read, as on the file.
+constexpr size_t kUnbufferedReadBytes = size_t{1} << 20;
+
+int streamIndex(FILE* stream)
+{
+    for (int i = 0; i < kStreams; ++i)
+        if (streams[i] == stream)
+            return i;
+    return -1;
+}
 
 FILE* openSlowStream(const char* path, const char* mode)
 {
@@ -195,24 +208,46 @@ __attribute__((visibility("default"))) FILE* fopen64(const char* path, const cha
 
 __attribute__((visibility("default"))) int fclose(FILE* stream)
 {
+    char* buffer = nullptr;
     {
         std::lock_guard<std::mutex> lock(streamsMutex);
-        for (int i = 0; i < kStreams; ++i)
-            if (streams[i] == stream)
-                streams[i] = nullptr;
+        const int i = streamIndex(stream);
+        if (i >= 0) {
+            streams[i] = nullptr;
+            buffer = streamBuffers[i];
+            streamBuffers[i] = nullptr;
+        }
     }
     using FcloseFunction = int (*)(FILE*);
     static const auto function = next<FcloseFunction>("fclose");
-    return function(stream);
+    const int result = function(stream);
+    free(buffer);
+    return result;
+}
+
+__attribute__((visibility("default"))) int setvbuf(FILE* stream, char* buffer, int mode, size_t size)
+{
+    using SetvbufFunction = int (*)(FILE*, char*, int, size_t);
+    static const auto function = next<SetvbufFunction>("setvbuf");
+    if (mode == _IONBF) {
+        std::lock_guard<std::mutex> lock(streamsMutex);
+        const int i = streamIndex(stream);
+        if (i >= 0 && streamBuffers[i] == nullptr) {
+            streamBuffers[i] = static_cast<char*>(malloc(kUnbufferedReadBytes));
+            if (streamBuffers[i] != nullptr)
+                return function(stream, streamBuffers[i], _IOFBF, kUnbufferedReadBytes);
+        }
+    }
+    return function(stream, buffer, mode, size);
 }
 
 __attribute__((visibility("default"))) int fileno(FILE* stream)
 {
     {
         std::lock_guard<std::mutex> lock(streamsMutex);
-        for (int i = 0; i < kStreams; ++i)
-            if (streams[i] == stream)
-                return streamDescriptors[i];
+        const int i = streamIndex(stream);
+        if (i >= 0)
+            return streamDescriptors[i];
     }
     using FilenoFunction = int (*)(FILE*);
     static const auto function = next<FilenoFunction>("fileno");
