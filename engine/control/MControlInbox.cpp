@@ -310,7 +310,8 @@ MControlInbox::Settled MControlInbox::settleAfterRebuild(MInstrument& engine,
     Storage fresh;
     fresh.resize(count);
     // Freed after the lock, like the old storage.
-    std::unique_ptr<std::atomic<std::uint8_t>[]> freshLive(new std::atomic<std::uint8_t>[static_cast<std::size_t>(count)]());
+    std::unique_ptr<std::atomic<std::uint8_t>[]> freshLive(
+        new std::atomic<std::uint8_t>[static_cast<std::size_t>(count)]());
 
     // A restored model of this path is laid first, from a copy taken under
     // the lock (the engine's restore runs without it).

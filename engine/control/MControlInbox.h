@@ -30,9 +30,9 @@ class MInstrument;
 //
 // One short lock guards the model; nobody holds it across I/O or
 // allocation: storage is sized (when a load ends, or a restore brings
-// another group count) before the lock is taken. Saves and the editor read
-// the model, never the live engine, so neither sees a value a controller or
-// the LFO moves for a moment.
+// another group count) before the lock is taken. Saves and the editor's
+// values come from the model, never the live engine, so neither sees a value
+// a controller or the LFO moves for a moment.
 //
 // Beside the model it publishes the engine's live active groups, which the
 // editor shows (key switches and MIDI rules change them while playing) and
