@@ -39,6 +39,9 @@ const GroupComboRow kGroupComboRows[] = {
     { 102, KOVWIN_GROUP_CODE(output), kLastOutputPair },
 };
 
+// The group's active switch shows the live set, not the model's flag.
+constexpr int kGroupActiveToggleId = 102;
+
 struct ToggleRow {
     int id;
     control::Field field;
@@ -52,7 +55,7 @@ const ToggleRow kToggleRows[] = {
 const ToggleRow kGroupToggleRows[] = {
     { 100, KOVWIN_GROUP_CODE(releaseTrigger) },
     { 101, KOVWIN_GROUP_CODE(muted) },
-    { 102, KOVWIN_GROUP_CODE(active) },
+    { kGroupActiveToggleId, KOVWIN_GROUP_CODE(active) },
 };
 
 #undef KOVWIN_CODE
@@ -70,6 +73,17 @@ const Row* findRow(const Row (&rows)[N], int id)
 bool hasGroup(const Model& model, int index)
 {
     return index >= 0 && index < static_cast<int>(model.groups.size());
+}
+
+// What the panel shows as a group's active switch: the engine's live set
+// (key switches and MIDI rules change it while playing), or the model's
+// flag for a group the live set does not cover.
+bool isShownActive(const Model& model, int index)
+{
+    const auto i = static_cast<std::size_t>(index);
+    if (i < model.liveActive.size())
+        return model.liveActive[i] != 0;
+    return model.groups[i].active != 0;
 }
 
 std::uint32_t fieldBits(const Model& model, int group, const control::Field& field)
@@ -249,6 +263,10 @@ bool getToggleState(const Model& model, int firstGroup, const juce::var& idValue
     const auto* row = findRow(kGroupToggleRows, id);
     if (row == nullptr || !hasGroup(model, firstGroup))
         return false;
+    if (id == kGroupActiveToggleId) {
+        state = isShownActive(model, firstGroup);
+        return true;
+    }
     state = control::integerOf(fieldBits(model, firstGroup, row->field)) != 0;
     return true;
 }
@@ -281,7 +299,7 @@ bool getLabelText(const Model& model, MControlInbox& inbox, const juce::var& idV
     case 3: {
         text.clear();
         for (int i = 0; i < static_cast<int>(model.groups.size()); ++i)
-            if (model.groups[static_cast<std::size_t>(i)].active != 0)
+            if (isShownActive(model, i))
                 text << juce::String::fromUTF8(groupName(model, i).c_str()) << " ";
         return true;
     }

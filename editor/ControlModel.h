@@ -58,15 +58,16 @@ bool getComboIndex(const Model& model, int firstGroup, const juce::var& id, int&
 bool isGroupComboId(const juce::var& id);
 
 // Toggle buttons shown by a refresh; false when id has no toggle row, or a
-// group row has no group.
+// group row has no group. The group's active switch (102) shows the
+// engine's live active groups (model.liveActive) where they cover it.
 bool getToggleState(const Model& model, int firstGroup, const juce::var& id, bool& state);
 bool isGroupToggleId(const juce::var& id);
 // The effect switches 200..204: their field, written through the inbox.
 bool setEffectSwitch(MControlInbox& inbox, const juce::var& id, bool on);
 
 // Labels: 1 the instrument's name, 2 the current group's (making the first
-// group current when there is none), 3 the active groups' names. False when
-// the label keeps its text.
+// group current when there is none), 3 the names of the engine's live active
+// groups (as the active switch). False when the label keeps its text.
 bool getLabelText(const Model& model, MControlInbox& inbox, const juce::var& id, juce::String& text);
 
 // Instrument and group names are shown byte by byte (ISO 8859-1).

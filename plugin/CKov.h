@@ -263,6 +263,11 @@ private:
     // Raised by any thread (the audio thread included) when the model or
     // the engine's active groups changed; taken by the editor's timer.
     std::atomic<bool> editorRefreshWanted { false };
+    // Raised by activeGroupsChanged (the audio thread, or the loader while
+    // processing is suspended); taken by the audio thread after its render,
+    // which then publishes the engine's live active groups into the model's
+    // live flags and asks the editor to show them.
+    std::atomic<bool> liveGroupsChanged { false };
     // In host order; owned by the framework's parameter tree.
     std::vector<CKovModelBound*> hostParameters;
     const std::unique_ptr<CKovBypass> bypass = std::make_unique<CKovBypass>();

@@ -76,6 +76,15 @@ void CKov::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi
     for (int ch = numChannels; ch < buffer.getNumChannels(); ++ch)
         buffer.clear(ch, 0, numSamples);
 
+    // The active groups the engine changed in this block (the user's
+    // writes, key switches, MIDI rules) go to the panel. The refresh is
+    // asked for again after the flags are stored: the editor may have taken
+    // the request raised during the render before they were.
+    if (liveGroupsChanged.exchange(false, std::memory_order_acq_rel)) {
+        inbox.publishLive(engine);
+        requestEditorRefresh();
+    }
+
     if (!realtime)
         return;
     float leftMax = 0.0f;

@@ -145,9 +145,12 @@ bool CKov::loadProgress(float fraction, const std::string&, const std::string&)
     return true;
 }
 
-// Any thread, the audio thread included: only raises the editor's flag.
+// The audio thread, or the loader while processing is suspended: only raises
+// flags. The render publishes the live set after its block; the editor's
+// refresh follows that publication.
 void CKov::activeGroupsChanged()
 {
+    liveGroupsChanged.store(true, std::memory_order_release);
     requestEditorRefresh();
 }
 

@@ -309,6 +309,9 @@ MControlInbox::Settled MControlInbox::settleAfterRebuild(MInstrument& engine,
     const int count = engine.groupCount();
     Storage fresh;
     fresh.resize(count);
+    // Freed after the lock, like the old storage.
+    std::unique_ptr<std::atomic<std::uint8_t>[]> freshLive(
+        new std::atomic<std::uint8_t>[static_cast<std::size_t>(count)]());
 
     // A restored model of this path is laid first, from a copy taken under
     // the lock (the engine's restore runs without it).
@@ -344,8 +347,14 @@ MControlInbox::Settled MControlInbox::settleAfterRebuild(MInstrument& engine,
                                  static_cast<int>(layRecords.size()), layCurrent);
 
     std::lock_guard<platform::Mutex> hold(lock);
-    if (restores != restoreMark)
+    // Processing is suspended: the audio thread holds no pointer into the
+    // old flags.
+    std::swap(live, freshLive);
+    liveCount = count;
+    if (restores != restoreMark) {
+        publishLive(engine);
         return Settled::waiting;
+    }
     // Writes made since the load was requested that the render gave the
     // instrument playing meanwhile: the new one takes them too, in order.
     for (const std::uint32_t key : storage.replayOrder) {
@@ -355,6 +364,7 @@ MControlInbox::Settled MControlInbox::settleAfterRebuild(MInstrument& engine,
     storage.replayOrder.clear();
     recording = false;
     applyPending(engine);
+    publishLive(engine);
     for (int g = 0; g < count; ++g)
         fresh.groups[static_cast<std::size_t>(g)] = engine.groupAt(g)->settings;
     const bool same = std::memcmp(&settings, &engine.settings(), sizeof settings) == 0
@@ -371,20 +381,35 @@ MControlInbox::Settled MControlInbox::settleAfterRebuild(MInstrument& engine,
     return same ? Settled::unchanged : Settled::changed;
 }
 
+void MControlInbox::publishLive(const MInstrument& engine)
+{
+    const int count = std::min(liveCount, engine.groupCount());
+    for (int g = 0; g < count; ++g)
+        live[static_cast<std::size_t>(g)].store(engine.isGroupActive(engine.groupAt(g)) ? 1 : 0,
+                                                std::memory_order_relaxed);
+}
+
 void MControlInbox::read(View& into) const
 {
     auto previousNames = std::move(into.names);
     auto previousPath = std::move(into.path);
     for (;;) {
         std::size_t need = 0;
+        std::size_t liveNeed = 0;
         {
             std::lock_guard<platform::Mutex> hold(lock);
             need = storage.groups.size();
+            liveNeed = static_cast<std::size_t>(liveCount);
         }
         into.groups.reserve(need);
+        into.liveActive.reserve(liveNeed);
         std::lock_guard<platform::Mutex> hold(lock);
-        if (storage.groups.size() > into.groups.capacity())
+        if (storage.groups.size() > into.groups.capacity()
+            || static_cast<std::size_t>(liveCount) > into.liveActive.capacity())
             continue;
+        into.liveActive.clear();
+        for (int g = 0; g < liveCount; ++g)
+            into.liveActive.push_back(live[static_cast<std::size_t>(g)].load(std::memory_order_relaxed));
         into.settings = settings;
         into.groups.assign(storage.groups.begin(), storage.groups.end());
         into.currentGroup = currentGroup;

@@ -6,6 +6,7 @@
 
 #include "platform/Thread.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,9 +30,18 @@ class MInstrument;
 //
 // One short lock guards the model; nobody holds it across I/O or
 // allocation: storage is sized (when a load ends, or a restore brings
-// another group count) before the lock is taken. Saves and the editor read
-// the model, never the live engine, so neither sees a value a controller or
-// the LFO moves for a moment.
+// another group count) before the lock is taken. Saves and the editor's
+// values come from the model, never the live engine, so neither sees a value
+// a controller or the LFO moves for a moment.
+//
+// Beside the model it publishes the engine's live active groups, which the
+// editor shows (key switches and MIDI rules change them while playing) and
+// saves never take: one atomic flag per group. The audio thread stores into
+// the flags without the lock (publishLive); read() copies them under the
+// lock. The array is sized and filled only by settleAfterRebuild, under the
+// lock and with processing suspended, so the audio thread never sees it
+// replaced or freed; a restore keeps it as it is. Readers bound a group
+// index by the smaller of the live count and the model's group count.
 class MControlInbox {
 public:
     // Texts a load brings: the instrument's name and its groups' names.
@@ -48,6 +58,9 @@ public:
         float pitchBend = 0.0f;
         std::shared_ptr<const Names> names;
         std::shared_ptr<const std::string> path;
+        // The engine's live active groups (1 active), as last published; may
+        // be shorter or longer than groups (a restore of another count).
+        std::vector<std::uint8_t> liveActive;
         // Counts every change of the model.
         std::uint64_t version = 0;
     };
@@ -101,8 +114,14 @@ public:
     Settled settleAfterRebuild(MInstrument& engine, std::shared_ptr<const std::string> loadedPath,
                                std::shared_ptr<const Names> names);
 
-    // [any] but the audio thread: a copy of the model (may allocate before
-    // it takes the lock).
+    // [audio] Stores the engine's live active groups into the published
+    // flags, without the lock or an allocation; groups beyond the flags'
+    // count are skipped. Only the thread that owns the engine's groups calls
+    // it (the render), never while a load may rebuild them.
+    void publishLive(const MInstrument& engine);
+
+    // [any] but the audio thread: a copy of the model and of the published
+    // live active groups (may allocate before it takes the lock).
     void read(View& into) const;
     std::uint64_t version() const;
     // [any] Writes waiting for the engine.
@@ -140,4 +159,9 @@ private:
     // A load was requested: field writes are kept for its settle.
     bool recording = false;
     std::uint64_t restores = 0;
+    // The published live active groups. Replaced (pointer and count) only in
+    // settleAfterRebuild, under the lock, while the audio thread is
+    // suspended; stored into by publishLive without the lock.
+    std::unique_ptr<std::atomic<std::uint8_t>[]> live;
+    int liveCount = 0;
 };

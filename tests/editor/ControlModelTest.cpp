@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace
@@ -159,12 +160,44 @@ TEST_F(ControlModel, SelectGroupLeavesItTheOnlyActiveAndCurrentGroup)
     controls::selectGroup(inbox, 4);
     EXPECT_EQ(drained().currentGroupIndex(), 2);
 
+    // The label shows the engine's live set, as the render publishes it
+    // after taking the write.
     inbox.setGroupActive(0, true);
+    drained();
+    inbox.publishLive(engine);
     juce::String text;
     ASSERT_TRUE(controls::getLabelText(model(), inbox, 3, text));
     EXPECT_EQ(text, "A C ");
     ASSERT_TRUE(controls::getLabelText(model(), inbox, 2, text));
     EXPECT_EQ(text, "C");
+}
+
+// The active switch and the active-groups label show the engine's live set;
+// a group it does not cover (a restore brought more groups than the loaded
+// instrument has) shows the model's flag.
+TEST(ControlModelLiveActive, LiveFlagsWinAndTheModelCoversGroupsBeyondThem)
+{
+    controls::Model shown;
+    shown.groups.assign(3, MGroupSettings::defaults());
+    const std::int32_t userFlags[] = { 0, 1, 1 };
+    for (std::size_t g = 0; g < 3; ++g)
+        shown.groups[g].active = userFlags[g];
+    shown.liveActive = { 1, 0 };
+    auto names = std::make_shared<MControlInbox::Names>();
+    names->groups = { "A", "B", "C" };
+    shown.names = names;
+
+    const bool expected[] = { true, false, true };
+    for (int g = 0; g < 3; ++g)
+    {
+        bool state = !expected[g];
+        ASSERT_TRUE(controls::getToggleState(shown, g, 102, state)) << g;
+        EXPECT_EQ(state, expected[g]) << g;
+    }
+    MControlInbox inbox;
+    juce::String text;
+    ASSERT_TRUE(controls::getLabelText(shown, inbox, 3, text));
+    EXPECT_EQ(text, "A C ");
 }
 
 } // namespace

@@ -163,6 +163,66 @@ TEST_F(ControlInbox, ARestoreIsTheModelAtOnceAndIsLaidOverItsOwnInstrument)
     EXPECT_EQ(model.groups[1].tune, 7.0f);
 }
 
+// The engine's live active groups, published by the render, show in every
+// read beside the model (which keeps the user's flags for saves). Restores of
+// another group count, racing the render's publication and a reader, leave
+// the published flags in place; only the next load resizes them.
+TEST_F(ControlInbox, TheLiveActiveGroupsShowInReadsAndARestoreLeavesThem)
+{
+    const auto userFlags = [this] {
+        std::vector<std::uint8_t> flags;
+        for (const auto& group : view().groups)
+            flags.push_back(static_cast<std::uint8_t>(group.active));
+        return flags;
+    };
+    const auto saved = userFlags();
+    EXPECT_EQ(view().liveActive, saved); // the load's own set
+
+    // A key switch moves the engine to the second group alone.
+    engine.clearActiveGroups();
+    engine.activateGroup(engine.groupAt(1));
+    {
+        test::ScopedAllocationCounter counter;
+        inbox.publishLive(engine);
+        EXPECT_EQ(counter.allocations(), 0u);
+    }
+    EXPECT_EQ(view().liveActive, (std::vector<std::uint8_t> { 0, 1 }));
+    EXPECT_EQ(userFlags(), saved);
+
+    std::vector<MGroupSettings> records(3, MGroupSettings::defaults());
+    std::atomic<bool> running { true };
+    std::thread restorer([&] {
+        for (int i = 0; running; ++i)
+            inbox.restore(pathOf(i % 2 == 0 ? threeGroups : twoGroups), engine.settings(), records.data(),
+                          i % 2 == 0 ? 3 : 2, 0);
+    });
+    std::thread reader([&] {
+        MControlInbox::View copy;
+        while (running) {
+            inbox.read(copy);
+            ASSERT_EQ(copy.liveActive.size(), 2u);
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        engine.clearActiveGroups();
+        engine.activateGroup(engine.groupAt(i % 2));
+        inbox.publishLive(engine);
+    }
+    running = false;
+    restorer.join();
+    reader.join();
+    inbox.restore(pathOf(threeGroups), engine.settings(), records.data(), 3, 0);
+    auto model = view();
+    EXPECT_EQ(model.groups.size(), 3u);
+    EXPECT_EQ(model.liveActive, (std::vector<std::uint8_t> { 0, 1 }));
+
+    ASSERT_TRUE(load(threeGroups));
+    model = view();
+    ASSERT_EQ(model.liveActive.size(), 3u);
+    for (int g = 0; g < 3; ++g)
+        EXPECT_EQ(model.liveActive[static_cast<std::size_t>(g)] != 0, engine.isGroupActive(engine.groupAt(g)));
+}
+
 // Writers on two threads hammer the model while loads replace the
 // instrument and a render thread drains; a lock stands for the host's
 // suspension of processing during a rebuild. Under ThreadSanitizer this
@@ -188,6 +248,7 @@ TEST_F(ControlInbox, WritersRacingLoadsAndRendersLoseNothing)
         while (running) {
             std::lock_guard<std::mutex> hold(processing);
             inbox.drainInto(engine);
+            inbox.publishLive(engine);
         }
     });
     std::thread groupWriter([&] {

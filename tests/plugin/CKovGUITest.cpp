@@ -508,6 +508,46 @@ TEST_F(CKovGUITest, GroupButtonsActOnTheSelectedGroups)
     }
 }
 
+// A key switch played to the processor changes the engine's active groups
+// alone: the panel's active-groups label and a group's active switch show it
+// at the editor's next refresh, while the user model (what a save writes)
+// keeps the groups the user made active.
+TEST_F(CKovGUITest, AKeySwitchPlayedShowsOnTheActiveGroupsLabelAndSwitch)
+{
+    writeInstrument("Lib/switch.tak", "Switch", [](kovwin::writer::InstrumentSpec& spec) {
+        spec.layout = "<Player width=\"100\" height=\"100\"><Label 2=\"3\"/>"
+                      "<Button 1=\"-2\" 2=\"102\" 3=\"1\" 9=\"2\"/></Player>";
+        spec.groups.resize(2, spec.groups.front());
+        for (int g = 0; g < 2; ++g) {
+            auto& group = spec.groups[static_cast<std::size_t>(g)];
+            group.name = g == 0 ? "Legato" : "Staccato";
+            group.settings.triggerType = codeOf(TriggerType::keySwitch);
+            group.settings.triggerKey = 24 + g;
+            group.settings.active = g == 0 ? 1 : 0;
+        }
+    });
+    storeInstrumentFolder(home().getChildFile("Lib").getFullPathName());
+    CKov processor;
+    ASSERT_TRUE(waitForLoad(processor));
+    auto editor = openEditor(processor);
+    editor->refreshControls();
+    auto* panel = editor->getPlayerPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->labels[0]->getText(), "Legato ");
+    EXPECT_FALSE(panel->buttons[0]->getToggleState());
+
+    juce::AudioBuffer<float> buffer(processor.getTotalNumOutputChannels(), 64);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 25, 0.8f), 0);
+    processAsHost(processor, buffer, midi);
+    EXPECT_TRUE(kovwin::test::pumpMessagesUntil([&] { return panel->labels[0]->getText() == "Staccato "; }, 5000));
+    EXPECT_TRUE(panel->buttons[0]->getToggleState());
+
+    const auto model = modelOf(processor);
+    EXPECT_EQ(model.groups[0].active, 1);
+    EXPECT_EQ(model.groups[1].active, 0);
+}
+
 TEST_F(CKovGUICommands, InformationNamesVendorAndVersions)
 {
     EXPECT_EQ(CKovGUI::informationText("Maker", false),
