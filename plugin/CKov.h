@@ -170,7 +170,9 @@ private:
     void applyStateJob(const juce::String& path, std::uint32_t request);
     // Any thread but the audio thread: the user model takes a state block
     // for the instrument at path, at once.
-    void restoreModel(const juce::String& path, const juce::MemoryBlock& stateBlock);
+    // The model's version right after it (the present one when the block
+    // holds no settings).
+    std::uint64_t restoreModel(const juce::String& path, const juce::MemoryBlock& stateBlock);
     // Loader thread: runs change() with audio processing suspended and the
     // engine held. When it returns true (the engine is complete and holds
     // path) and no later load was requested, the user model settles over

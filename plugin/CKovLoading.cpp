@@ -29,11 +29,6 @@ void CKov::loadInstrument(int index, juce::String path, juce::MemoryBlock stateB
         needsLoad = !pendingOrLoaded;
     }
 
-    // The state shows in the model (and so in saves and the host's
-    // parameters) at once; the load below lays it over its instrument.
-    if (!stateBlock.isEmpty() && path.isNotEmpty())
-        restoreModel(path, stateBlock);
-
     if (needsLoad) {
         std::uint32_t request = 0;
         {

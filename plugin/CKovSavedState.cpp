@@ -38,21 +38,25 @@ void CKov::setStateInformation(const void* data, int sizeInBytes)
     CKovState::Parts parts = CKovState::split(data, sizeInBytes);
     if (parts.path.isEmpty())
         return;
-    loadInstrument(-1, parts.path, std::move(parts.block), true);
+    // The model takes the state before the load is queued: the loader may
+    // settle it at once, and a save must then write the settled model, not
+    // the blob. The version is the restore's own, never one read later.
+    const std::uint64_t restored = restoreModel(parts.path, parts.block);
     {
         std::lock_guard<std::mutex> lock(pathsMutex);
         restoredBlob = juce::MemoryBlock(data, static_cast<std::size_t>(sizeInBytes));
-        restoredVersion = inbox.version();
+        restoredVersion = restored;
     }
+    loadInstrument(-1, parts.path, std::move(parts.block), true);
     syncParametersFromModel();
 }
 
-void CKov::restoreModel(const juce::String& path, const juce::MemoryBlock& stateBlock)
+std::uint64_t CKov::restoreModel(const juce::String& path, const juce::MemoryBlock& stateBlock)
 {
     const CKovState::Contents contents = CKovState::readWhole(stateBlock);
     if (!contents.hasSettings)
-        return;
-    inbox.restore(utf8Path(path), contents.settings, contents.hasGroups ? contents.groups.data() : nullptr,
+        return inbox.version();
+    return inbox.restore(utf8Path(path), contents.settings, contents.hasGroups ? contents.groups.data() : nullptr,
                   static_cast<int>(contents.groups.size()), contents.currentGroup);
 }
 

@@ -254,7 +254,7 @@ void MControlInbox::adopt(Storage& fresh)
     std::swap(storage, fresh);
 }
 
-void MControlInbox::restore(std::shared_ptr<const std::string> statePath, const MInstrumentSettings& stateSettings,
+std::uint64_t MControlInbox::restore(std::shared_ptr<const std::string> statePath, const MInstrumentSettings& stateSettings,
                             const MGroupSettings* groupRecords, int recordCount, int stateCurrentGroup)
 {
     const bool withGroups = groupRecords != nullptr && recordCount >= 0;
@@ -296,9 +296,8 @@ void MControlInbox::restore(std::shared_ptr<const std::string> statePath, const 
             layPending = true;
             layGroups = withGroups;
             ++restores;
-            ++changes;
+            return ++changes;
         }
-        return;
     }
 }
 

@@ -101,7 +101,8 @@ public:
     // group records and current group, at once; nothing is written into the
     // engine. The next load of that path lays them over its instrument
     // (settleAfterRebuild). Pending field writes made before it are dropped.
-    void restore(std::shared_ptr<const std::string> path, const MInstrumentSettings& settings,
+    // Returns the model's version right after the restore.
+    std::uint64_t restore(std::shared_ptr<const std::string> path, const MInstrumentSettings& settings,
                  const MGroupSettings* groupRecords, int recordCount, int currentGroup);
 
     // [suspended] The loader, at the end of a successful rebuild that no
