@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MessagePump.h"
 #include "PluginFixture.h"
 
 #include "plugin/editor/CKovGUI.h"
@@ -36,10 +37,16 @@ protected:
         });
     }
 
+    // Calls the load posted (the parameters following it) run first, and a
+    // refresh they asked for is taken at once, as the editor's first timer
+    // tick would take it, so no later tick rewrites what a test sets.
     static std::unique_ptr<CKovGUI> openEditor(CKov& processor)
     {
+        pumpPendingMessages();
         auto* editor = dynamic_cast<CKovGUI*>(processor.createEditor());
         EXPECT_NE(editor, nullptr);
+        if (editor != nullptr && processor.takeEditorRefreshRequest())
+            editor->refreshControls();
         return std::unique_ptr<CKovGUI>(editor);
     }
 };
