@@ -44,9 +44,11 @@ int CKov::getNumPrograms()
 
 int CKov::getCurrentProgram()
 {
-    const juce::String loaded = getLoadedInstrumentPath();
+    // While a load runs, the instrument it loads: a host reads the program
+    // right after a restore or a program change, before the load can end.
+    const juce::String shown = isLoading ? getRequestedInstrumentPath() : getLoadedInstrumentPath();
     for (int i = 0; i < instrumentFiles.size(); ++i)
-        if (instrumentFiles.getReference(i).getFullPathName() == loaded)
+        if (instrumentFiles.getReference(i).getFullPathName() == shown)
             return i;
     return 0;
 }

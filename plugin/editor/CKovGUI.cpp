@@ -211,7 +211,13 @@ void CKovGUI::showAlert(const juce::String& title, const juce::String& message)
         alertHandler(title, message);
         return;
     }
-    juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::NoIcon, title, message, "OK");
+    // Posted, never opened from here: the editor may be built on a host thread
+    // that holds the message-manager lock (JUCE's Linux VST3 wrapper does so),
+    // and opening a window there waits for the message thread that the lock
+    // holds back, for ever.
+    juce::MessageManager::callAsync([title, message] {
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::NoIcon, title, message, "OK");
+    });
 }
 
 void CKovGUI::paint(juce::Graphics& g)
