@@ -1,5 +1,7 @@
 #include "HostFixture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -128,6 +130,33 @@ std::string pathOf(const juce::MemoryBlock& raw)
     const auto* bytes = static_cast<const char*>(raw.getData());
     const auto* nul = static_cast<const char*>(std::memchr(bytes, 0, raw.getSize()));
     return nul == nullptr ? std::string() : std::string(bytes, static_cast<std::size_t>(nul - bytes));
+}
+
+RenderedBlock renderBlock(juce::AudioPluginInstance& instance, juce::MidiBuffer& midi, int blockSize)
+{
+    juce::AudioBuffer<float> buffer(32, blockSize);
+    buffer.clear();
+    instance.processBlock(buffer, midi);
+    RenderedBlock block;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            block.finite = block.finite && std::isfinite(buffer.getSample(ch, i));
+    block.peak = std::max(buffer.getMagnitude(0, 0, blockSize), buffer.getMagnitude(1, 0, blockSize));
+    return block;
+}
+
+bool renderUntil(juce::AudioPluginInstance& instance, const std::function<bool()>& done, int blockSize,
+                 int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
+    while (!done()) {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MidiBuffer midi;
+        renderBlock(instance, midi, blockSize);
+        juce::Thread::sleep(5);
+    }
+    return true;
 }
 
 } // namespace kovwin::host

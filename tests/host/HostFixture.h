@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -54,5 +55,16 @@ juce::MemoryBlock rawState(juce::AudioPluginInstance& plugin);
 
 // The instrument path at the head of the plug-in's state bytes.
 std::string pathOf(const juce::MemoryBlock& raw);
+
+// One block of silence in, on 32 channels. Whether every sample came out
+// finite, and the largest magnitude of the first output pair.
+struct RenderedBlock {
+    bool finite = true;
+    float peak = 0.0f;
+};
+RenderedBlock renderBlock(juce::AudioPluginInstance& instance, juce::MidiBuffer& midi, int blockSize);
+// Renders silence block by block until done() holds; false after timeoutMs.
+bool renderUntil(juce::AudioPluginInstance& instance, const std::function<bool()>& done, int blockSize,
+                 int timeoutMs);
 
 } // namespace kovwin::host

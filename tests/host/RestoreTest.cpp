@@ -48,23 +48,12 @@ protected:
     // One block; the largest magnitude of its first output pair.
     static float render(juce::AudioPluginInstance& instance, juce::MidiBuffer& midi)
     {
-        juce::AudioBuffer<float> buffer(32, kBlock);
-        buffer.clear();
-        instance.processBlock(buffer, midi);
-        return std::max(buffer.getMagnitude(0, 0, kBlock), buffer.getMagnitude(1, 0, kBlock));
+        return kovwin::host::renderBlock(instance, midi, kBlock).peak;
     }
 
     static bool renderUntil(juce::AudioPluginInstance& instance, const std::function<bool()>& done)
     {
-        const auto end = juce::Time::getMillisecondCounter() + kWaitMs;
-        while (!done()) {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            juce::MidiBuffer midi;
-            render(instance, midi);
-            juce::Thread::sleep(5);
-        }
-        return true;
+        return kovwin::host::renderUntil(instance, done, kBlock, kWaitMs);
     }
 
     std::string instrumentPath(const juce::String& name) const

@@ -64,28 +64,13 @@ protected:
     // One block; false when any sample is not finite.
     static bool renderFinite(juce::AudioPluginInstance& instance, juce::MidiBuffer& midi)
     {
-        juce::AudioBuffer<float> buffer(32, kBlock);
-        buffer.clear();
-        instance.processBlock(buffer, midi);
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < kBlock; ++i)
-                if (!std::isfinite(buffer.getSample(ch, i)))
-                    return false;
-        return true;
+        return kovwin::host::renderBlock(instance, midi, kBlock).finite;
     }
 
     // Renders silence block by block until done() holds.
     static bool renderUntil(juce::AudioPluginInstance& instance, const std::function<bool()>& done)
     {
-        const auto end = juce::Time::getMillisecondCounter() + kWaitMs;
-        while (!done()) {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            juce::MidiBuffer midi;
-            renderFinite(instance, midi);
-            juce::Thread::sleep(5);
-        }
-        return true;
+        return kovwin::host::renderUntil(instance, done, kBlock, kWaitMs);
     }
 
     bool waitForInstrument(juce::AudioPluginInstance& instance, const juce::String& name)
