@@ -154,7 +154,9 @@ bool renderUntil(juce::AudioPluginInstance& instance, const std::function<bool()
             return false;
         juce::MidiBuffer midi;
         renderBlock(instance, midi, blockSize);
-        juce::Thread::sleep(5);
+        // Where the plug-in's messages run on the host's own thread (Windows),
+        // they run only while the host dispatches them, as a DAW's loop does.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "tools/instrument-writer/WavFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -35,8 +36,12 @@ void printUsage()
 bool parseZone(const std::string& argument, ZoneSpec& zone)
 {
     std::vector<std::string> parts;
+    // A Windows drive ("C:\\..." or "C:/...") is part of the path, not a field.
+    const bool drive = argument.size() > 2 && std::isalpha(static_cast<unsigned char>(argument[0])) != 0
+        && argument[1] == ':' && (argument[2] == '\\' || argument[2] == '/');
     std::size_t start = 0;
-    for (std::size_t colon; (colon = argument.find(':', start)) != std::string::npos; start = colon + 1)
+    std::size_t from = drive ? 2 : 0;
+    for (std::size_t colon; (colon = argument.find(':', from)) != std::string::npos; start = colon + 1, from = start)
         parts.push_back(argument.substr(start, colon - start));
     parts.push_back(argument.substr(start));
     if (parts[0].empty() || parts.size() > 4)
