@@ -5,6 +5,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <cerrno>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+#endif
 
 namespace kovwin::host {
 
@@ -79,11 +89,33 @@ bool runInstrumentWriter(const juce::StringArray& arguments, const juce::File& d
         return false;
     juce::StringArray command { kWriterTool };
     command.addArray(arguments);
+#if defined(_WIN32)
     juce::ChildProcess writer;
     if (!writer.start(command))
         return false;
     writer.waitForProcessToFinish(60000);
     return writer.getExitCode() == 0 && destination.existsAsFile();
+#else
+    // posix_spawn runs nothing of ours between fork and exec. A plain fork
+    // (JUCE's ChildProcess) in a process whose other threads may hold the
+    // allocator's lock (the sanitizers' allocator is one) can leave a child
+    // that spins for ever before it reaches exec.
+    std::vector<std::string> texts;
+    for (const auto& argument : command)
+        texts.push_back(argument.toStdString());
+    std::vector<char*> argv;
+    for (auto& text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && destination.existsAsFile();
+#endif
 }
 
 bool writeDemoInstrument(const juce::File& destination, const juce::StringArray& options)
