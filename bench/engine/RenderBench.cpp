@@ -60,19 +60,20 @@ void BM_RenderVoicesEffectsOff(benchmark::State& state)
 {
     renderSoundingVoices(state, false);
 }
-BENCHMARK(BM_RenderVoicesEffectsOff)->Arg(32)->Arg(256)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+// Up to the largest pool an instrument may ask for (MInstrument::kMaxPolyphony).
+BENCHMARK(BM_RenderVoicesEffectsOff)->Arg(32)->Arg(128)->Arg(MInstrument::kMaxPolyphony)->Unit(benchmark::kMicrosecond);
 
 void BM_RenderVoicesFilterOn(benchmark::State& state)
 {
     renderSoundingVoices(state, true);
 }
-BENCHMARK(BM_RenderVoicesFilterOn)->Arg(32)->Arg(256)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderVoicesFilterOn)->Arg(32)->Arg(128)->Arg(MInstrument::kMaxPolyphony)->Unit(benchmark::kMicrosecond);
 
 // Idle slots cost one call per stretch, not one per sample: 32 voices
-// sounding in a pool of 4000.
+// sounding in the largest pool.
 void BM_RenderVoicesInLargePool(benchmark::State& state)
 {
-    renderSoundingVoices(state, false, 4000);
+    renderSoundingVoices(state, false, MInstrument::kMaxPolyphony);
 }
 BENCHMARK(BM_RenderVoicesInLargePool)->Arg(32)->Unit(benchmark::kMicrosecond);
 
