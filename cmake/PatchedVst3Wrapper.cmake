@@ -1,44 +1,58 @@
 # JUCE's VST3 wrapper, built from a patched copy of Debian's module source.
 #
-# Why: Debian's JUCE 7.0.5 wrapper trusts the size field of the
-# "JUCEPrivateData" section at the end of a saved state
-# (JuceVST3Component::setStateInformation). A project file is outside input:
-# a size too large, negative or wrapping makes the wrapper read outside the
-# state (heap overflow, use after free, wild reads) and hand the processor a
-# size larger than the data. The processor has its own bypass parameter, so
-# the wrapper no longer reads that section's tree; the patch
-# (juce-vst3-state-tail.patch) makes it check that the section fits in the
-# data and restore nothing when it does not, and compare the identifier as
-# bytes rather than decode it as UTF-8 past the end.
+# Why, for each patch, applied in this order:
+# - juce-vst3-state-tail.patch: Debian's JUCE 7.0.5 wrapper trusts the size
+#   field of the "JUCEPrivateData" section at the end of a saved state
+#   (JuceVST3Component::setStateInformation). A project file is outside
+#   input: a size too large, negative or wrapping makes the wrapper read
+#   outside the state (heap overflow, use after free, wild reads) and hand
+#   the processor a size larger than the data. The processor has its own
+#   bypass parameter, so the wrapper no longer reads that section's tree; the
+#   patch makes it check that the section fits in the data and restore
+#   nothing when it does not, and compare the identifier as bytes rather
+#   than decode it as UTF-8 past the end.
+# - juce-vst3-host-thread.patch: on Linux, until a host shows an editor,
+#   JUCE's message thread is a thread of the wrapper's own, yet the wrapper
+#   called the edit controller and the host's component handler from it
+#   whenever a parameter changed there, racing the host's own calls (and a
+#   host still building its parameter list). Such changes now go the way
+#   changes from any other thread go: out through the processor's output
+#   parameter changes, which the host hands to the controller on its thread.
 #
 # The module folder is copied into the build folder at configure time and
 # patched there; Debian's files are never touched. Every build (Linux,
 # sanitizers, fuzzing, the mingw cross-build) compiles the copy, since all
 # take the wrapper from the same juce::juce_audio_plugin_client_VST3 target.
 
-set(kovwin_wrapper_patch ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-state-tail.patch)
+set(kovwin_wrapper_patches
+    ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-state-tail.patch
+    ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-host-thread.patch)
 get_target_property(kovwin_client_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set(kovwin_client_source ${kovwin_client_modules}/juce_audio_plugin_client)
 set(kovwin_client_copy ${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client)
-set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${kovwin_wrapper_patch})
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${kovwin_wrapper_patches})
 
-# The copy is made again when the patch or Debian's wrapper changes.
-file(SHA256 ${kovwin_wrapper_patch} kovwin_patch_hash)
-file(SHA256 ${kovwin_client_source}/VST3/juce_VST3_Wrapper.cpp kovwin_wrapper_hash)
-string(SHA256 kovwin_patch_hash "${kovwin_patch_hash}${kovwin_wrapper_hash}")
+# The copy is made again when a patch or Debian's wrapper changes.
+file(SHA256 ${kovwin_client_source}/VST3/juce_VST3_Wrapper.cpp kovwin_patch_hash)
+foreach(kovwin_patch IN LISTS kovwin_wrapper_patches)
+    file(SHA256 ${kovwin_patch} kovwin_one_hash)
+    string(SHA256 kovwin_patch_hash "${kovwin_patch_hash}${kovwin_one_hash}")
+endforeach()
 set(kovwin_patch_stamp ${kovwin_client_copy}/.kovwin-patch-${kovwin_patch_hash})
 if(NOT EXISTS ${kovwin_patch_stamp})
     find_program(KOVWIN_PATCH_PROGRAM patch REQUIRED)
     file(REMOVE_RECURSE ${kovwin_client_copy})
     file(COPY ${kovwin_client_source} DESTINATION ${CMAKE_BINARY_DIR}/juce-patched)
-    execute_process(COMMAND ${KOVWIN_PATCH_PROGRAM} --forward --batch -p1 -i ${kovwin_wrapper_patch}
-        WORKING_DIRECTORY ${kovwin_client_copy}
-        RESULT_VARIABLE kovwin_patch_result
-        OUTPUT_VARIABLE kovwin_patch_output
-        ERROR_VARIABLE kovwin_patch_output)
-    if(NOT kovwin_patch_result EQUAL 0)
-        message(FATAL_ERROR "Cannot patch JUCE's VST3 wrapper in ${kovwin_client_copy}:\n${kovwin_patch_output}")
-    endif()
+    foreach(kovwin_patch IN LISTS kovwin_wrapper_patches)
+        execute_process(COMMAND ${KOVWIN_PATCH_PROGRAM} --forward --batch -p1 -i ${kovwin_patch}
+            WORKING_DIRECTORY ${kovwin_client_copy}
+            RESULT_VARIABLE kovwin_patch_result
+            OUTPUT_VARIABLE kovwin_patch_output
+            ERROR_VARIABLE kovwin_patch_output)
+        if(NOT kovwin_patch_result EQUAL 0)
+            message(FATAL_ERROR "Cannot apply ${kovwin_patch} to JUCE's VST3 wrapper in ${kovwin_client_copy}:\n${kovwin_patch_output}")
+        endif()
+    endforeach()
     file(TOUCH ${kovwin_patch_stamp})
 endif()
 

@@ -69,6 +69,7 @@ CKov::CKov()
 
 void CKov::syncParametersFromModel()
 {
+    std::lock_guard<std::mutex> lock(parameterSyncMutex);
     MControlInbox::View model;
     inbox.read(model);
     for (auto* parameter : hostParameters)

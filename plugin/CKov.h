@@ -246,6 +246,13 @@ private:
     juce::MemoryBlock restoredBlob;
     std::uint64_t restoredVersion = 0;
 
+    // Held while the host parameters take the model's values. A restore's
+    // thread and the message thread both do it; each reads the model under
+    // the lock, so the one that runs last shows the newest model, and a
+    // follow that read the model before a restore cannot show it after.
+    // Nobody waits for another thread while holding it.
+    std::mutex parameterSyncMutex;
+
     // The editor link: set and cleared by the editor on the message thread,
     // try-locked by the audio thread.
     std::mutex editorMutex;
