@@ -36,6 +36,7 @@ int propertyInt(const juce::Component& control, const char* key, int absent)
 CPlayerGUI::CPlayerGUI(const MInstrument* instrument, CPlayerListeners controlListeners)
     : engine(instrument)
     , listeners(controlListeners)
+    , fillArgb(instrument != nullptr ? 0u : kNoEngineFill)
 {
     if (listeners.keyboard != nullptr)
         keyboardState.addListener(listeners.keyboard);
@@ -65,6 +66,7 @@ void CPlayerGUI::loadLayout()
         return;
     removeAllChildren();
     clearControls();
+    fillArgb = static_cast<juce::uint32>(engine->settings().backgroundColour);
 
     if (engine->imageLength() < 1)
         backgroundImage = builtIn(kDefaultBackgroundImage, kDefaultBackgroundImageSize);
@@ -123,7 +125,7 @@ void CPlayerGUI::loadLayout()
 // menu of the process, unless its alpha is 0.
 void CPlayerGUI::applyInstrumentColour()
 {
-    const auto argb = static_cast<juce::uint32>(engine->settings().backgroundColour);
+    const auto argb = fillArgb;
     if (argb <= 0x00ffffffu)
         return;
     const juce::Colour colour(argb);
@@ -370,8 +372,7 @@ void CPlayerGUI::clearControls()
 
 void CPlayerGUI::paint(juce::Graphics& g)
 {
-    g.fillAll(engine != nullptr ? juce::Colour(static_cast<juce::uint32>(engine->settings().backgroundColour))
-                                : juce::Colour(kNoEngineFill));
+    g.fillAll(juce::Colour(fillArgb));
     if (backgroundImage.isValid())
         g.drawImageWithin(backgroundImage, 0, 0, getWidth(), getHeight(), juce::RectanglePlacement::stretchToFit);
 }

@@ -96,6 +96,9 @@ private:
 
     const MInstrument* engine;
     CPlayerListeners listeners;
+    // The instrument's panel colour, taken when the layout is loaded: paint
+    // runs at any time, a load included, and never reads the engine.
+    juce::uint32 fillArgb;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CPlayerGUI)
 };

@@ -64,16 +64,48 @@ CKov::CKov()
     lastLoadSucceeded = true;
     // Before the scan queues the first load, whose end sets them from the engine.
     hostParameters = addHostParameters(*this);
+    parameterFollow = std::make_unique<ParameterFollow>(hostParameters.size());
     scanInstrumentFolder(instrumentFolder);
 }
 
 void CKov::syncParametersFromModel()
 {
     std::lock_guard<std::mutex> lock(parameterSyncMutex);
+    parameterFollow->cancelAll();
     MControlInbox::View model;
     inbox.read(model);
     for (auto* parameter : hostParameters)
         parameter->takeFromModel(model);
+    requestEditorRefresh();
+}
+
+// A parameter that tells the host walks the processor's listener list,
+// which JUCE reads without the processor's lock while the VST3 wrapper adds
+// and removes its listener on the host's thread. Where the message thread is
+// the host's own (Windows; Linux once the host shows an editor) the
+// parameters follow here. On Linux JUCE otherwise runs its messages on a
+// thread of the plug-in's own, one of its juce::Threads, which no host
+// thread ever is: there the audio thread sets them, since the host runs no
+// block while it connects or tears down the controller.
+void CKov::followModelAfterLoad()
+{
+    if (juce::Thread::getCurrentThread() == nullptr)
+        syncParametersFromModel();
+    else
+        publishParameterFollow();
+}
+
+void CKov::publishParameterFollow()
+{
+    std::lock_guard<std::mutex> lock(parameterSyncMutex);
+    MControlInbox::View model;
+    inbox.read(model);
+    for (std::size_t i = 0; i < hostParameters.size(); ++i) {
+        const float normalised = hostParameters[i]->normalisedFromModel(model);
+        if (normalised >= 0.0f)
+            parameterFollow->publish(i, normalised);
+    }
+    parameterFollow->announce();
     requestEditorRefresh();
 }
 

@@ -8,6 +8,7 @@
 #include "plugin/CKovParameters.h"
 #include "plugin/Lifeline.h"
 #include "plugin/LoaderThread.h"
+#include "plugin/ParameterFollow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -106,8 +107,16 @@ public:
     // controller knobs, played from the next block.
     void queueEditorMidi(int type, int channel, int data1, int data2) { engine.enqueueMidi(type, channel, data1, data2, -1); }
     // Message thread, or the thread that restores a state: every host
-    // parameter takes the user model's value (without writing it back).
+    // parameter takes the user model's value (without writing it back), and
+    // a load's values still waiting for the audio thread are dropped.
     void syncParametersFromModel();
+    // [any] A writer set host parameter index itself: a load's value waiting
+    // for the audio thread no longer lands over it.
+    void parameterSetByUser(int index)
+    {
+        if (index >= 0)
+            parameterFollow->cancel(static_cast<std::size_t>(index));
+    }
     // Any thread, the audio thread included: asks an open editor to show the
     // model again. Only raises a flag, which the editor's timer takes
     // (takeEditorRefreshRequest), so nothing is posted from the audio thread.
@@ -186,6 +195,13 @@ private:
     void instrumentLoadFinished(const LoadOutcome& outcome);
     void applyRequestedSampleRate();
     void endRebuild(std::unique_lock<std::mutex>& lock);
+    // Message thread, after a load changed the model: the host parameters
+    // take its values here when this is the host's thread, and otherwise
+    // from the audio thread (publishParameterFollow).
+    void followModelAfterLoad();
+    // [any] but the audio thread: the host parameters' values from the
+    // model, for the audio thread to set at the start of its next block.
+    void publishParameterFollow();
 
     // Runs fn with the attached editor on the message thread, if there is one.
     template <typename Function>
@@ -246,12 +262,14 @@ private:
     juce::MemoryBlock restoredBlob;
     std::uint64_t restoredVersion = 0;
 
-    // Held while the host parameters take the model's values. A restore's
-    // thread and the message thread both do it; each reads the model under
-    // the lock, so the one that runs last shows the newest model, and a
-    // follow that read the model before a restore cannot show it after.
-    // Nobody waits for another thread while holding it.
+    // Held while the host parameters take the model's values (a restore's
+    // thread, the message thread) and while the loader publishes a load's
+    // values for the audio thread. Each reads the model under it, and a
+    // direct sync drops what is published, so what the parameters show last
+    // is the newest model. Nobody waits for another thread while holding it.
     std::mutex parameterSyncMutex;
+    // A load's values for the host parameters, set by the audio thread.
+    std::unique_ptr<ParameterFollow> parameterFollow;
 
     // The editor link: set and cleared by the editor on the message thread,
     // try-locked by the audio thread.
@@ -318,9 +336,8 @@ inline bool CKov::rebuildEngine(const juce::String& path, std::uint32_t request,
         endRebuild(rebuild);
     }
     suspendProcessing(false);
-    // Only when the values moved: a posted call that repeats what the host
-    // set meanwhile could show an older value for a moment.
+    // Only when the values moved.
     if (modelChanged && !shuttingDown)
-        postToMessageThread([](CKov& owner) { owner.syncParametersFromModel(); });
+        postToMessageThread([](CKov& owner) { owner.followModelAfterLoad(); });
     return changed;
 }

@@ -24,6 +24,10 @@ bool isMirroredToEditor(int status)
 // lock-free queue).
 void CKov::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // A load's values for the host parameters, bypassed or not.
+    parameterFollow->takePending([this](std::size_t index, float normalised) {
+        hostParameters[index]->takeNormalised(normalised);
+    });
     if (bypass->bypassBlock(buffer))
         return;
     juce::ScopedNoDenormals noDenormals;

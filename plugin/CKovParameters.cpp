@@ -12,7 +12,7 @@ namespace {
 thread_local bool takingModelValue = false;
 
 // Sets a parameter (and tells the host) without writing into the model.
-void takeNormalised(juce::AudioProcessorParameter& parameter, float normalised)
+void setWithoutWriteBack(juce::AudioProcessorParameter& parameter, float normalised)
 {
     if (normalised == parameter.getValue())
         return;
@@ -58,24 +58,28 @@ void CKovParameter::valueChanged(float newValue)
 {
     if (takingModelValue)
         return;
+    owner.parameterSetByUser(getParameterIndex());
     owner.userModel().write(row.field, groupIndex, control::hostToField(row, newValue));
     owner.requestEditorRefresh();
 }
 
-void CKovParameter::takeFromModel(const MControlInbox::View& model)
+float CKovParameter::normalisedFromModel(const MControlInbox::View& model) const
 {
     // A group the instrument does not have keeps nothing: the parameter
     // shows its default, as it did before anyone set it.
     std::uint32_t bits = 0;
-    if (!modelBits(model, row, groupIndex, bits)) {
-        takeNormalised(*this, static_cast<const juce::AudioProcessorParameter&>(*this).getDefaultValue());
-        return;
-    }
+    if (!modelBits(model, row, groupIndex, bits))
+        return static_cast<const juce::AudioProcessorParameter&>(*this).getDefaultValue();
     const float plain = control::fieldToHost(row, bits);
     if (!std::isfinite(plain))
-        return;
+        return -1.0f;
     const auto& limits = getNormalisableRange();
-    takeNormalised(*this, limits.convertTo0to1(std::clamp(plain, limits.start, limits.end)));
+    return limits.convertTo0to1(std::clamp(plain, limits.start, limits.end));
+}
+
+void CKovParameter::takeNormalised(float normalised)
+{
+    setWithoutWriteBack(*this, normalised);
 }
 
 CKovBoolParameter::CKovBoolParameter(CKov& ownerProcessor, const control::ParameterRow& parameterRow)
@@ -89,15 +93,22 @@ void CKovBoolParameter::valueChanged(bool newValue)
 {
     if (takingModelValue)
         return;
+    owner.parameterSetByUser(getParameterIndex());
     owner.userModel().write(row.field, -1, control::hostToField(row, newValue ? 1.0f : 0.0f));
     owner.requestEditorRefresh();
 }
 
-void CKovBoolParameter::takeFromModel(const MControlInbox::View& model)
+float CKovBoolParameter::normalisedFromModel(const MControlInbox::View& model) const
 {
     std::uint32_t bits = 0;
-    if (modelBits(model, row, -1, bits))
-        takeNormalised(*this, control::fieldToHost(row, bits));
+    if (!modelBits(model, row, -1, bits))
+        return -1.0f;
+    return control::fieldToHost(row, bits);
+}
+
+void CKovBoolParameter::takeNormalised(float normalised)
+{
+    setWithoutWriteBack(*this, normalised);
 }
 
 namespace {

@@ -12,14 +12,25 @@ class CKov;
 // The host parameters, built from the parameter table. A host's change goes
 // into the user model (MControlInbox), which hands it to the engine at the
 // next block or after a running load; the parameter reads nothing of the
-// engine. Their own values follow the model after loads and restores
-// (takeFromModel), because JUCE 7 passes a host's value on only when it
-// differs from the parameter's own.
+// engine. Their own values follow the model after loads and restores,
+// because JUCE 7 passes a host's value on only when it differs from the
+// parameter's own.
 class CKovModelBound {
 public:
-    // Message thread, or the thread restoring a state: takes the model's
-    // value without writing it back, and tells the host.
-    virtual void takeFromModel(const MControlInbox::View& model) = 0;
+    // [any] but the audio thread: the normalised value the model gives this
+    // parameter; negative when it gives none (a field that is not finite).
+    virtual float normalisedFromModel(const MControlInbox::View& model) const = 0;
+    // The thread restoring a state, the message thread or the audio thread:
+    // takes a normalised value without writing it back into the model, and
+    // tells the host. No allocation.
+    virtual void takeNormalised(float normalised) = 0;
+
+    void takeFromModel(const MControlInbox::View& model)
+    {
+        const float normalised = normalisedFromModel(model);
+        if (normalised >= 0.0f)
+            takeNormalised(normalised);
+    }
 
 protected:
     ~CKovModelBound() = default;
@@ -33,7 +44,8 @@ public:
     CKovParameter(CKov& owner, const control::ParameterRow& row, int groupIndex, const juce::String& idText,
                   const juce::String& name);
     ~CKovParameter() override = default;
-    void takeFromModel(const MControlInbox::View& model) override;
+    float normalisedFromModel(const MControlInbox::View& model) const override;
+    void takeNormalised(float normalised) override;
 
 private:
     // Any thread, the audio thread included: no allocation, no waiting but
@@ -50,7 +62,8 @@ class CKovBoolParameter : public juce::AudioParameterBool, public CKovModelBound
 public:
     CKovBoolParameter(CKov& owner, const control::ParameterRow& row);
     ~CKovBoolParameter() override = default;
-    void takeFromModel(const MControlInbox::View& model) override;
+    float normalisedFromModel(const MControlInbox::View& model) const override;
+    void takeNormalised(float normalised) override;
 
 private:
     void valueChanged(bool newValue) override;

@@ -168,7 +168,17 @@ TEST_F(HostRestore, AStateRestoredAtOnceIntoANewInstanceWinsOverItsFirstProgram)
         EXPECT_NEAR(opened->getParameters()[index]->getValue(), value, 1e-5f) << "at once, " << index;
 
     ASSERT_TRUE(settle(*opened, "Demo B.tak"));
-    expectSameParameters(*opened, *reference);
+    // The same project opened into an instance whose first load had ended:
+    // the race with the first load changes nothing the host sees. (The
+    // reference's own values after its program change reach JUCE's host only
+    // as output parameter changes, which it hands to the controller but
+    // never to its own parameter objects.)
+    auto settledFirst = create();
+    ASSERT_NE(settledFirst, nullptr);
+    ASSERT_TRUE(settle(*settledFirst, "Demo A.tak"));
+    restore(*settledFirst, project);
+    ASSERT_TRUE(settle(*settledFirst, "Demo B.tak"));
+    expectSameParameters(*opened, *settledFirst);
     EXPECT_EQ(rawState(*opened), rawState(*reference));
     const float expectedLevel = noteLevel(*reference);
     ASSERT_GT(expectedLevel, 0.0f);
