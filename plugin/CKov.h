@@ -110,6 +110,9 @@ public:
     // parameter takes the user model's value (without writing it back), and
     // a load's values still waiting for the audio thread are dropped.
     void syncParametersFromModel();
+    // [any] but the audio thread: the host parameters' values from the
+    // model, for the audio thread to set at the start of its next block.
+    void publishParameterFollow();
     // [any] A writer set host parameter index itself: a load's value waiting
     // for the audio thread no longer lands over it.
     void parameterSetByUser(int index)
@@ -199,9 +202,6 @@ private:
     // take its values here when this is the host's thread, and otherwise
     // from the audio thread (publishParameterFollow).
     void followModelAfterLoad();
-    // [any] but the audio thread: the host parameters' values from the
-    // model, for the audio thread to set at the start of its next block.
-    void publishParameterFollow();
 
     // Runs fn with the attached editor on the message thread, if there is one.
     template <typename Function>

@@ -124,6 +124,29 @@ TEST_F(CKovParameters, EachFamilyRoundTripsThroughNormalisedValuesAndFollowsTheE
     EXPECT_EQ(model.pendingCount(), pending);
 }
 
+// Where the message thread is not the host's, a load's values reach the
+// parameters from the audio thread, at the next block; a value the host
+// sets meanwhile is newer and stays, in the parameter and in the model.
+TEST_F(CKovParameters, ValuesHandedToTheAudioThreadNeverLandOverANewerHostValue)
+{
+    const juce::File file = writeInstrument("Lib/one.tak", "One");
+    CKov processor;
+    processor.loadInstrument(-1, file.getFullPathName(), {}, false);
+    ASSERT_TRUE(waitForLoad(processor));
+    auto& model = processor.userModel();
+    const auto volume = control::instrumentReal(offsetof(MInstrumentSettings, volume));
+    model.write(volume, -1, control::bitsOf(-6.0f));
+    model.write(control::instrumentInteger(offsetof(MInstrumentSettings, reverbEnabled)), -1, control::bitsOf(1));
+    processor.publishParameterFollow();
+    parameter(processor, "2").setValueNotifyingHost(0.25f);
+    EXPECT_EQ(parameter(processor, "203").getValue(), 0.0f) << "set only by the audio thread";
+
+    renderBlock(processor);
+    EXPECT_EQ(parameter(processor, "203").getValue(), 1.0f);
+    EXPECT_NEAR(parameter(processor, "2").getValue(), 0.25f, 1e-6f);
+    EXPECT_NEAR(control::realOf(control::wordOf(modelOf(processor).settings, volume.word)), -60.0f + 66.0f * 0.25f, 1e-4f);
+}
+
 // Automation that arrives while a load rebuilds the groups waits for it and
 // is applied after it: the last value of each parameter wins, in the engine
 // and in the parameters.
