@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -63,6 +64,13 @@ struct SlowLoad {
     long readMs;
     std::function<bool(const juce::File& folder)> write;
 };
+
+// Test names and listings show the load's name, not the struct's bytes.
+void PrintTo(const SlowLoad& load, std::ostream* os)
+{
+    *os << load.name;
+}
+
 
 // Twelve streamed zones of their own WAV files: a load of many reads.
 bool writeManyZones(const juce::File& folder)
