@@ -52,6 +52,7 @@ void MControlInbox::Storage::resize(int groupCount)
 {
     groups.assign(static_cast<std::size_t>(std::max(groupCount, 0)), MGroupSettings {});
     pending.assign(keyCount(std::max(groupCount, 0)), 0);
+    zonesStale.assign(static_cast<std::size_t>(std::max(groupCount, 0)), 0);
     order.clear();
     order.reserve(pending.size());
     replay.assign(pending.size(), 0);
@@ -216,11 +217,20 @@ void MControlInbox::applyPending(MInstrument& engine)
                     engine.deactivateGroup(target);
             } else {
                 control::setWord(target->settings, word, bits);
-                target->updateZones();
+                storage.zonesStale[static_cast<std::size_t>(group)] = 1;
             }
         }
     }
     storage.order.clear();
+    // Once per group, after all its fields: a group's zones are many, and a
+    // host automates its fields together.
+    for (std::size_t g = 0; g < storage.zonesStale.size(); ++g) {
+        if (storage.zonesStale[g] == 0)
+            continue;
+        storage.zonesStale[g] = 0;
+        if (MGroup* target = engine.groupAt(static_cast<int>(g)))
+            target->updateZones();
+    }
     if (settingsChanged)
         engine.applySettings();
 }

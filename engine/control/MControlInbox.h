@@ -132,6 +132,7 @@ private:
     struct Storage {
         std::vector<MGroupSettings> groups;
         std::vector<std::uint8_t> pending; // per key
+        std::vector<std::uint8_t> zonesStale; // per group: fields changed, zones not yet updated
         std::vector<std::uint32_t> order;  // keys, in the order of their first change
         // The field writes since the latest load request, in the same way.
         std::vector<std::uint8_t> replay;

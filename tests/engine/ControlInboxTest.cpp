@@ -83,6 +83,18 @@ TEST_F(ControlInbox, OneEntryPerFieldTheLatestValueWinsAndTheModelShowsItAtOnce)
     EXPECT_EQ(engine.groupAt(1)->settings.tune, 3.0f);
 }
 
+// A group's zones take its new envelope scales in the block that brings
+// them, however many of its fields changed.
+TEST_F(ControlInbox, GroupFieldsReachTheGroupsZonesInTheSameDrain)
+{
+    const MZone& zone = *engine.groupAt(1)->zones.at(0);
+    const float sustain = zone.sustainGain();
+    inbox.write(control::groupReal(offsetof(MGroupSettings, sustainScale)), 1, control::bitsOf(0.5f));
+    inbox.write(kTune, 1, control::bitsOf(1.0f));
+    ASSERT_TRUE(inbox.drainInto(engine));
+    EXPECT_LT(zone.sustainGain(), sustain);
+}
+
 // Commands and field writes reach the engine in the order the user made
 // them: an activation before a selection is cleared by it, one after it stays.
 TEST_F(ControlInbox, CommandsAndWritesKeepTheirOrder)
