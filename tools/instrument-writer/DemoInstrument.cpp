@@ -1,5 +1,7 @@
 #include "tools/instrument-writer/DemoInstrument.h"
 
+#include "plugin/PluginIdentity.h"
+
 #include <cmath>
 #include <string>
 
@@ -20,7 +22,7 @@ InstrumentSpec makeDemoInstrument()
     InstrumentSpec spec;
     spec.embedded = true;
     spec.name = "Demo Tones";
-    spec.author = "KovWin";
+    spec.author = identity::vendorName;
     spec.info = "Generated tones for a first test of the plug-in.";
     SampleFormat format;
     format.sixteenBit = true;

@@ -1,6 +1,7 @@
 // kovwin-write-instrument: writes instrument files from WAV files, or the
 // demo instrument of generated tones.
 #include "data/engine/DefaultPlayerLayout.h"
+#include "plugin/PluginIdentity.h"
 #include "tools/instrument-writer/DemoInstrument.h"
 #include "tools/instrument-writer/InstrumentWriter.h"
 #include "tools/instrument-writer/WavFile.h"
@@ -26,8 +27,10 @@ void printUsage()
         "       kovwin-write-instrument --out PATH [--name TEXT] [--author TEXT]\n"
         "           [--embedded] [--float] [--stream] [--polyphony N] [LAYOUT]\n"
         "           [--group NAME] --zone WAV[:ROOT[:LOW[:HIGH]]] ...\n"
-        "LAYOUT: --default-layout (the built-in player layout) or --layout XMLFILE;\n"
-        "without either the instrument has no player layout.\n"
+        "LAYOUT: --default-layout (the built-in player layout, also when none is\n"
+        "given), --layout XMLFILE, or --no-layout (none: the editor reports it).\n"
+        "The author is \"" KOVWIN_VENDOR_NAME "\" unless --author says otherwise; the\n"
+        "plug-in lists no instrument without an author.\n"
         "Zones follow the last --group (a group named \"Group\" when none is given).\n"
         "Without --embedded the file names the WAV paths as given.\n",
         stderr);
@@ -75,6 +78,11 @@ void applySampleChunk(ZoneSpec& zone, const SampleChunk& chunk, bool rootGiven)
     }
 }
 
+std::string builtInLayout()
+{
+    return std::string(kDefaultPlayerLayout, kDefaultPlayerLayoutLength);
+}
+
 // The layout text is stored NUL-terminated, so a file holding a NUL byte
 // cannot be stored whole.
 bool readLayoutFile(const std::string& path, std::string& layout)
@@ -92,6 +100,8 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
     InstrumentSpec spec;
+    // The plug-in's library passes over files without an author.
+    spec.author = kovwin::identity::vendorName;
     SampleFormat format;
     std::string outPath;
     std::string demoPath;
@@ -100,12 +110,15 @@ int main(int argc, char** argv)
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& option = args[i];
         const bool hasValue = i + 1 < args.size();
-        const bool demoOrLayout = option == "--demo" || option == "--default-layout" || option == "--layout";
+        const bool demoOrLayout
+            = option == "--demo" || option == "--default-layout" || option == "--layout" || option == "--no-layout";
         instrumentOptions = instrumentOptions || !demoOrLayout;
         if (hasValue && option == "--demo" && demoPath.empty()) {
             demoPath = args[++i];
         } else if (option == "--default-layout" && !layout) {
-            layout = std::string(kDefaultPlayerLayout, kDefaultPlayerLayoutLength);
+            layout = builtInLayout();
+        } else if (option == "--no-layout" && !layout) {
+            layout.emplace();
         } else if (hasValue && option == "--layout" && !layout) {
             const std::string layoutPath = args[++i];
             layout.emplace();
@@ -161,7 +174,7 @@ int main(int argc, char** argv)
             return 2;
         }
         InstrumentSpec demo = makeDemoInstrument();
-        demo.layout = layout.value_or(std::string());
+        demo.layout = layout.value_or(builtInLayout());
         if (!writeInstrument(demoPath, demo)) {
             std::fprintf(stderr, "kovwin-write-instrument: cannot write %s\n", demoPath.c_str());
             return 1;
@@ -172,7 +185,7 @@ int main(int argc, char** argv)
         printUsage();
         return 2;
     }
-    spec.layout = layout.value_or(std::string());
+    spec.layout = layout.value_or(builtInLayout());
     spec.settings = defaultInstrumentSettings(format);
     spec.groups.front().settings = defaultGroupSettings(true);
     if (!spec.embedded)
