@@ -42,18 +42,12 @@ function(kovwin_glob_sources out_var)
 endfunction()
 
 # kovwin_library(NAME DIRS dirs... [LINKS libs...]): a static library of every
-# source below DIRS (an interface library while a folder is still empty).
+# source below DIRS.
 function(kovwin_library name)
     cmake_parse_arguments(ARG "" "" "DIRS;LINKS" ${ARGN})
     kovwin_glob_sources(sources ${ARG_DIRS})
-    if(sources)
-        add_library(${name} STATIC ${sources})
-        target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-        target_link_libraries(${name} PUBLIC ${ARG_LINKS})
-        kovwin_target_defaults(${name})
-    else()
-        add_library(${name} INTERFACE)
-        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-        target_link_libraries(${name} INTERFACE ${ARG_LINKS})
-    endif()
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+    kovwin_target_defaults(${name})
 endfunction()

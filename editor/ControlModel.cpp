@@ -115,16 +115,6 @@ int idOf(const juce::var& id)
     return id.isInt() ? static_cast<int>(id) : -1;
 }
 
-float normalisedToDb(float x, float minDb, float maxDb)
-{
-    return control::normalisedToDb(x, minDb, maxDb);
-}
-
-float dbToNormalised(float dB, float minDb, float maxDb)
-{
-    return control::dbToNormalised(dB, minDb, maxDb);
-}
-
 juce::Array<int> parseGroupSelection(const Model& model, const juce::String& text)
 {
     // The number is kept modulo 2^(32 * limbs), enough limbs for every group:

@@ -29,9 +29,6 @@ constexpr double kNoDefault = -1.0;
 // integer.
 int idOf(const juce::var& id);
 
-float normalisedToDb(float x, float minDb, float maxDb);
-float dbToNormalised(float dB, float minDb, float maxDb);
-
 // A "9" text: the digits read as one decimal number of any width; bit i
 // selects group i (bits past the group count are ignored). No selected
 // group: the current group alone, or nothing without one. Group indexes in

@@ -221,7 +221,6 @@ public:
     float gainTarget() const { return masterGainTarget; }
     float panGainLeft() const { return balanceLeft; }
     float panGainRight() const { return balanceRight; }
-    float lfoValue() const { return context.modulation.lfoValue; }
     int lastNote() const { return context.lastNote; }
     bool sustainPedal() const { return pedalDown; }
     std::uint8_t controllerValue(int controller) const { return controllerValues[controller & 0x7F]; }
@@ -238,7 +237,6 @@ public:
     // The voices by slot (the pool keeps its size between loads; a restored
     // state may carry another polyphony than the pool's).
     const std::vector<MVoice*>& voiceSlots() const { return voicePool.slots(); }
-    int voiceCount() const { return voicePool.size(); }
     const std::vector<MDSVoice*>& streamingVoices() const { return voicePool.streamingVoices(); }
     const MLFO& lfo() const { return instrumentLfo; }
     const MBiquad& filterLeft() const { return outputFilterLeft; }
