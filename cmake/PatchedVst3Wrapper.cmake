@@ -19,6 +19,11 @@
 #   changes from any other thread go: out through the processor's output
 #   parameter changes, which the host hands to the controller on its thread.
 #
+# The patches are written for JUCE 7.0.5's wrapper (KOVWIN_JUCE_VERSION, the
+# version the top CMakeLists.txt asks for exactly) and apply without fuzz: a
+# hunk that does not match exactly stops the configure step rather than land
+# somewhere else.
+#
 # The module folder is copied into the build folder at configure time and
 # patched there; Debian's files are never touched. Every build (Linux,
 # sanitizers, fuzzing, the mingw cross-build) compiles the copy, since all
@@ -32,8 +37,11 @@ set(kovwin_client_source ${kovwin_client_modules}/juce_audio_plugin_client)
 set(kovwin_client_copy ${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${kovwin_wrapper_patches})
 
-# The copy is made again when a patch or Debian's wrapper changes.
+# The copy is made again when a patch, the way they are applied or Debian's
+# wrapper changes.
+set(kovwin_patch_options --forward --batch --fuzz=0 -p1)
 file(SHA256 ${kovwin_client_source}/VST3/juce_VST3_Wrapper.cpp kovwin_patch_hash)
+string(SHA256 kovwin_patch_hash "${kovwin_patch_hash}${kovwin_patch_options}")
 foreach(kovwin_patch IN LISTS kovwin_wrapper_patches)
     file(SHA256 ${kovwin_patch} kovwin_one_hash)
     string(SHA256 kovwin_patch_hash "${kovwin_patch_hash}${kovwin_one_hash}")
@@ -44,13 +52,16 @@ if(NOT EXISTS ${kovwin_patch_stamp})
     file(REMOVE_RECURSE ${kovwin_client_copy})
     file(COPY ${kovwin_client_source} DESTINATION ${CMAKE_BINARY_DIR}/juce-patched)
     foreach(kovwin_patch IN LISTS kovwin_wrapper_patches)
-        execute_process(COMMAND ${KOVWIN_PATCH_PROGRAM} --forward --batch -p1 -i ${kovwin_patch}
+        execute_process(COMMAND ${KOVWIN_PATCH_PROGRAM} ${kovwin_patch_options} -i ${kovwin_patch}
             WORKING_DIRECTORY ${kovwin_client_copy}
             RESULT_VARIABLE kovwin_patch_result
             OUTPUT_VARIABLE kovwin_patch_output
             ERROR_VARIABLE kovwin_patch_output)
         if(NOT kovwin_patch_result EQUAL 0)
-            message(FATAL_ERROR "Cannot apply ${kovwin_patch} to JUCE's VST3 wrapper in ${kovwin_client_copy}:\n${kovwin_patch_output}")
+            message(FATAL_ERROR "Cannot apply ${kovwin_patch} to JUCE ${JUCE_VERSION}'s VST3 wrapper "
+                "(${kovwin_client_source}/VST3/juce_VST3_Wrapper.cpp). The patches are written for "
+                "JUCE ${KOVWIN_JUCE_VERSION}'s wrapper exactly and are applied without fuzz; JUCE 7.0.6 "
+                "moved the wrapper's code, so another JUCE needs patches of its own.\n${kovwin_patch_output}")
         endif()
     endforeach()
     file(TOUCH ${kovwin_patch_stamp})
