@@ -4,7 +4,7 @@
 // own state must stay what it was. Under AddressSanitizer (a
 // -DKOVWIN_SANITIZE=ON build of bundle and host) any read outside the host's
 // buffer is reported.
-#include "HostFixture.h"
+#include "HostInstanceTest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +17,12 @@
 
 namespace {
 
-using kovwin::host::BundleSandbox;
 using kovwin::host::componentState;
 using kovwin::host::hostRecordOf;
 using kovwin::host::pathOf;
 using kovwin::host::rawState;
 
 constexpr int kBlock = 256;
-constexpr int kWaitMs = 20000;
 constexpr std::size_t kVolumeOffset = 48;
 constexpr const char* kTailIdentifier = "JUCEPrivateData";
 // The zero word before the section, its size field and the identifier.
@@ -48,12 +46,10 @@ juce::MemoryBlock withTail(const juce::MemoryBlock& body, std::uint64_t sizeFiel
 // sample is not finite. peak, when given, takes the largest magnitude.
 bool renderFinite(juce::AudioPluginInstance& plugin, int note, float* peak = nullptr)
 {
-    juce::AudioBuffer<float> buffer(32, kBlock);
-    buffer.clear();
     juce::MidiBuffer midi;
     if (note >= 0)
         midi.addEvent(juce::MidiMessage::noteOn(1, note, juce::uint8(100)), 0);
-    plugin.processBlock(buffer, midi);
+    const auto buffer = kovwin::host::renderBuffer(plugin, midi, kBlock);
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         for (int i = 0; i < kBlock; ++i) {
             const float sample = buffer.getSample(ch, i);
@@ -65,16 +61,19 @@ bool renderFinite(juce::AudioPluginInstance& plugin, int note, float* peak = nul
     return true;
 }
 
-class BypassAndStateTail : public testing::Test {
+class BypassAndStateTail : public kovwin::host::HostInstanceTest {
 protected:
+    BypassAndStateTail()
+        : HostInstanceTest({ { "Demo.tak" }, kBlock })
+    {
+    }
+
     void SetUp() override
     {
-        if (!kovwin::host::writeDemoInstrument(sandbox.instrumentFolder().getChildFile("Demo.tak")))
-            GTEST_SKIP() << "the instrument writer is not part of this build";
-        plugin = kovwin::host::loadPlugin(sandbox.bundle(), 44100.0, kBlock);
-        ASSERT_NE(plugin, nullptr);
-        plugin->prepareToPlay(44100.0, kBlock);
-        const std::string path = sandbox.instrumentFolder().getChildFile("Demo.tak").getFullPathName().toStdString();
+        HostInstanceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const std::string path = instrumentPath("Demo.tak");
         ASSERT_TRUE(renderUntil([&] { return pathOf(rawState(*plugin)) == path; }));
     }
 
@@ -94,9 +93,6 @@ protected:
         const auto record = hostRecordOf(component);
         plugin->setStateInformation(record.getData(), static_cast<int>(record.getSize()));
     }
-
-    BundleSandbox sandbox;
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
 };
 
 TEST_F(BypassAndStateTail, TheBypassSilencesTheOutputUntilItIsOff)

@@ -164,11 +164,17 @@ std::string pathOf(const juce::MemoryBlock& raw)
     return nul == nullptr ? std::string() : std::string(bytes, static_cast<std::size_t>(nul - bytes));
 }
 
-RenderedBlock renderBlock(juce::AudioPluginInstance& instance, juce::MidiBuffer& midi, int blockSize)
+juce::AudioBuffer<float> renderBuffer(juce::AudioPluginInstance& instance, juce::MidiBuffer& midi, int blockSize)
 {
     juce::AudioBuffer<float> buffer(32, blockSize);
     buffer.clear();
     instance.processBlock(buffer, midi);
+    return buffer;
+}
+
+RenderedBlock renderBlock(juce::AudioPluginInstance& instance, juce::MidiBuffer& midi, int blockSize)
+{
+    const juce::AudioBuffer<float> buffer = renderBuffer(instance, midi, blockSize);
     RenderedBlock block;
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         for (int i = 0; i < blockSize; ++i)

@@ -56,8 +56,10 @@ juce::MemoryBlock rawState(juce::AudioPluginInstance& plugin);
 // The instrument path at the head of the plug-in's state bytes.
 std::string pathOf(const juce::MemoryBlock& raw);
 
-// One block of silence in, on 32 channels. Whether every sample came out
-// finite, and the largest magnitude of the first output pair.
+// One block of silence in, on 32 channels: every output channel.
+juce::AudioBuffer<float> renderBuffer(juce::AudioPluginInstance& instance, juce::MidiBuffer& midi, int blockSize);
+// The same, told short: whether every sample came out finite, and the
+// largest magnitude of the first output pair.
 struct RenderedBlock {
     bool finite = true;
     float peak = 0.0f;

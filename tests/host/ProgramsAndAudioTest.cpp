@@ -1,43 +1,20 @@
 // A host's view of a plug-in with instruments beside its bundle: programs,
 // a note from the host, offline rendering and program changes.
-#include "HostFixture.h"
+#include "HostInstanceTest.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using kovwin::host::BundleSandbox;
-
 constexpr int kBlock = 512;
 constexpr int kNoteOffset = 100;
-// A load of the small demo instrument takes well under this.
-constexpr int kLoadWaitMs = 20000;
 constexpr int kRetryMs = 20;
 
-class HostWithInstruments : public testing::Test {
+class HostWithInstruments : public kovwin::host::HostInstanceTest {
 protected:
-    void SetUp() override
+    HostWithInstruments()
+        : HostInstanceTest({ { "Demo A.tak", "Demo B.tak" }, kBlock })
     {
-        if (!kovwin::host::writeDemoInstrument(sandbox.instrumentFolder().getChildFile("Demo A.tak"))
-            || !kovwin::host::writeDemoInstrument(sandbox.instrumentFolder().getChildFile("Demo B.tak")))
-            GTEST_SKIP() << "the instrument writer is not part of this build";
-        plugin = kovwin::host::loadPlugin(sandbox.bundle(), 44100.0, kBlock);
-        ASSERT_NE(plugin, nullptr);
-        plugin->prepareToPlay(44100.0, kBlock);
-    }
-    void TearDown() override
-    {
-        if (plugin != nullptr)
-            plugin->releaseResources();
-        plugin.reset();
-    }
-
-    juce::AudioBuffer<float> render(juce::MidiBuffer& midi)
-    {
-        juce::AudioBuffer<float> buffer(32, kBlock);
-        buffer.clear();
-        plugin->processBlock(buffer, midi);
-        return buffer;
     }
 
     // Sends a note-on at kNoteOffset block after block until one sounds: the
@@ -45,20 +22,17 @@ protected:
     // and the host gets silence until it is ready.
     juce::AudioBuffer<float> renderFirstSoundingNote()
     {
-        const auto end = juce::Time::getMillisecondCounter() + kLoadWaitMs;
+        const auto end = juce::Time::getMillisecondCounter() + kWaitMs;
         while (juce::Time::getMillisecondCounter() < end) {
             juce::MidiBuffer midi;
             midi.addEvent(juce::MidiMessage::noteOn(1, 60, juce::uint8(127)), kNoteOffset);
-            auto block = render(midi);
+            auto block = renderBuffer(*plugin, midi);
             if (block.getMagnitude(0, 0, kBlock) > 0.0f)
                 return block;
             juce::Thread::sleep(kRetryMs);
         }
         return {};
     }
-
-    BundleSandbox sandbox;
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
 };
 
 TEST_F(HostWithInstruments, HostSeesTheInstrumentsAsPrograms)
@@ -85,12 +59,12 @@ TEST_F(HostWithInstruments, SystemExclusiveDoesNoHarmAndOfflineRenderingStillPla
     const juce::uint8 sysex[] = { 0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7 };
     midi.addEvent(juce::MidiMessage(sysex, sizeof sysex), 0);
     midi.addEvent(juce::MidiMessage::allNotesOff(1), 1);
-    render(midi);
+    renderBuffer(*plugin, midi);
 
     plugin->setNonRealtime(true);
     juce::MidiBuffer note;
     note.addEvent(juce::MidiMessage::noteOn(1, 72, juce::uint8(127)), 0);
-    EXPECT_GT(render(note).getMagnitude(0, 0, kBlock), 0.0f);
+    EXPECT_GT(renderBuffer(*plugin, note).getMagnitude(0, 0, kBlock), 0.0f);
 }
 
 TEST_F(HostWithInstruments, ProgramChangeFromTheHostBecomesTheCurrentProgram)

@@ -1,7 +1,7 @@
 // Restores and automation as DAWs and validators drive them: a state
 // restored at once into a new instance, the validator's restore round for
 // every parameter, and automation that arrives while an instrument loads.
-#include "HostFixture.h"
+#include "HostInstanceTest.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -9,18 +9,14 @@
 
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <iostream>
 #include <random>
 
 namespace {
 
-using kovwin::host::BundleSandbox;
-using kovwin::host::pathOf;
 using kovwin::host::rawState;
 
 constexpr int kBlock = 256;
-constexpr int kWaitMs = 20000;
 constexpr int kHostParameters = 93;
 constexpr int kGain = 0;
 constexpr int kPan = 1;
@@ -28,45 +24,20 @@ constexpr int kReverbMix = 22;
 constexpr int kGroup1Tune = 25;
 constexpr std::size_t kVolumeOffset = 48;
 
-class HostRestore : public testing::Test {
+// Each test makes the instances it needs, after writing any further
+// instrument it plays: the plug-in lists its programs when it is created.
+class HostRestore : public kovwin::host::HostInstanceTest {
 protected:
-    void SetUp() override
+    HostRestore()
+        : HostInstanceTest({ { "Demo A.tak", "Demo B.tak" }, kBlock, false })
     {
-        if (!kovwin::host::writeDemoInstrument(sandbox.instrumentFolder().getChildFile("Demo A.tak"))
-            || !kovwin::host::writeDemoInstrument(sandbox.instrumentFolder().getChildFile("Demo B.tak")))
-            GTEST_SKIP() << "the instrument writer is not part of this build";
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> create()
-    {
-        auto instance = kovwin::host::loadPlugin(sandbox.bundle(), 44100.0, kBlock);
-        if (instance != nullptr)
-            instance->prepareToPlay(44100.0, kBlock);
-        return instance;
-    }
-
-    // One block; the largest magnitude of its first output pair.
-    static float render(juce::AudioPluginInstance& instance, juce::MidiBuffer& midi)
-    {
-        return kovwin::host::renderBlock(instance, midi, kBlock).peak;
-    }
-
-    static bool renderUntil(juce::AudioPluginInstance& instance, const std::function<bool()>& done)
-    {
-        return kovwin::host::renderUntil(instance, done, kBlock, kWaitMs);
-    }
-
-    std::string instrumentPath(const juce::String& name) const
-    {
-        return sandbox.instrumentFolder().getChildFile(name).getFullPathName().toStdString();
     }
 
     // Renders until the instance plays the instrument and nothing changes
     // any more: its state stays the same over a few blocks.
     bool settle(juce::AudioPluginInstance& instance, const juce::String& name)
     {
-        const auto path = instrumentPath(name);
-        if (!renderUntil(instance, [&] { return pathOf(rawState(instance)) == path; }))
+        if (!waitForInstrument(instance, name))
             return false;
         juce::MemoryBlock last;
         int same = 0;
@@ -80,19 +51,19 @@ protected:
     }
 
     // The peak of a held note over a few blocks.
-    static float noteLevel(juce::AudioPluginInstance& instance)
+    float noteLevel(juce::AudioPluginInstance& instance) const
     {
         juce::MidiBuffer on;
         on.addEvent(juce::MidiMessage::noteOn(1, 60, juce::uint8(100)), 0);
-        float peak = render(instance, on);
+        float peak = renderBlock(instance, on).peak;
         for (int i = 0; i < 8; ++i) {
             juce::MidiBuffer none;
-            peak = std::max(peak, render(instance, none));
+            peak = std::max(peak, renderBlock(instance, none).peak);
         }
         juce::MidiBuffer off;
         off.addEvent(juce::MidiMessage::allNotesOff(1), 0);
         off.addEvent(juce::MidiMessage::allSoundOff(1), 1);
-        render(instance, off);
+        renderBlock(instance, off);
         return peak;
     }
 
@@ -104,7 +75,7 @@ protected:
     }
 
     // An instrument with a group for every group parameter: one tone, ten
-    // groups. False when the instrument writer is not part of this build.
+    // groups. False when the instrument writer failed.
     bool writeTenGroupInstrument(const juce::String& name) const
     {
         const auto wav = sandbox.root().getChildFile("tone.wav");
@@ -139,8 +110,6 @@ protected:
     {
         instance.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     }
-
-    BundleSandbox sandbox;
 };
 
 // A DAW opening a project: the instance is created, its first program
@@ -191,7 +160,7 @@ TEST_F(HostRestore, AStateRestoredAtOnceIntoANewInstanceWinsOverItsFirstProgram)
 TEST_F(HostRestore, EveryParameterReadsTheRestoredValueRightAfterTheRestore)
 {
     ASSERT_TRUE(writeTenGroupInstrument("Ten Groups.tak"));
-    auto plugin = create();
+    plugin = create();
     ASSERT_NE(plugin, nullptr);
     for (int program = 0; program < plugin->getNumPrograms(); ++program)
         if (plugin->getProgramName(program) == "Ten Groups")
@@ -228,7 +197,7 @@ TEST_F(HostRestore, EveryParameterReadsTheRestoredValueRightAfterTheRestore)
 // value of each wins, in the parameters, the saved state and the sound.
 TEST_F(HostRestore, AutomationDuringALoadIsAppliedAfterIt)
 {
-    auto plugin = create();
+    plugin = create();
     ASSERT_NE(plugin, nullptr);
     ASSERT_TRUE(settle(*plugin, "Demo A.tak"));
     // The host's values follow the program change at once, while the load

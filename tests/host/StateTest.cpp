@@ -1,7 +1,7 @@
 // The saved state through a VST3 host: a round trip into a fresh instance,
 // hostile blobs, a project whose instrument is missing, and parameter
 // automation across program changes.
-#include "HostFixture.h"
+#include "HostInstanceTest.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,10 @@
 
 namespace {
 
-using kovwin::host::BundleSandbox;
 using kovwin::host::pathOf;
 using kovwin::host::rawState;
 
 constexpr int kBlock = 256;
-constexpr int kWaitMs = 20000;
 constexpr std::size_t kVolumeOffset = 48;
 constexpr std::size_t kReverbSendOffset = 76; // carried, never restored
 
@@ -42,52 +40,19 @@ void putField(juce::MemoryBlock& raw, std::size_t offset, T value)
     std::memcpy(static_cast<char*>(raw.getData()) + offset, &value, sizeof value);
 }
 
-class HostState : public testing::Test {
+class HostState : public kovwin::host::HostInstanceTest {
 protected:
-    void SetUp() override
+    HostState()
+        : HostInstanceTest({ { "Demo A.tak", "Demo B.tak" }, kBlock })
     {
-        if (!kovwin::host::writeDemoInstrument(sandbox.instrumentFolder().getChildFile("Demo A.tak"))
-            || !kovwin::host::writeDemoInstrument(sandbox.instrumentFolder().getChildFile("Demo B.tak")))
-            GTEST_SKIP() << "the instrument writer is not part of this build";
-        plugin = create();
-        ASSERT_NE(plugin, nullptr);
     }
 
-    std::unique_ptr<juce::AudioPluginInstance> create()
-    {
-        auto instance = kovwin::host::loadPlugin(sandbox.bundle(), 44100.0, kBlock);
-        if (instance != nullptr)
-            instance->prepareToPlay(44100.0, kBlock);
-        return instance;
-    }
-
-    // One block; false when any sample is not finite.
-    static bool renderFinite(juce::AudioPluginInstance& instance, juce::MidiBuffer& midi)
-    {
-        return kovwin::host::renderBlock(instance, midi, kBlock).finite;
-    }
-
-    // Renders silence block by block until done() holds.
-    static bool renderUntil(juce::AudioPluginInstance& instance, const std::function<bool()>& done)
-    {
-        return kovwin::host::renderUntil(instance, done, kBlock, kWaitMs);
-    }
-
-    bool waitForInstrument(juce::AudioPluginInstance& instance, const juce::String& name)
-    {
-        const std::string path = sandbox.instrumentFolder().getChildFile(name).getFullPathName().toStdString();
-        return renderUntil(instance, [&] { return pathOf(rawState(instance)) == path; });
-    }
-
-    static void setFromHost(juce::AudioPluginInstance& instance, int index, float normalised)
+    void setFromHost(juce::AudioPluginInstance& instance, int index, float normalised) const
     {
         instance.getParameters()[index]->setValueNotifyingHost(normalised);
         juce::MidiBuffer midi;
-        renderFinite(instance, midi);
+        renderBlock(instance, midi);
     }
-
-    BundleSandbox sandbox;
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
 };
 
 TEST_F(HostState, StateRoundTripsIntoAFreshInstance)
@@ -146,7 +111,7 @@ TEST_F(HostState, HostileBlobsLeaveThePluginPlaying)
         for (int i = 0; i < 20; ++i) {
             juce::MidiBuffer midi;
             midi.addEvent(juce::MidiMessage::noteOn(1, 60 + i, juce::uint8(100)), i);
-            ASSERT_TRUE(renderFinite(*plugin, midi));
+            ASSERT_TRUE(renderBlock(*plugin, midi).finite);
         }
         if (std::string(what) == "NaN fields") {
             ASSERT_TRUE(renderUntil(*plugin, [&] { return rawState(*plugin) != blob; }));
@@ -169,7 +134,7 @@ TEST_F(HostState, RestoreNamingAMissingInstrumentIsSavedUnchanged)
     plugin->setStateInformation(wrapped.getData(), static_cast<int>(wrapped.getSize()));
     for (int i = 0; i < 40; ++i) {
         juce::MidiBuffer midi;
-        renderFinite(*plugin, midi);
+        renderBlock(*plugin, midi);
         juce::Thread::sleep(5);
     }
     EXPECT_EQ(rawState(*plugin), project);
@@ -194,7 +159,7 @@ TEST_F(HostState, RandomAutomationWithProgramChangesKeepsTheOutputFinite)
             midi.addEvent(juce::MidiMessage::noteOn(1, 48 + static_cast<int>(random() % 36), juce::uint8(110)), 3);
         if (block % 4 == 2)
             midi.addEvent(juce::MidiMessage::allNotesOff(1), 7);
-        ASSERT_TRUE(renderFinite(*plugin, midi)) << "block " << block;
+        ASSERT_TRUE(renderBlock(*plugin, midi).finite) << "block " << block;
     }
 }
 

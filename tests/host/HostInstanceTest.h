@@ -1,0 +1,57 @@
+#pragma once
+
+#include "HostFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kovwin::host {
+
+// What a suite of host tests starts from.
+struct HostTestOptions {
+    // Demo instruments written into the instrument folder; the plug-in offers
+    // them as programs in this order.
+    std::vector<juce::String> demos;
+    int blockSize = 256;
+    // SetUp creates `plugin`, prepared, its first load under way.
+    bool createPlugin = true;
+};
+
+// The base of the host test suites: a sandboxed bundle with demo instruments
+// beside it, and instances of it made as a DAW makes them, through the VST3
+// host and prepared at 44.1 kHz for blocks of one size. Message thread.
+class HostInstanceTest : public testing::Test {
+protected:
+    static constexpr double kSampleRate = 44100.0;
+    // A load of a demo instrument ends well within this.
+    static constexpr int kWaitMs = 20000;
+
+    explicit HostInstanceTest(HostTestOptions chosen);
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // A new prepared instance; null when the host cannot load the bundle.
+    std::unique_ptr<juce::AudioPluginInstance> create() const;
+
+    std::string instrumentPath(const juce::String& name) const;
+
+    // One block of silence with these events: every output, or what
+    // renderBlock tells of it.
+    juce::AudioBuffer<float> renderBuffer(juce::AudioPluginInstance& instance, juce::MidiBuffer& midi) const;
+    RenderedBlock renderBlock(juce::AudioPluginInstance& instance, juce::MidiBuffer& midi) const;
+    // Renders silence until done() holds; false after kWaitMs.
+    bool renderUntil(juce::AudioPluginInstance& instance, const std::function<bool()>& done) const;
+    // Renders silence until the instance's state names the instrument.
+    bool waitForInstrument(juce::AudioPluginInstance& instance, const juce::String& name) const;
+
+    const HostTestOptions options;
+    BundleSandbox sandbox;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+
+} // namespace kovwin::host
