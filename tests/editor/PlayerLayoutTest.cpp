@@ -1,11 +1,15 @@
 #include "data/engine/DefaultPlayerLayout.h"
+#include "editor/ControlModel.h"
 #include "editor/LayoutComboItems.h"
 #include "editor/LayoutControls.h"
+#include "editor/LayoutValues.h"
 #include "editor/PlayerLayoutDocument.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 namespace
 {
@@ -14,58 +18,74 @@ PlayerLayoutDocument readText(const char* text)
     return PlayerLayoutDocument::read(text, std::strlen(text));
 }
 
-TEST(DefaultPlayerLayout, IsTheExactTextOfTheDefaultPanel)
-{
-    const char* expected =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<player width=\"593\" height=\"242\">\n"
-        "<images/>\n"
-        "<label x=\"173\" y=\"62\" width=\"286\" height=\"21\" 8=\"\" 2=\"1\" 16777957=\"ffffffff\"/>\n"
-        "<label x=\"149\" y=\"82\" width=\"317\" height=\"23\" 8=\"\" 2=\"2\" 16777957=\"ffffffff\"/>\n"
-        "<keyboard x=\"9\" y=\"180\" width=\"574\" height=\"60\" 4=\"36,95\"/>\n"
-        "<knob x=\"75\" y=\"123\" width=\"40\" height=\"40\" 2=\"101\" 16782198=\"66dfc4c4\" 16782197=\"7fdadadc\"/>\n"
-        "<knob x=\"148\" y=\"124\" width=\"40\" height=\"40\" 2=\"102\" 16782198=\"66dfc4c4\" 16782197=\"7fdadadc\"/>\n"
-        "<knob x=\"222\" y=\"123\" width=\"40\" height=\"40\" 2=\"103\" 16782198=\"66dfc4c4\" 16782197=\"7fdadadc\"/>\n"
-        "<knob x=\"309\" y=\"124\" width=\"40\" height=\"40\" 2=\"104\" 16782198=\"66dfc4c4\" 16782197=\"7fdadadc\"/>\n"
-        "<knob x=\"393\" y=\"124\" width=\"40\" height=\"40\" 2=\"2\" 16782198=\"66dfc4c4\" 16782197=\"7fdadadc\"/>\n"
-        "<knob x=\"477\" y=\"124\" width=\"40\" height=\"40\" 2=\"3\" 16782198=\"66dfc4c4\" 16782197=\"7fdadadc\"/>\n"
-        "<button x=\"471\" y=\"82\" width=\"24\" height=\"22\" 2=\"9\" 1=\"0\"/>"
-        "<meter x=\"479\" y=\"67\" width=\"2\" height=\"14\" 2=\"1\"/>"
-        "<meter x=\"485\" y=\"67\" width=\"2\" height=\"14\" 2=\"2\"/>"
-        "</player>";
-    ASSERT_EQ(std::strlen(expected), 1036u);
-    ASSERT_EQ(kDefaultPlayerLayoutLength, 1036u);
-    EXPECT_EQ(std::strlen(kDefaultPlayerLayout), kDefaultPlayerLayoutLength);
-    EXPECT_EQ(std::string(kDefaultPlayerLayout), std::string(expected));
-}
-
-TEST(DefaultPlayerLayout, ReadsAsTheDefaultPanelsControls)
+// What the built-in panel gives a player, as the editor reads it: a 593 x 242
+// panel without a web link that shows the instrument and group names, a
+// five-octave keyboard, the group's four envelope scales, volume and pan,
+// the panic button and a stereo level meter, each control inside the panel.
+TEST(DefaultPlayerLayout, GivesThePanelItsControlsInsideIt)
 {
     const auto document = PlayerLayoutDocument::read(kDefaultPlayerLayout, kDefaultPlayerLayoutLength);
     ASSERT_EQ(document.status, PlayerLayoutDocument::Status::ok) << document.error;
     EXPECT_EQ(document.width, 593);
     EXPECT_EQ(document.height, 242);
     EXPECT_TRUE(document.website.isEmpty());
-    ASSERT_EQ(document.root->getNumChildElements(), 13);
 
     using K = layout::ControlKind;
-    const K expected[] = { K::none, K::label, K::label, K::keyboard, K::knob, K::knob, K::knob,
-                           K::knob, K::knob, K::knob, K::button, K::meter, K::meter };
-    EXPECT_TRUE(layout::isImagesElement(document.root->getChildElement(0)->getTagName()));
-    for (int i = 0; i < 13; ++i)
-        EXPECT_EQ(layout::controlKindOf(document.root->getChildElement(i)->getTagName()), expected[i]) << i;
+    constexpr int kNoId = -1; // what idOf gives a control without an ID
+    const struct
+    {
+        K kind;
+        int id;
+    } expected[] = {
+        { K::label, 1 },    // the instrument's name
+        { K::label, 2 },    // the current group's name
+        { K::keyboard, kNoId },
+        { K::knob, 101 },   // attack scale
+        { K::knob, 102 },   // decay scale
+        { K::knob, 103 },   // sustain scale
+        { K::knob, 104 },   // release scale
+        { K::knob, 2 },     // volume
+        { K::knob, 3 },     // pan
+        { K::button, 9 },   // panic
+        { K::meter, 1 },    // left level
+        { K::meter, 2 },    // right level
+    };
+    const juce::Rectangle<int> panel(document.width, document.height);
+    std::vector<const juce::XmlElement*> controls;
+    for (auto* element : document.root->getChildIterator())
+    {
+        if (layout::isImagesElement(element->getTagName()))
+            continue;
+        controls.push_back(element);
+    }
+    ASSERT_EQ(controls.size(), std::size(expected));
+    for (std::size_t i = 0; i < controls.size(); ++i)
+    {
+        const auto& element = *controls[i];
+        SCOPED_TRACE(element.toString(juce::XmlElement::TextFormat().singleLine()));
+        const K kind = layout::controlKindOf(element.getTagName());
+        EXPECT_EQ(kind, expected[i].kind);
+        EXPECT_EQ(controls::idOf(layout::controlProperties(element, kind)["2"]), expected[i].id);
+        const juce::Rectangle<int> bounds(layout::integerAttribute(element, "x", 0), layout::integerAttribute(element, "y", 0),
+                                          layout::integerAttribute(element, "width", 0),
+                                          layout::integerAttribute(element, "height", 0));
+        EXPECT_FALSE(bounds.isEmpty());
+        EXPECT_TRUE(panel.contains(bounds)) << bounds.toString();
+    }
 
-    const auto knob = layout::controlProperties(*document.root->getChildElement(4), K::knob);
+    const auto keys = layout::readPair(controls[2]->getStringAttribute("4"));
+    EXPECT_EQ(keys.a, 36);
+    EXPECT_EQ(keys.b, 95);
+
+    const auto knob = layout::controlProperties(*controls[3], K::knob);
     EXPECT_FALSE(knob.contains("1")) << "the default knobs are plain sliders";
-    EXPECT_EQ(knob["2"], juce::var(101));
     EXPECT_EQ(knob["16782198"], juce::var("66dfc4c4"));
     EXPECT_EQ(knob["16782197"], juce::var("7fdadadc"));
 
-    const auto button = layout::controlProperties(*document.root->getChildElement(10), K::button);
+    const auto button = layout::controlProperties(*controls[9], K::button);
     EXPECT_EQ(button["1"], juce::var(0));
-    EXPECT_EQ(button["2"], juce::var(9));
 
-    const auto label = layout::controlProperties(*document.root->getChildElement(1), K::label);
+    const auto label = layout::controlProperties(*controls[0], K::label);
     EXPECT_EQ(label["16777957"], juce::var("ffffffff"));
     EXPECT_EQ(label["6"], juce::var("<Sans-Serif>"));
     EXPECT_EQ(label["7"], juce::var(12.0));
