@@ -75,9 +75,10 @@ public:
     // registration).
     void clear();
 
-    // Groups. addGroup [suspended]; the rest [any]: the editor changes the
-    // active list on the message thread while the dispatch changes it on the
-    // audio thread (see MActiveGroups).
+    // Groups. addGroup [suspended]; the rest [audio] or [suspended]: only the
+    // thread that owns the engine changes the active list (see
+    // MActiveGroups); other threads take the user's changes through the
+    // control inbox.
     MGroup* addGroup(const std::string& groupName);
     void activateGroup(MGroup* group);
     void deactivateGroup(MGroup* group);
@@ -91,7 +92,8 @@ public:
     int groupCount() const { return static_cast<int>(groups.size()); }
     // Null or a group of this engine.
     MGroup* currentGroup() const { return current.load(std::memory_order_acquire); }
-    // [any] A copy of the active groups in activation order (allocates).
+    // [audio] or [suspended]: a copy of the active groups in activation
+    // order (allocates; tests and the loader).
     std::vector<MGroup*> activeGroupList() const { return activeGroups.snapshot(groups); }
 
     // Voice pool. createVoices and deleteVoices [suspended]; the others [audio].
@@ -310,8 +312,8 @@ private:
     double keyOnTimes[128];
     std::uint8_t controllerValues[128];
     std::uint8_t program = 0;
-    // Written by the editor, read by the audio thread: null or a group in
-    // `groups`.
+    // Null or a group in `groups`; written by the engine's owner (the
+    // render taking the user's choice, or a load).
     std::atomic<MGroup*> current{nullptr};
     std::atomic<bool> suspended{false};
     bool pedalDown = false;

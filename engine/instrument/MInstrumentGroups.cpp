@@ -18,7 +18,7 @@ void MInstrument::activateGroup(MGroup* group)
 {
     if (group == nullptr || !activeGroups.add(*group))
         return;
-    MActiveGroups::syncActiveFlag(*group);
+    group->settings.active = 1;
     if (delegate != nullptr)
         delegate->activeGroupsChanged();
 }
@@ -27,7 +27,7 @@ void MInstrument::deactivateGroup(MGroup* group)
 {
     if (group == nullptr || !activeGroups.remove(*group))
         return;
-    MActiveGroups::syncActiveFlag(*group);
+    group->settings.active = 0;
     if (delegate != nullptr)
         delegate->activeGroupsChanged();
 }
@@ -36,7 +36,7 @@ void MInstrument::clearActiveGroups()
 {
     for (auto& group : groups) {
         if (activeGroups.remove(*group))
-            MActiveGroups::syncActiveFlag(*group);
+            group->settings.active = 0;
     }
 }
 

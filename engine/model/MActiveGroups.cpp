@@ -6,9 +6,6 @@
 
 namespace {
 
-// Shared by every engine: a stamp only has to be unique and rising.
-std::atomic<std::uint64_t> nextActivationStamp{1};
-
 bool byStamp(const std::pair<std::uint64_t, MGroup*>& a, const std::pair<std::uint64_t, MGroup*>& b)
 {
     return a.first < b.first;
@@ -29,66 +26,46 @@ void MActiveGroups::reserve(std::size_t groupCount)
 
 bool MActiveGroups::add(MGroup& group)
 {
-    const std::uint64_t stamp = nextActivationStamp.fetch_add(1, std::memory_order_relaxed);
-    std::uint64_t inactive = 0;
-    if (!group.activationStamp.compare_exchange_strong(inactive, stamp, std::memory_order_acq_rel))
+    if (group.activationStamp != 0)
         return false;
-    changes.fetch_add(1, std::memory_order_release);
+    group.activationStamp = nextStamp++;
+    changed = true;
     return true;
 }
 
 bool MActiveGroups::remove(MGroup& group)
 {
-    if (group.activationStamp.exchange(0, std::memory_order_acq_rel) == 0)
+    if (group.activationStamp == 0)
         return false;
-    changes.fetch_add(1, std::memory_order_release);
+    group.activationStamp = 0;
+    changed = true;
     return true;
 }
 
 bool MActiveGroups::contains(const MGroup& group)
 {
-    return group.activationStamp.load(std::memory_order_acquire) != 0;
-}
-
-void MActiveGroups::syncActiveFlag(MGroup& group)
-{
-    std::int32_t flag;
-    do {
-        flag = contains(group) ? 1 : 0;
-        // An atomic store on the plain field: other readers take it as the
-        // plain 4-byte value it is in the settings block.
-        __atomic_store_n(&group.settings.active, flag, __ATOMIC_RELEASE);
-    } while ((contains(group) ? 1 : 0) != flag);
-}
-
-void MActiveGroups::invalidate()
-{
-    changes.fetch_add(1, std::memory_order_release);
+    return group.activationStamp != 0;
 }
 
 void MActiveGroups::collect(const GroupList& groups, std::vector<std::pair<std::uint64_t, MGroup*>>& into)
 {
     into.clear();
     for (const auto& group : groups) {
-        const std::uint64_t stamp = group->activationStamp.load(std::memory_order_acquire);
-        if (stamp != 0 && into.size() < into.capacity())
-            into.emplace_back(stamp, group.get());
+        if (group->activationStamp != 0 && into.size() < into.capacity())
+            into.emplace_back(group->activationStamp, group.get());
     }
     std::sort(into.begin(), into.end(), byStamp);
 }
 
 const std::vector<MGroup*>& MActiveGroups::walk(const GroupList& groups)
 {
-    // Read the change count first: a change made while rebuilding is seen
-    // at the next walk.
-    const std::uint64_t seen = changes.load(std::memory_order_acquire);
-    if (seen == viewChanges)
+    if (!changed)
         return view;
     collect(groups, scratch);
     view.clear();
     for (const auto& entry : scratch)
         view.push_back(entry.second);
-    viewChanges = seen;
+    changed = false;
     return view;
 }
 

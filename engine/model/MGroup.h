@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,7 +45,7 @@ public:
 
     // Membership of the engine's active groups: 0 while inactive, else the
     // activation's place in order. Only MActiveGroups writes it; see there.
-    std::atomic<std::uint64_t> activationStamp{0};
+    std::uint64_t activationStamp = 0;
 
 private:
     bool inRanges(std::uint8_t note, std::uint8_t velocity) const;

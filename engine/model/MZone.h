@@ -27,10 +27,11 @@ struct MInstrumentContext;
 // float as the instrument's sample format says.
 //
 // Threads: the data arrays are written only while the instrument loads (no
-// voice plays, the streaming thread stays away). The coefficients may be
-// recomputed on the message thread while voices read them on the audio
-// thread; each is a relaxed atomic, so a voice sees every field either before
-// or after a change, and gains are smoothed by the voice.
+// voice plays, the streaming thread stays away). The coefficients are
+// recomputed by the thread that owns the engine: the render, when it takes a
+// group's changes at the start of a block, or a load. Each is a relaxed
+// atomic, so a reader elsewhere (tests, diagnostics) sees every field either
+// before or after a change; voices smooth their gains.
 class MZone {
 public:
     // Frames before loopStart kept for the loop cross-fade.
