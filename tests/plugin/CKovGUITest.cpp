@@ -145,11 +145,9 @@ TEST_F(CKovGUITest, ThePanelReadsEachLoadsDescriptionOnlyOnceItsOutcomeArrives)
         spec.embedded = false;
         spec.groups[0].zones[0].samplePath = home().getChildFile("nowhere/gone.wav").getFullPathName().toStdString();
     });
-    storeInstrumentFolder(home().getChildFile("Lib").getFullPathName());
-    CKov processor;
     kovwin::test::HeldFolderChooser held;
-    processor.setFolderChooser(held.chooser());
-    ASSERT_TRUE(waitForLoad(processor));
+    const auto owned = processorHoldingMissingSamples(held);
+    auto& processor = *owned;
     auto editor = openEditor(processor);
     juce::StringArray alerts;
     editor->alertHandler = [&alerts](const juce::String& title, const juce::String&) { alerts.add(title); };
@@ -218,11 +216,9 @@ TEST_F(CKovGUITest, OverlayAppearsAfterTheDelayWithProgressAndGoesWithTheLoad)
     writeInstrumentWithPanel("Lib/good.tak", "Good");
     const juce::File quick = writeInstrumentWithPanel("Other/quick.tak", "Quick");
     const juce::File missing = writeInstrument("Other/missing.tak", "Missing", "Author", true, 2);
-    storeInstrumentFolder(home().getChildFile("Lib").getFullPathName());
-    CKov processor;
     kovwin::test::HeldFolderChooser held;
-    processor.setFolderChooser(held.chooser());
-    ASSERT_TRUE(waitForLoad(processor));
+    const auto owned = processorHoldingMissingSamples(held);
+    auto& processor = *owned;
     auto editor = openEditor(processor);
     editor->alertHandler = [](const juce::String&, const juce::String&) {};
     auto& overlay = editor->getLoadingOverlay();
