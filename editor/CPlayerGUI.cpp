@@ -8,7 +8,6 @@
 #include "editor/LayoutValues.h"
 #include "editor/PlayerLayoutDocument.h"
 #include "editor/RVUMeter.h"
-#include "engine/instrument/MInstrument.h"
 
 namespace {
 
@@ -33,10 +32,8 @@ int propertyInt(const juce::Component& control, const char* key, int absent)
 
 } // namespace
 
-CPlayerGUI::CPlayerGUI(const MInstrument* instrument, CPlayerListeners controlListeners)
-    : engine(instrument)
-    , listeners(controlListeners)
-    , fillArgb(instrument != nullptr ? 0u : kNoEngineFill)
+CPlayerGUI::CPlayerGUI(CPlayerListeners controlListeners)
+    : listeners(controlListeners)
 {
     if (listeners.keyboard != nullptr)
         keyboardState.addListener(listeners.keyboard);
@@ -60,20 +57,21 @@ void CPlayerGUI::alert(const juce::String& title, const juce::String& text)
     juce::NativeMessageBox::showMessageBoxAsync(juce::MessageBoxIconType::NoIcon, title, text, nullptr, nullptr);
 }
 
-void CPlayerGUI::loadLayout()
+void CPlayerGUI::loadLayout(std::shared_ptr<const PanelDescription> description)
 {
-    if (engine == nullptr)
+    if (description == nullptr)
         return;
+    shown = std::move(description);
     removeAllChildren();
     clearControls();
-    fillArgb = static_cast<juce::uint32>(engine->settings().backgroundColour);
+    fillArgb = shown->colour;
 
-    if (engine->imageLength() < 1)
+    if (shown->picture.empty())
         backgroundImage = builtIn(kDefaultBackgroundImage, kDefaultBackgroundImageSize);
     else
-        backgroundImage = layout::decodeImage(engine->imageData(), static_cast<std::size_t>(engine->imageLength()));
+        backgroundImage = layout::decodeImage(shown->picture.data(), shown->picture.size());
 
-    const std::string& text = engine->layoutXml();
+    const std::string& text = shown->layoutXml;
     const auto document = PlayerLayoutDocument::read(text.data(), text.size());
     if (document.status == PlayerLayoutDocument::Status::formatError) {
         alert("Layout XML Format Error", document.error);

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "editor/CPlayerKeyboard.h"
+#include "editor/PanelDescription.h"
 #include "editor/RFader.h"
 #include "editor/RLevelMeter.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <functional>
-
-class MInstrument;
+#include <memory>
 
 // Who hears the panel's controls: the editor's listener interfaces. The panel
 // knows them only through these pointers, so it does not depend on the
@@ -23,27 +23,28 @@ struct CPlayerListeners {
     juce::MouseListener* labelMouse = nullptr;
 };
 
-// The player panel: builds the loaded instrument's layout into controls, one
-// owning list per kind, draws the instrument's picture behind them and gives
-// every on-screen keyboard one shared keyboard state. Reads the engine's
-// layout, picture and colour; writes nothing into the engine.
+// The player panel: builds an instrument's layout into controls, one owning
+// list per kind, draws the instrument's picture behind them and gives every
+// on-screen keyboard one shared keyboard state. It reads only the panel
+// description it was given (never the engine, which a load may be
+// rebuilding meanwhile) and writes nothing.
 //
-// Message thread only, and never while a load rebuilds the engine (the
-// layout, picture and settings are read without a lock).
+// Message thread only.
 class CPlayerGUI : public juce::Component {
 public:
     // A layout problem for the user: shown by the editor when it set
     // showAlert, otherwise in the platform's asynchronous message box.
     using AlertFunction = std::function<void(const juce::String& title, const juce::String& text)>;
 
-    static constexpr juce::uint32 kNoEngineFill = 0xffd3d3d3;
-
-    CPlayerGUI(const MInstrument* engine, CPlayerListeners listeners);
+    explicit CPlayerGUI(CPlayerListeners listeners);
     ~CPlayerGUI() override;
 
-    // Rebuilds the panel from the engine's layout. A layout that does not
-    // parse, or has another root, leaves no controls and keeps the size.
-    void loadLayout();
+    // Rebuilds the panel from an instrument's description, which it keeps;
+    // null leaves the panel as it is. A layout that does not parse, or has
+    // another root, leaves no controls and keeps the size.
+    void loadLayout(std::shared_ptr<const PanelDescription> description);
+    // The description the panel was last built from; null before the first.
+    const std::shared_ptr<const PanelDescription>& description() const { return shown; }
 
     void paint(juce::Graphics&) override;
     void mouseDoubleClick(const juce::MouseEvent&) override {}
@@ -94,11 +95,10 @@ private:
     void applyInstrumentColour();
     void alert(const juce::String& title, const juce::String& text);
 
-    const MInstrument* engine;
     CPlayerListeners listeners;
-    // The instrument's panel colour, taken when the layout is loaded: paint
-    // runs at any time, a load included, and never reads the engine.
-    juce::uint32 fillArgb;
+    std::shared_ptr<const PanelDescription> shown;
+    // The instrument's panel colour, taken when the layout is loaded.
+    juce::uint32 fillArgb = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CPlayerGUI)
 };

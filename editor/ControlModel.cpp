@@ -1,5 +1,6 @@
 #include "editor/ControlModel.h"
 
+#include "engine/control/PanelControls.h"
 #include "engine/control/ParameterTable.h"
 
 #include <cmath>
@@ -39,25 +40,6 @@ const GroupComboRow kGroupComboRows[] = {
     { 102, KOVWIN_GROUP_CODE(output), kLastOutputPair },
 };
 
-// The group's active switch shows the live set, not the model's flag.
-constexpr int kGroupActiveToggleId = 102;
-
-struct ToggleRow {
-    int id;
-    control::Field field;
-};
-
-const ToggleRow kToggleRows[] = {
-    { 200, KOVWIN_CODE(ampEnabled) },    { 201, KOVWIN_CODE(delayEnabled) },  { 202, KOVWIN_CODE(chorusEnabled) },
-    { 203, KOVWIN_CODE(reverbEnabled) }, { 204, KOVWIN_CODE(cabinetEnabled) },
-};
-
-const ToggleRow kGroupToggleRows[] = {
-    { 100, KOVWIN_GROUP_CODE(releaseTrigger) },
-    { 101, KOVWIN_GROUP_CODE(muted) },
-    { kGroupActiveToggleId, KOVWIN_GROUP_CODE(active) },
-};
-
 #undef KOVWIN_CODE
 #undef KOVWIN_GROUP_CODE
 
@@ -68,6 +50,14 @@ const Row* findRow(const Row (&rows)[N], int id)
         if (row.id == id)
             return &row;
     return nullptr;
+}
+
+// A group's active switch shows and sets the engine's activation, not the
+// flag alone.
+bool isActiveFlag(const control::Field& field)
+{
+    return field.scope == control::Scope::group
+        && field.word == control::groupInteger(offsetof(MGroupSettings, active)).word;
 }
 
 bool hasGroup(const Model& model, int index)
@@ -148,10 +138,10 @@ int firstSelectedGroup(const Model& model, const juce::String& text)
 
 bool controllerOf(const juce::var& idValue, double v, int& controller, int& value)
 {
-    const int id = idOf(idValue);
-    if (id < kFirstControllerId || id > kLastControllerId)
+    const int number = control::controllerOfKnob(idOf(idValue));
+    if (number < 0)
         return false;
-    controller = id - kFirstControllerId;
+    controller = number;
     value = static_cast<int>(std::lround(v * 127.0));
     return true;
 }
@@ -159,11 +149,11 @@ bool controllerOf(const juce::var& idValue, double v, int& controller, int& valu
 bool setControlValue(MControlInbox& inbox, const juce::Array<int>& groups, const juce::var& idValue, double v)
 {
     const int id = idOf(idValue);
-    if (id == kBendId) {
+    if (id == control::bendKnob) {
         inbox.setPitchBend(static_cast<float>((v - 0.5) * 2.0));
         return false;
     }
-    const auto* row = control::findPanelRow(id);
+    const auto* row = control::findKnobRow(id);
     if (row == nullptr)
         return false;
     const std::uint32_t bits = control::panelToField(*row, v);
@@ -178,9 +168,9 @@ bool setControlValue(MControlInbox& inbox, const juce::Array<int>& groups, const
 double getControlValue(const Model& model, int firstGroup, const juce::var& idValue)
 {
     const int id = idOf(idValue);
-    if (id == kBendId)
+    if (id == control::bendKnob)
         return model.pitchBend * 0.5 + 0.5;
-    const auto* row = control::findPanelRow(id);
+    const auto* row = control::findKnobRow(id);
     if (row == nullptr)
         return 0.0;
     if (row->field.scope == control::Scope::group && !hasGroup(model, firstGroup))
@@ -191,20 +181,16 @@ double getControlValue(const Model& model, int firstGroup, const juce::var& idVa
 double getDefaultControlValue(const juce::var& idValue)
 {
     const int id = idOf(idValue);
-    if (id == kBendId)
+    if (id == control::bendKnob)
         return 0.5;
-    const auto* row = control::findPanelRow(id);
-    return row == nullptr ? kNoDefault : row->panelDefault;
+    const auto* row = control::findKnobRow(id);
+    return row == nullptr ? control::kNoPanelDefault : row->panelDefault;
 }
 
-bool isSkewedKnob(const juce::var& id)
+double knobSkew(const juce::var& id)
 {
-    return idOf(id) == 1 || idOf(id) == 10;
-}
-
-bool isGroupComboId(const juce::var& id)
-{
-    return findRow(kGroupComboRows, idOf(id)) != nullptr;
+    const auto* row = control::findKnobRow(idOf(id));
+    return row == nullptr ? 1.0 : static_cast<double>(row->skew);
 }
 
 bool setComboIndex(MControlInbox& inbox, const juce::Array<int>& groups, const juce::var& idValue, int index)
@@ -238,44 +224,52 @@ bool getComboIndex(const Model& model, int firstGroup, const juce::var& idValue,
     return false;
 }
 
-bool isGroupToggleId(const juce::var& id)
-{
-    return findRow(kGroupToggleRows, idOf(id)) != nullptr;
-}
-
 bool getToggleState(const Model& model, int firstGroup, const juce::var& idValue, bool& state)
 {
-    const int id = idOf(idValue);
-    if (const auto* row = findRow(kToggleRows, id)) {
-        state = control::integerOf(fieldBits(model, -1, row->field)) != 0;
-        return true;
-    }
-    const auto* row = findRow(kGroupToggleRows, id);
-    if (row == nullptr || !hasGroup(model, firstGroup))
+    const auto* row = control::findSwitchRow(idOf(idValue));
+    if (row == nullptr)
         return false;
-    if (id == kGroupActiveToggleId) {
-        state = isShownActive(model, firstGroup);
+    if (row->field.scope == control::Scope::instrument) {
+        state = control::fieldToPanel(*row, fieldBits(model, -1, row->field)) != 0.0;
         return true;
     }
-    state = control::integerOf(fieldBits(model, firstGroup, row->field)) != 0;
+    if (!hasGroup(model, firstGroup))
+        return false;
+    state = isActiveFlag(row->field) ? isShownActive(model, firstGroup)
+                                     : control::fieldToPanel(*row, fieldBits(model, firstGroup, row->field)) != 0.0;
     return true;
 }
 
-bool setEffectSwitch(MControlInbox& inbox, const juce::var& idValue, bool on)
+bool setSwitch(MControlInbox& inbox, const juce::Array<int>& groups, const juce::var& idValue, bool on)
 {
-    const auto* row = findRow(kToggleRows, idOf(idValue));
-    return row != nullptr && inbox.write(row->field, -1, control::bitsOf(static_cast<std::int32_t>(on ? 1 : 0)));
+    const auto* row = control::findSwitchRow(idOf(idValue));
+    if (row == nullptr)
+        return false;
+    const std::uint32_t bits = control::panelToField(*row, on ? 1.0 : 0.0);
+    if (row->field.scope == control::Scope::instrument)
+        return inbox.write(row->field, -1, bits);
+    bool wrote = false;
+    for (const int group : groups)
+        wrote = (isActiveFlag(row->field) ? inbox.setGroupActive(group, on) : inbox.write(row->field, group, bits))
+            || wrote;
+    return wrote;
+}
+
+bool isGroupSwitch(const juce::var& id)
+{
+    const auto* row = control::findSwitchRow(idOf(id));
+    return row != nullptr && row->field.scope == control::Scope::group;
 }
 
 bool getLabelText(const Model& model, MControlInbox& inbox, const juce::var& idValue, juce::String& text)
 {
     switch (idOf(idValue)) {
-    case 1:
+    case control::instrumentNameLabel:
         if (model.names == nullptr)
             return false;
         text = latin1Text(model.names->instrument);
         return true;
-    case 2: {
+    case control::currentGroupLabel: {
         int current = model.currentGroup;
         if (!hasGroup(model, current) && !model.groups.empty()) {
             current = 0;
@@ -286,7 +280,7 @@ bool getLabelText(const Model& model, MControlInbox& inbox, const juce::var& idV
         text = latin1Text(groupName(model, current));
         return true;
     }
-    case 3: {
+    case control::activeGroupsLabel: {
         text.clear();
         for (int i = 0; i < static_cast<int>(model.groups.size()); ++i)
             if (isShownActive(model, i))

@@ -7,10 +7,10 @@
 #include <string>
 
 // What ties a panel control's ID to the user model: which field a knob,
-// fader, combo box or toggle shows and writes, how its value in 0..1 maps
-// to the field's unit and back (the knob and fader rows come from the
-// parameter table, engine/control/ParameterTable.h), and the value a
-// double-click restores. It keeps no state.
+// fader, combo box or switch shows and writes, how its value in 0..1 maps
+// to the field's unit and back (the knob, fader and switch rows come from
+// the parameter table, engine/control/ParameterTable.h; the combo boxes'
+// are here), and the value a double-click restores. It keeps no state.
 //
 // Message thread only. Reads come from a copy of the user model (never the
 // engine, which a load may be rebuilding); writes go into the model's inbox,
@@ -19,14 +19,9 @@ namespace controls {
 
 using Model = MControlInbox::View;
 
-// Control IDs outside the tables.
-constexpr int kFirstControllerId = 200; // knobs 200..399 send controller ID - 200
-constexpr int kLastControllerId = 399;
-constexpr int kBendId = 9;
-constexpr double kNoDefault = -1.0;
-
 // The layout's "2" property as a control ID; -1 (no row) when it is not an
-// integer.
+// integer. The IDs' meanings are engine/control's (PanelControls.h and the
+// parameter table).
 int idOf(const juce::var& id);
 
 // A "9" text: the digits read as one decimal number of any width; bit i
@@ -42,28 +37,32 @@ int firstSelectedGroup(const Model& model, const juce::String& text);
 bool setControlValue(MControlInbox& inbox, const juce::Array<int>& groups, const juce::var& id, double v);
 // The row's value for the model; firstGroup -1 reads 0 for group rows.
 double getControlValue(const Model& model, int firstGroup, const juce::var& id);
+// control::kNoPanelDefault when a double-click restores nothing.
 double getDefaultControlValue(const juce::var& id);
-// Knobs 1 and 10 turn with a skew towards small values.
-bool isSkewedKnob(const juce::var& id);
-// The controller knob's MIDI: controller ID - 200, value v * 127 rounded.
+// The skew a knob turns with (its row's; 1 without one).
+double knobSkew(const juce::var& id);
+// A controller knob's MIDI: its controller, value v * 127 rounded.
 bool controllerOf(const juce::var& id, double v, int& controller, int& value);
 
 // Combo boxes: the selected item's index (item ID - 1) in the field of id.
 bool setComboIndex(MControlInbox& inbox, const juce::Array<int>& groups, const juce::var& id, int index);
 // False when id has no combo row, or a group row has no group.
 bool getComboIndex(const Model& model, int firstGroup, const juce::var& id, int& index);
-bool isGroupComboId(const juce::var& id);
 
-// Toggle buttons shown by a refresh; false when id has no toggle row, or a
-// group row has no group. The group's active switch (102) shows the
-// engine's live active groups (model.liveActive) where they cover it.
+// Switch buttons (the parameter table's switch rows) shown by a refresh;
+// false when id has no switch row, or a group row has no group. The group's
+// active switch shows the engine's live active groups (model.liveActive)
+// where they cover it.
 bool getToggleState(const Model& model, int firstGroup, const juce::var& id, bool& state);
-bool isGroupToggleId(const juce::var& id);
-// The effect switches 200..204: their field, written through the inbox.
-bool setEffectSwitch(MControlInbox& inbox, const juce::var& id, bool on);
+// A switch's field, of the instrument or of each of groups; a group's
+// active switch goes through the group's activation. False when id has no
+// switch row or nothing changed.
+bool setSwitch(MControlInbox& inbox, const juce::Array<int>& groups, const juce::var& id, bool on);
+// True for the switch rows of a group's flags.
+bool isGroupSwitch(const juce::var& id);
 
-// Labels: 1 the instrument's name, 2 the current group's (making the first
-// group current when there is none), 3 the names of the engine's live active
+// Labels: the instrument's name, the current group's (making the first
+// group current when there is none), the names of the engine's live active
 // groups (as the active switch). False when the label keeps its text.
 bool getLabelText(const Model& model, MControlInbox& inbox, const juce::var& id, juce::String& text);
 

@@ -210,7 +210,7 @@ void CKov::clearMeterPeaks()
 
 void CKov::raiseMeterPeak(int index, float level)
 {
-    if (index < 0 || index >= kNumMeterPeaks)
+    if (index < 0 || index >= control::kMeterCount)
         return;
     auto& peak = meterPeaks[static_cast<size_t>(index)];
     if (level > peak.load(std::memory_order_relaxed))
@@ -219,7 +219,7 @@ void CKov::raiseMeterPeak(int index, float level)
 
 float CKov::getMeterPeak(int index) const
 {
-    if (index < 0 || index >= kNumMeterPeaks)
+    if (index < 0 || index >= control::kMeterCount)
         return 0.0f;
     return meterPeaks[static_cast<size_t>(index)].load(std::memory_order_relaxed);
 }

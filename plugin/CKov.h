@@ -1,6 +1,8 @@
 #pragma once
 
+#include "editor/PanelDescription.h"
 #include "engine/control/MControlInbox.h"
+#include "engine/control/PanelControls.h"
 #include "engine/instrument/MInstrument.h"
 #include "engine/instrument/TakDelegate.h"
 #include "plugin/CKovBypass.h"
@@ -34,11 +36,6 @@ class CSharedLookAndFeel;
 
 class CKov : public juce::AudioProcessor, public TakDelegate {
 public:
-    // One peak per output channel, then the larger of the left (even) and of
-    // the right (odd) channels.
-    static constexpr int kNumMeterPeaks = 34;
-    static constexpr int kLeftMaximumPeak = 32;
-    static constexpr int kRightMaximumPeak = 33;
     // Stored search path of the instrument library.
     static constexpr const char* kInstrumentFolderKey = "Dovrane:Quallow.instruments";
     // How long the editor waits before it shows the loading overlay.
@@ -51,10 +48,11 @@ public:
     // state) goes into this model, which hands it to the engine at the start
     // of a block or at the end of a load. Any thread.
     MControlInbox& userModel() { return inbox; }
-    // The engine, read-only: for the panel builder (layout, picture, colour,
-    // on the message thread while no load runs) and tests. Values the render
-    // or a load changes may be read half-way; nothing here is for saves.
-    const MInstrument& engineState() const { return engine; }
+    // Any thread but the audio thread: the panel description of the loaded
+    // instrument (getLoadedInstrumentPath), published by the loader at the
+    // end of each successful load; null before the first. The editor builds
+    // its panel from it and the user model, never from the engine.
+    std::shared_ptr<const PanelDescription> panelDescription() const { return std::atomic_load(&loadedPanel); }
 
     // Identity and buses.
     const juce::String getName() const override;
@@ -146,8 +144,9 @@ public:
     // processor is being destroyed.
     juce::String findFileInSearchPath(const juce::String& searchPath, const juce::String& fileName) const;
 
-    // Meter peaks: raised by the audio thread, read and cleared by the editor.
-    // Any thread; a level not above the peak leaves it.
+    // Meter peaks, one per meter index (control::meterIndex): raised by the
+    // audio thread, read and cleared by the editor. Any thread; a level not
+    // above the peak leaves it.
     void raiseMeterPeak(int index, float level);
     void clearMeterPeaks();
     float getMeterPeak(int index) const;
@@ -176,6 +175,8 @@ private:
         bool succeeded = false;
         // The engine's reason, when it has one for the user (UTF-8).
         std::string detail;
+        // The loaded instrument's panel; null when the load failed.
+        std::shared_ptr<const PanelDescription> panel;
     };
 
     void loadInstrumentJob(const juce::String& path, int index, std::uint32_t request);
@@ -224,6 +225,8 @@ private:
     juce::Array<juce::File> instrumentFiles;
     juce::HashMap<juce::String, juce::String> instrumentNames { 101 };
     juce::String loadedInstrumentPath;
+    // Replaced whole (std::atomic_store) by the loader, never changed.
+    std::shared_ptr<const PanelDescription> loadedPanel;
     std::atomic<int> currentProgramIndex { -1 };
     juce::String requestedInstrumentPath;
     std::atomic<bool> isLoading { false };
@@ -237,7 +240,7 @@ private:
     // instance the user never opens needs none.
     std::unique_ptr<CSharedLookAndFeel> lookAndFeel;
     juce::String instrumentFolder;
-    std::array<std::atomic<float>, kNumMeterPeaks> meterPeaks {};
+    std::array<std::atomic<float>, control::kMeterCount> meterPeaks {};
 
     // The path strings are written by the loader thread and read by the
     // message thread and host threads; never locked by the audio thread.
@@ -303,6 +306,9 @@ private:
     // Declared last: destroyed first, before anything its jobs touch (the
     // destructor stops it even earlier, before the settings go).
     kovwin::LoaderThread loader;
+
+    // Tests look at the engine through it (tests/plugin/CKovTestPeer.h).
+    friend class CKovTestPeer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CKov)
 };

@@ -3,6 +3,10 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <memory>
+
+struct PanelDescription;
+
 // What the processor asks of its open editor. The editor implements it,
 // registers itself with CKov::attachEditor in its constructor and calls
 // CKov::detachEditor first thing in its destructor: from then on no thread
@@ -25,7 +29,8 @@ public:
     virtual void showLoadingOverlay(int delayMs) = 0;
     virtual void hideLoadingOverlay() = 0;
     virtual void setLoadProgress(double fraction) = 0;
-    virtual void instrumentLoaded() = 0;
+    // A load ended: its panel description, made when it ended (never null).
+    virtual void instrumentLoaded(std::shared_ptr<const PanelDescription> panel) = 0;
     // An asynchronous alert with one "OK" button.
     virtual void showAlert(const juce::String& title, const juce::String& message) = 0;
 

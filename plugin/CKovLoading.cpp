@@ -3,6 +3,21 @@
 #include "plugin/InstrumentFolder.h"
 #include "plugin/MessageThreadHandOff.h"
 
+namespace {
+
+// Loader thread, processing suspended: what the panel builder needs of the
+// instrument just loaded, copied out of the engine.
+std::shared_ptr<const PanelDescription> describePanel(const MInstrument& engine)
+{
+    auto description = std::make_shared<PanelDescription>();
+    description->layoutXml = engine.layoutXml();
+    if (engine.imageData() != nullptr && engine.imageLength() > 0)
+        description->picture.assign(engine.imageData(), engine.imageData() + engine.imageLength());
+    description->colour = static_cast<std::uint32_t>(engine.settings().backgroundColour);
+    return description;
+}
+
+} // namespace
 
 // Message thread.
 void CKov::loadInstrument(int index, juce::String path, juce::MemoryBlock stateBlock, bool applyToCurrent)
@@ -73,12 +88,18 @@ void CKov::loadInstrumentJob(const juce::String& path, int index, std::uint32_t 
         postToMessageThread([](CKov&) { juce::MouseCursor::showWaitCursor(); });
 
     std::string failureDetail;
+    std::shared_ptr<const PanelDescription> description;
     const bool succeeded = rebuildEngine(path, request, [&] {
         const bool loaded = engine.loadFromFile(path.toStdString());
         failureDetail = engine.lastLoadFailure().describe();
         if (loaded) {
+            // Copied while processing is suspended and published with the
+            // path: the editor builds its panel from the copy while later
+            // loads rebuild the engine.
+            description = describePanel(engine);
             std::lock_guard<std::mutex> lock(pathsMutex);
             loadedInstrumentPath = path;
+            std::atomic_store(&loadedPanel, description);
         }
         return loaded;
     });
@@ -99,7 +120,7 @@ void CKov::loadInstrumentJob(const juce::String& path, int index, std::uint32_t 
 
     if (!hasAttachedEditor())
         return;
-    const LoadOutcome outcome { path, succeeded, failureDetail };
+    const LoadOutcome outcome { path, succeeded, failureDetail, description };
     kovwin::runOnMessageThreadAndWait([line = lifeline, outcome] {
         line->run([&outcome](CKov& owner) { owner.instrumentLoadFinished(outcome); });
     }, shuttingDown);
@@ -112,7 +133,7 @@ void CKov::instrumentLoadFinished(const LoadOutcome& outcome)
     withEditor([&outcome](CKovEditorLink& link) {
         link.hideLoadingOverlay();
         if (outcome.succeeded)
-            link.instrumentLoaded();
+            link.instrumentLoaded(outcome.panel);
     });
     if (outcome.succeeded) {
         updateHostDisplay();

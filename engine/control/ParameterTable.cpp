@@ -18,6 +18,7 @@ constexpr double kZeroDbPosition = 1.0 - 6.0 / 36.0;
 #define KOVWIN_REAL(field) instrumentReal(offsetof(S, field))
 #define KOVWIN_INTEGER(field) instrumentInteger(offsetof(S, field))
 #define KOVWIN_GROUP_REAL(field) groupReal(offsetof(G, field))
+#define KOVWIN_GROUP_INTEGER(field) groupInteger(offsetof(G, field))
 
 // clang-format off
 const ParameterRow kRows[] = {
@@ -28,19 +29,19 @@ const ParameterRow kRows[] = {
     { 4, Section::instrument, HostKind::real, "LFO Rate", "hz", 0.001f, 20.0f, 1.0f, 1.0f, 1.0f, KOVWIN_REAL(lfoRate), PanelScale::lfoRate, 0.0 },
     { 5, Section::instrument, HostKind::real, "LFO Depth", "", 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, KOVWIN_REAL(lfoDepth), PanelScale::absolute, 0.0 },
 
-    { 200, Section::distortion, HostKind::toggle, "Distortion Enable", "", 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, KOVWIN_INTEGER(ampEnabled), PanelScale::none, kNoPanelDefault },
+    { 200, Section::distortion, HostKind::toggle, "Distortion Enable", "", 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, KOVWIN_INTEGER(ampEnabled), PanelScale::toggle, kNoPanelDefault },
     { 400, Section::distortion, HostKind::real, "Distortion Drive", "", 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, KOVWIN_REAL(ampDrive), PanelScale::unit, 0.5 },
     { 401, Section::distortion, HostKind::real, "Distortion Gain", "", 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, KOVWIN_REAL(ampGain), PanelScale::unit, 0.5 },
     { 402, Section::distortion, HostKind::real, "Distortion Mix", "", 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, KOVWIN_REAL(ampMix), PanelScale::unit, 0.5 },
-    { 201, Section::delay, HostKind::toggle, "Delay Enable", "", 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, KOVWIN_INTEGER(delayEnabled), PanelScale::none, kNoPanelDefault },
+    { 201, Section::delay, HostKind::toggle, "Delay Enable", "", 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, KOVWIN_INTEGER(delayEnabled), PanelScale::toggle, kNoPanelDefault },
     { 405, Section::delay, HostKind::real, "Delay Time", "s", 0.0f, 8.0f, 0.0f, 1.0f, 1.0f, KOVWIN_REAL(delayTime), PanelScale::unit, 0.25 },
     { 406, Section::delay, HostKind::real, "Delay Feedback", "", 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, KOVWIN_REAL(delayFeedback), PanelScale::unit, 0.3 },
     { 407, Section::delay, HostKind::real, "Delay Mix", "", 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, KOVWIN_REAL(delayMix), PanelScale::unit, 0.5 },
-    { 202, Section::chorus, HostKind::toggle, "Chorus Enable", "", 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, KOVWIN_INTEGER(chorusEnabled), PanelScale::none, kNoPanelDefault },
+    { 202, Section::chorus, HostKind::toggle, "Chorus Enable", "", 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, KOVWIN_INTEGER(chorusEnabled), PanelScale::toggle, kNoPanelDefault },
     { 409, Section::chorus, HostKind::real, "Chorus Mod", "", 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, KOVWIN_REAL(chorusDepth), PanelScale::unit, 0.5 },
     { 408, Section::chorus, HostKind::real, "Chorus Frequency", "", 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, KOVWIN_REAL(chorusRate), PanelScale::unit, 0.5 },
     { 410, Section::chorus, HostKind::real, "Chorus Mix", "", 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, KOVWIN_REAL(chorusMix), PanelScale::unit, 0.5 },
-    { 203, Section::reverb, HostKind::toggle, "Reverb Enable", "", 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, KOVWIN_INTEGER(reverbEnabled), PanelScale::none, kNoPanelDefault },
+    { 203, Section::reverb, HostKind::toggle, "Reverb Enable", "", 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, KOVWIN_INTEGER(reverbEnabled), PanelScale::toggle, kNoPanelDefault },
     { 411, Section::reverb, HostKind::real, "Reverb Size", "", 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, KOVWIN_REAL(reverbSize), PanelScale::unit, 0.5 },
     { 412, Section::reverb, HostKind::real, "Reverb Damping", "", 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, KOVWIN_REAL(reverbDamping), PanelScale::unit, 0.5 },
     { 413, Section::reverb, HostKind::real, "Reverb Width", "", 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, KOVWIN_REAL(reverbWidth), PanelScale::unit, 0.5 },
@@ -59,12 +60,19 @@ const ParameterRow kRows[] = {
     { 8, Section::panelOnly, HostKind::none, "", "", 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, KOVWIN_INTEGER(velocityCeilingDb), PanelScale::ceilingDb, 1.0 },
     { 11, Section::panelOnly, HostKind::none, "", "", 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, KOVWIN_INTEGER(fixedVelocity), PanelScale::velocity, kNoPanelDefault },
     { 105, Section::panelOnly, HostKind::none, "", "", 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, KOVWIN_GROUP_REAL(releaseTriggerDecay), PanelScale::thousandths, 0.0 },
+    { 204, Section::panelOnly, HostKind::none, "", "", 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, KOVWIN_INTEGER(cabinetEnabled), PanelScale::toggle, kNoPanelDefault },
+    { 100, Section::panelOnly, HostKind::none, "", "", 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, KOVWIN_GROUP_INTEGER(releaseTrigger), PanelScale::toggle, kNoPanelDefault },
+    { 101, Section::panelOnly, HostKind::none, "", "", 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, KOVWIN_GROUP_INTEGER(muted), PanelScale::toggle, kNoPanelDefault },
+    // Shows the engine's live active groups, and switches through the
+    // engine's activation rather than the flag alone.
+    { 102, Section::panelOnly, HostKind::none, "", "", 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, KOVWIN_GROUP_INTEGER(active), PanelScale::toggle, kNoPanelDefault },
 };
 // clang-format on
 
 #undef KOVWIN_REAL
 #undef KOVWIN_INTEGER
 #undef KOVWIN_GROUP_REAL
+#undef KOVWIN_GROUP_INTEGER
 
 
 } // namespace
@@ -93,10 +101,18 @@ int parameterRowCount()
     return static_cast<int>(std::size(kRows));
 }
 
-const ParameterRow* findPanelRow(int id)
+const ParameterRow* findKnobRow(int id)
 {
     for (const auto& row : kRows)
-        if (row.id == id && row.panel != PanelScale::none)
+        if (row.id == id && row.panel != PanelScale::none && row.panel != PanelScale::toggle)
+            return &row;
+    return nullptr;
+}
+
+const ParameterRow* findSwitchRow(int id)
+{
+    for (const auto& row : kRows)
+        if (row.id == id && row.panel == PanelScale::toggle)
             return &row;
     return nullptr;
 }
@@ -115,6 +131,7 @@ std::uint32_t panelToField(const ParameterRow& row, double v)
 {
     switch (row.panel) {
     case PanelScale::none: break;
+    case PanelScale::toggle: return bitsOf(static_cast<std::int32_t>(v >= 0.5 ? 1 : 0));
     case PanelScale::unit: return bitsOf(static_cast<float>(v));
     case PanelScale::absolute: return bitsOf(static_cast<float>(std::abs(v)));
     case PanelScale::bipolar: return bitsOf(static_cast<float>((v - 0.5) * 2.0));
@@ -137,6 +154,7 @@ double fieldToPanel(const ParameterRow& row, std::uint32_t bits)
     const std::int32_t integer = integerOf(bits);
     switch (row.panel) {
     case PanelScale::none: break;
+    case PanelScale::toggle: return integer != 0 ? 1.0 : 0.0;
     case PanelScale::unit:
     case PanelScale::absolute: return static_cast<double>(real);
     case PanelScale::bipolar: return (real + 1.0) * 0.5;

@@ -8,7 +8,8 @@
 // number, name, label, section, range, skew and default, the settings field
 // it drives, and the scale and double-click value of the panel control with
 // the same ID where the panel has one. The host parameters and the panel's
-// knob and fader rows are both built from it. Plain data; any thread.
+// knob, fader and switch rows are all built from it; a knob turns with the
+// host parameter's skew. Plain data; any thread.
 namespace control {
 
 // Where a host parameter sits in the host's tree; panelOnly rows have none.
@@ -18,7 +19,8 @@ enum class HostKind : std::uint8_t { none, real, toggle };
 
 // How a panel control's 0..1 value maps onto its field.
 enum class PanelScale : std::uint8_t {
-    none,         // no knob or fader (a switch is a button)
+    none,         // no panel control
+    toggle,       // a switch button: on (v >= 0.5) 1, off 0
     unit,         // v
     absolute,     // |v|
     bipolar,      // (v - 0.5) * 2
@@ -39,7 +41,10 @@ struct ParameterRow {
     HostKind host;
     const char* name; // group rows: the suffix after "Group k "
     const char* label;
-    float min, max, defaultValue, skew;
+    float min, max, defaultValue;
+    // The host range's skew (JUCE's: plain = min + (max - min) * p^(1 / skew)),
+    // which the row's panel knob turns with as well.
+    float skew;
     // The field's units per host unit (the glide field holds milliseconds,
     // its parameter seconds).
     float fieldPerValue;
@@ -67,8 +72,10 @@ constexpr const char* kTreeSeparator = "-";
 const ParameterRow* parameterRows();
 int parameterRowCount();
 
-// The row of a panel knob or fader with this control ID and scope, or null.
-const ParameterRow* findPanelRow(int id);
+// The row of a panel knob or fader with this control ID, or null.
+const ParameterRow* findKnobRow(int id);
+// The row of a panel switch button with this control ID, or null.
+const ParameterRow* findSwitchRow(int id);
 
 // The volume knobs' decibel scale: 0..1 to dB and back.
 float normalisedToDb(float x, float minDb, float maxDb);

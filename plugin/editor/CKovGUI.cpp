@@ -1,6 +1,7 @@
 #include "plugin/editor/CKovGUI.h"
 
 #include "editor/LayoutValues.h"
+#include "engine/control/PanelControls.h"
 #include "plugin/editor/ControlProperties.h"
 #include "plugin/CKov.h"
 
@@ -34,7 +35,7 @@ CKovGUI::CKovGUI(CKov& shell)
     listeners.combo = this;
     listeners.fader = this;
     listeners.labelMouse = this;
-    auto panel = std::make_unique<CPlayerGUI>(&owner.engineState(), listeners);
+    auto panel = std::make_unique<CPlayerGUI>(listeners);
     panel->showAlert = [this](const juce::String& title, const juce::String& text) { showAlert(title, text); };
     playerPanel = panel.release();
     addAndMakeVisible(playerPanel);
@@ -57,7 +58,7 @@ CKovGUI::CKovGUI(CKov& shell)
         showOverlayNow();
 
     if (!owner.isLoadingInstrument() && owner.getLoadedInstrumentPath().isNotEmpty())
-        instrumentLoaded();
+        instrumentLoaded(owner.panelDescription());
 
     if (!owner.didLastLoadSucceed())
         owner.loadInstrument(-1, owner.getLoadedInstrumentPath(), {}, false);
@@ -114,11 +115,11 @@ void CKovGUI::chooseInstrumentFolder()
 
 // A layout that failed to build leaves a panel of no size; the editor then
 // keeps its own size instead of shrinking to an invisible 0 x 0 window.
-void CKovGUI::instrumentLoaded()
+void CKovGUI::instrumentLoaded(std::shared_ptr<const PanelDescription> panel)
 {
     if (playerPanel == nullptr)
         return;
-    playerPanel->loadLayout();
+    playerPanel->loadLayout(std::move(panel));
     if (playerPanel->getWidth() > 0 && playerPanel->getHeight() > 0)
         setSize(playerPanel->getWidth(), playerPanel->getHeight());
     refreshControls();
@@ -140,10 +141,10 @@ void CKovGUI::updateMeters()
 {
     if (playerPanel != nullptr) {
         for (auto* meter : playerPanel->meters) {
-            const int id = controlId(*meter);
+            const int index = control::meterIndex(controlId(*meter));
             float level = kSilenceDb;
-            if (id >= kFirstMeterId && id <= kLastMeterId) {
-                const float peak = owner.getMeterPeak(id - 1);
+            if (index >= 0) {
+                const float peak = owner.getMeterPeak(index);
                 if (peak > 0.0f)
                     level = std::max(20.0f * std::log10(peak), kSilenceDb);
             }
@@ -276,7 +277,8 @@ void CKovGUI::showOnControls(const juce::MidiMessage& message)
     if (type == 0x80 || type == 0x90) {
         for (auto* button : playerPanel->buttons) {
             const auto* note = button->getProperties().getVarPointer("10");
-            if (controlId(*button) != kNoteButtonId || note == nullptr || layout::readInteger(note->toString()) != d1)
+            if (controlId(*button) != control::noteButton || note == nullptr
+                || layout::readInteger(note->toString()) != d1)
                 continue;
             button->setName(kReflectingName);
             button->setState(type == 0x90 && d2 > 0 ? juce::Button::buttonDown : juce::Button::buttonNormal);
@@ -285,10 +287,10 @@ void CKovGUI::showOnControls(const juce::MidiMessage& message)
     }
     for (auto* knob : playerPanel->knobs) {
         const int id = controlId(*knob);
-        if (id >= kControllerKnobBase && type == 0xB0) {
-            if (id - kControllerKnobBase == d1)
+        if (type == 0xB0) {
+            if (control::controllerOfKnob(id) == d1)
                 knob->setValue(d2 / 127.0, juce::dontSendNotification);
-        } else if (type == 0xE0 && id == kBendKnobId) {
+        } else if (type == 0xE0 && id == control::bendKnob) {
             knob->setValue(static_cast<float>(d2 * 128 + d1) / 16383.0f, juce::dontSendNotification);
         }
     }

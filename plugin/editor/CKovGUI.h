@@ -49,22 +49,15 @@ public:
     static constexpr int kMeterTimer = 1;
     static constexpr int kOverlayTimer = 2;
     static constexpr int kMeterIntervalMs = 50;
-    // Meter control IDs: 1 to 32 one output channel each, then the larger
-    // of the left and of the right channels.
-    static constexpr int kFirstMeterId = 1;
-    static constexpr int kLastMeterId = 34;
     static constexpr float kSilenceDb = -100.0f;
-    // Host controllers reach knobs whose control ID is this plus the
-    // controller number; pitch bend reaches knobs with kBendKnobId.
-    static constexpr int kControllerKnobBase = 200;
-    static constexpr int kBendKnobId = 9;
-    static constexpr int kNoteButtonId = 10;
 
     explicit CKovGUI(CKov& owner);
     ~CKovGUI() override;
 
-    // The loaded instrument's layout into the player panel.
-    void instrumentLoaded() override;
+    // Builds the player panel from a loaded instrument's description; the
+    // panel reads nothing else of the instrument (names come from the user
+    // model).
+    void instrumentLoaded(std::shared_ptr<const PanelDescription> panel) override;
     // Shows the user model's values on the panel's controls; writes nothing
     // (but a group label may make the first group current).
     void refreshControls();

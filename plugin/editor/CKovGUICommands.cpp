@@ -4,6 +4,7 @@
 #include "editor/InstrumentMenu.h"
 #include "editor/LayoutValues.h"
 #include "editor/WebAddress.h"
+#include "engine/control/PanelControls.h"
 #include "plugin/editor/ControlProperties.h"
 #include "plugin/CKov.h"
 #include "plugin/PluginIdentity.h"
@@ -28,25 +29,6 @@ void CKovGUI::handleNoteOff(juce::MidiKeyboardState*, int midiChannel, int midiN
     owner.queueEditorMidi(0x80, (midiChannel - 1) & 15, midiNoteNumber, 0);
 }
 namespace {
-
-enum ButtonCommand {
-    kInstrumentMenu = 1,
-    kGroupMenu = 2,
-    kLoadInstrument = 3,
-    kPreviousInstrument = 4,
-    kNextInstrument = 5,
-    kPreviousGroup = 6,
-    kNextGroup = 7,
-    kInformation = 8,
-    kPanic = 9,
-    kNoteButton = 10,
-    kWebsite = 11,
-    kGroupReleaseTrigger = 100,
-    kGroupMute = 101,
-    kGroupActive = 102,
-    kFirstEffectToggle = 200,
-    kLastEffectToggle = 204,
-};
 
 constexpr int kButtonVelocity = 100;
 
@@ -77,22 +59,26 @@ void CKovGUI::runButtonCommand(juce::Button& button, int id)
     // too; a momentary button still means "off".
     const bool state = toggles && button.getToggleState();
     switch (id) {
-    case kInstrumentMenu: showInstrumentMenu(); return;
-    case kGroupMenu: showGroupMenu(); return;
-    case kLoadInstrument: chooseInstrumentFile("Load Instrument", moduleFolder(), false); return;
-    case kPreviousInstrument: owner.loadInstrument(owner.getCurrentProgramIndex() - 1, {}, {}, false); return;
-    case kNextInstrument: owner.loadInstrument(owner.getCurrentProgramIndex() + 1, {}, {}, false); return;
-    case kPreviousGroup: selectGroup(currentModel().currentGroup - 1); return;
-    case kNextGroup: selectGroup(currentModel().currentGroup + 1); return;
-    case kInformation: showInformationWindow(); return;
+    case control::instrumentMenuButton: showInstrumentMenu(); return;
+    case control::groupMenuButton: showGroupMenu(); return;
+    case control::loadInstrumentButton: chooseInstrumentFile("Load Instrument", moduleFolder(), false); return;
+    case control::previousInstrumentButton:
+        owner.loadInstrument(owner.getCurrentProgramIndex() - 1, {}, {}, false);
+        return;
+    case control::nextInstrumentButton:
+        owner.loadInstrument(owner.getCurrentProgramIndex() + 1, {}, {}, false);
+        return;
+    case control::previousGroupButton: selectGroup(currentModel().currentGroup - 1); return;
+    case control::nextGroupButton: selectGroup(currentModel().currentGroup + 1); return;
+    case control::informationButton: showInformationWindow(); return;
     // All sound off, in order with the other changes: the audio thread,
     // which owns the voices, fast-releases every one.
-    case kPanic: inbox.panic(); return;
-    case kWebsite:
+    case control::panicButton: inbox.panic(); return;
+    case control::websiteButton:
         if (playerPanel != nullptr)
             openLink(playerPanel->website);
         return;
-    case kNoteButton:
+    case control::noteButton:
         if (toggles) {
             // A note the layout gives outside MIDI's range plays nothing,
             // not the nearest note.
@@ -105,35 +91,25 @@ void CKovGUI::runButtonCommand(juce::Button& button, int id)
                 owner.queueEditorMidi(0x80, 0, note, 0);
         }
         return;
-    case kGroupReleaseTrigger:
-    case kGroupMute:
-    case kGroupActive: {
-        const auto flag = control::bitsOf(static_cast<std::int32_t>(state ? 1 : 0));
-        for (const int group : controls::parseGroupSelection(currentModel(), selectionText(button))) {
-            if (id == kGroupReleaseTrigger)
-                inbox.write(control::groupInteger(offsetof(MGroupSettings, releaseTrigger)), group, flag);
-            else if (id == kGroupMute)
-                inbox.write(control::groupInteger(offsetof(MGroupSettings, muted)), group, flag);
-            else
-                inbox.setGroupActive(group, state);
-        }
-        modelChangedByEditor();
-        return;
-    }
     default:
         break;
     }
-    if (toggles && id >= kFirstEffectToggle && id <= kLastEffectToggle) {
-        controls::setEffectSwitch(inbox, id, state);
+    // A switch: an effect switch acts only as a toggle button, a group's
+    // flag also as a momentary one (which reads "off").
+    const bool groupSwitch = controls::isGroupSwitch(id);
+    if (!groupSwitch && !toggles)
+        return;
+    const auto groups = groupSwitch ? controls::parseGroupSelection(currentModel(), selectionText(button))
+                                    : juce::Array<int>();
+    if (controls::setSwitch(inbox, groups, id, state))
         modelChangedByEditor();
-    }
 }
 
 // A momentary note button plays while held. Its note is queued here once;
 // the keyboard only shows it.
 void CKovGUI::buttonStateChanged(juce::Button* button)
 {
-    if (controlId(*button) != kNoteButtonId || button->getClickingTogglesState()
+    if (controlId(*button) != control::noteButton || button->getClickingTogglesState()
         || button->getName() == kReflectingName)
         return;
     const int note = layout::readInteger(button->getProperties()["10"].toString());
@@ -173,15 +149,16 @@ void CKovGUI::mouseDown(const juce::MouseEvent& event)
     if (event.eventComponent == nullptr || event.eventComponent == this)
         return;
     const int id = controlId(*event.eventComponent);
-    if (id == 1)
+    if (id == control::instrumentNameLabel)
         showInstrumentMenu();
-    else if (id == 2)
+    else if (id == control::currentGroupLabel)
         showGroupMenu();
 }
 
 void CKovGUI::mouseDoubleClick(const juce::MouseEvent& event)
 {
-    if (event.eventComponent == nullptr || event.eventComponent == this || controlId(*event.eventComponent) != 1)
+    if (event.eventComponent == nullptr || event.eventComponent == this
+        || controlId(*event.eventComponent) != control::instrumentNameLabel)
         return;
     const auto stored = owner.getSettings().getValue(kLoadInstrumentKey);
     chooseInstrumentFile("Open Instrument", stored.isNotEmpty() ? juce::File(stored) : moduleFolder(), true);

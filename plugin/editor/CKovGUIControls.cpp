@@ -1,6 +1,7 @@
 #include "plugin/editor/CKovGUI.h"
 
 #include "editor/ControlModel.h"
+#include "engine/control/PanelControls.h"
 #include "plugin/editor/ControlProperties.h"
 #include "plugin/CKov.h"
 
@@ -23,8 +24,7 @@ void CKovGUI::refreshControls()
     for (auto* knob : playerPanel->knobs) {
         const auto id = idProperty(*knob);
         const int group = controls::firstSelectedGroup(shown, selectionText(*knob));
-        if (controls::isSkewedKnob(id))
-            knob->setSkewFactor(0.2);
+        knob->setSkewFactor(controls::knobSkew(id));
         knob->setValue(controls::getControlValue(shown, group, id), juce::dontSendNotification);
         const double reset = controls::getDefaultControlValue(id);
         knob->setDoubleClickReturnValue(reset >= 0.0, reset >= 0.0 ? reset : 0.0);
@@ -49,13 +49,15 @@ void CKovGUI::refreshControls()
     }
     for (auto* label : playerPanel->labels) {
         juce::String text;
-        if (controls::idOf(idProperty(*label)) == 1 && controls::getLabelText(shown, inbox, idProperty(*label), text))
+        if (controls::idOf(idProperty(*label)) == control::instrumentNameLabel
+            && controls::getLabelText(shown, inbox, idProperty(*label), text))
             label->setText(text, juce::dontSendNotification);
     }
     for (auto* label : playerPanel->labels) {
         juce::String text;
         const int id = controls::idOf(idProperty(*label));
-        if ((id == 2 || id == 3) && controls::getLabelText(shown, inbox, idProperty(*label), text))
+        if ((id == control::currentGroupLabel || id == control::activeGroupsLabel)
+            && controls::getLabelText(shown, inbox, idProperty(*label), text))
             label->setText(text, juce::dontSendNotification);
     }
 }

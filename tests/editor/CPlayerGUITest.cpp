@@ -5,15 +5,11 @@
 #include "editor/CKnob.h"
 #include "editor/CPlayerGUI.h"
 #include "editor/RVUMeter.h"
-#include "engine/instrument/MInstrument.h"
-#include "support/InstrumentFixtures.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-
-using kovwin::test::ScratchFolder;
 
 // A layout image element: the picture as PNG in the layout's base-64 form.
 std::string imageElement(const std::string& name, const juce::Image& image)
@@ -25,22 +21,19 @@ std::string imageElement(const std::string& name, const juce::Image& image)
 
 struct BuiltPanel
 {
-    ScratchFolder folder { "player-panel" };
-    MInstrument engine;
     juce::StringArray alerts;
     std::unique_ptr<CPlayerGUI> panel;
 
-    BuiltPanel(const std::string& layoutText, std::int32_t colour = 0)
+    BuiltPanel(const std::string& layoutText, std::uint32_t colour = 0)
     {
-        auto spec = kovwin::test::rampInstrument(folder, true, 1, 1);
-        spec.layout = layoutText;
-        spec.settings.backgroundColour = colour;
-        EXPECT_TRUE(engine.loadFromFile(kovwin::test::writeInstrumentFile(folder, "panel.tak", spec)));
-        panel = std::make_unique<CPlayerGUI>(&engine, CPlayerListeners {});
+        auto description = std::make_shared<PanelDescription>();
+        description->layoutXml = layoutText;
+        description->colour = colour;
+        panel = std::make_unique<CPlayerGUI>(CPlayerListeners {});
         panel->showAlert = [this](const juce::String& title, const juce::String& text) {
             alerts.add(title + ": " + text);
         };
-        panel->loadLayout();
+        panel->loadLayout(description);
     }
 };
 
@@ -161,7 +154,7 @@ TEST(CPlayerGUI, InstrumentColourTintsPopupMenusUnlessTransparent)
     const auto textBefore = defaults.findColour(juce::PopupMenu::highlightedTextColourId);
     BuiltPanel transparent("<Player/>", 0x00000080);
     EXPECT_EQ(defaults.findColour(juce::PopupMenu::highlightedBackgroundColourId), before);
-    BuiltPanel blue("<Player/>", static_cast<std::int32_t>(0xff000080u));
+    BuiltPanel blue("<Player/>", 0xff000080u);
     EXPECT_EQ(defaults.findColour(juce::PopupMenu::highlightedBackgroundColourId), juce::Colour(0xff000080u));
     EXPECT_EQ(defaults.findColour(juce::PopupMenu::highlightedTextColourId), juce::Colours::white);
     defaults.setColour(juce::PopupMenu::highlightedBackgroundColourId, before);

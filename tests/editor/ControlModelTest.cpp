@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -150,6 +151,52 @@ TEST_F(ControlModel, CombosWriteTheIndexAndCapTheOutput)
     EXPECT_EQ(index, 2);
     EXPECT_FALSE(controls::getComboIndex(model(), -1, 102, index));
     EXPECT_FALSE(controls::setComboIndex(inbox, {}, 8, 1));
+}
+
+// Switch buttons: the effects' (the cabinet's too, which has no host
+// parameter) write the instrument's flag, a group's flags every selected
+// group's; other IDs are no switch.
+TEST_F(ControlModel, SwitchesWriteTheirFlagAndShowIt)
+{
+    struct Case
+    {
+        int id;
+        juce::Array<int> groups;
+        std::function<std::int32_t(const MInstrument&)> flag;
+    };
+    const Case cases[] = {
+        { 200, {}, [](const MInstrument& e) { return e.settings().ampEnabled; } },
+        { 204, {}, [](const MInstrument& e) { return e.settings().cabinetEnabled; } },
+        { 101, { 1, 3 },
+          [](const MInstrument& e) { return e.groupAt(1)->settings.muted + e.groupAt(3)->settings.muted; } },
+    };
+    for (const auto& c : cases)
+    {
+        for (const bool on : { true, false })
+        {
+            EXPECT_TRUE(controls::setSwitch(inbox, c.groups, c.id, on)) << c.id;
+            EXPECT_EQ(c.flag(drained()), on ? std::max(1, c.groups.size()) : 0) << c.id;
+            bool shown = !on;
+            ASSERT_TRUE(controls::getToggleState(model(), c.groups.isEmpty() ? -1 : c.groups[0], c.id, shown)) << c.id;
+            EXPECT_EQ(shown, on) << c.id;
+        }
+    }
+    bool state = false;
+    for (const int notASwitch : { 205, 9, 2 })
+    {
+        EXPECT_FALSE(controls::setSwitch(inbox, { 0 }, notASwitch, true)) << notASwitch;
+        EXPECT_FALSE(controls::getToggleState(model(), 0, notASwitch, state)) << notASwitch;
+    }
+    EXPECT_EQ(inbox.pendingCount(), 0);
+}
+
+// Glide time and filter cutoff turn towards small values, as their host
+// parameters do; other knobs turn evenly.
+TEST_F(ControlModel, KnobsTurnWithTheirRowsSkew)
+{
+    const std::pair<int, double> cases[] = { { 1, 0.2 }, { 10, 0.2 }, { 2, 1.0 }, { 250, 1.0 }, { 9, 1.0 } };
+    for (const auto& [id, skew] : cases)
+        EXPECT_NEAR(controls::knobSkew(id), skew, 1e-6) << id;
 }
 
 TEST_F(ControlModel, SelectGroupLeavesItTheOnlyActiveAndCurrentGroup)

@@ -76,7 +76,7 @@ TEST_F(CKovAudio, OnlyNotesControllersAndBendsAreMirroredToAVisibleEditor)
         }
     }
     // Unmirrored messages still reach the engine: the two-byte program change.
-    EXPECT_EQ(processor.engineState().programNumber(), 3);
+    EXPECT_EQ(CKovTestPeer::engine(processor).programNumber(), 3);
 }
 
 TEST_F(CKovAudio, NothingIsMirroredWhileTheEditorIsHiddenOrTheHostRendersOffline)
@@ -121,8 +121,8 @@ TEST_F(CKovAudio, HostTransportReachesTheEngineAndNonsenseKeepsTheLastValues)
         playHead.numerator = step.numerator;
         juce::MidiBuffer midi;
         process(processor, midi);
-        EXPECT_EQ(processor.engineState().tempo(), step.expectedTempo) << step.name;
-        EXPECT_EQ(processor.engineState().beatsPerBar(), step.expectedBeats) << step.name;
+        EXPECT_EQ(CKovTestPeer::engine(processor).tempo(), step.expectedTempo) << step.name;
+        EXPECT_EQ(CKovTestPeer::engine(processor).beatsPerBar(), step.expectedBeats) << step.name;
     }
     processor.setPlayHead(nullptr);
 }

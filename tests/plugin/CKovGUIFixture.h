@@ -25,6 +25,18 @@ protected:
         return processor;
     }
 
+    // A processor of the library in Lib that has loaded its first
+    // instrument; its later loads wait at their first missing sample until
+    // held lets them go.
+    std::unique_ptr<CKov> processorHoldingMissingSamples(HeldFolderChooser& held)
+    {
+        storeInstrumentFolder(home().getChildFile("Lib").getFullPathName());
+        auto processor = std::make_unique<CKov>();
+        processor->setFolderChooser(held.chooser());
+        EXPECT_TRUE(waitForLoad(*processor));
+        return processor;
+    }
+
     // An instrument whose layout shows an empty panel: without a display a
     // layout error's alert cannot open.
     juce::File writeInstrumentWithPanel(const juce::String& relativePath, const juce::String& name,

@@ -13,8 +13,11 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -22,7 +25,7 @@ namespace {
 // queued as a render would (no render runs while these tests look).
 MInstrument& engineOf(CKov& processor)
 {
-    return const_cast<MInstrument&>(processor.engineState());
+    return CKovTestPeer::mutableEngine(processor);
 }
 
 using kovwin::test::CKovGUITest;
@@ -122,6 +125,65 @@ TEST_F(CKovGUITest, BrokenLayoutKeepsTheWindowSize)
     EXPECT_TRUE(editor->getPlayerPanel()->allControls.isEmpty());
 }
 
+// The panel is built from the description its load published, and from
+// nothing else: while a second load rebuilds the engine, and even once it has
+// published its own description, the open panel keeps what it reads until
+// that load's outcome reaches the editor.
+TEST_F(CKovGUITest, ThePanelReadsEachLoadsDescriptionOnlyOnceItsOutcomeArrives)
+{
+    const std::string firstLayout = "<Player width=\"100\" height=\"80\"><Label/></Player>";
+    const std::string secondLayout = "<Player width=\"120\" height=\"90\"><Label/><Label/></Player>";
+    const std::vector<std::uint8_t> picture { 1, 2, 3, 4 };
+    writeInstrument("Lib/first.tak", "First", [&](kovwin::writer::InstrumentSpec& spec) {
+        spec.layout = firstLayout;
+        spec.image = picture;
+        spec.settings.backgroundColour = static_cast<std::int32_t>(0xff336699u);
+    });
+    const juce::File second = writeInstrument("Other/second.tak", "Second", [&](kovwin::writer::InstrumentSpec& spec) {
+        spec.layout = secondLayout;
+        // Its sample is missing: the load waits at the folder chooser.
+        spec.embedded = false;
+        spec.groups[0].zones[0].samplePath = home().getChildFile("nowhere/gone.wav").getFullPathName().toStdString();
+    });
+    kovwin::test::HeldFolderChooser held;
+    const auto owned = processorHoldingMissingSamples(held);
+    auto& processor = *owned;
+    auto editor = openEditor(processor);
+    juce::StringArray alerts;
+    editor->alertHandler = [&alerts](const juce::String& title, const juce::String&) { alerts.add(title); };
+    auto* panel = editor->getPlayerPanel();
+    const auto first = panel->description();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, processor.panelDescription());
+    EXPECT_EQ(first->layoutXml, firstLayout);
+    EXPECT_EQ(first->picture, picture);
+    EXPECT_EQ(first->colour, 0xff336699u);
+
+    processor.loadInstrument(-1, second.getFullPathName(), {}, false);
+    ASSERT_TRUE(kovwin::test::pumpMessagesUntil([&] { return held.isHoldingALoad(); }, 5000));
+    EXPECT_EQ(processor.panelDescription(), first) << "published before its load ended";
+    held.release();
+    // Without this thread's messages the loader publishes, then waits to
+    // hand the outcome over.
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (processor.panelDescription() == first && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep(1);
+    ASSERT_NE(processor.panelDescription(), first);
+    EXPECT_EQ(panel->description(), first);
+    EXPECT_EQ(panel->labels.size(), 1);
+    EXPECT_EQ(editor->getWidth(), 100);
+
+    ASSERT_TRUE(waitForLoad(processor));
+    ASSERT_TRUE(kovwin::test::pumpMessagesUntil([&] { return panel->description() != first; }, 5000));
+    EXPECT_EQ(panel->description(), processor.panelDescription());
+    EXPECT_EQ(panel->description()->layoutXml, secondLayout);
+    EXPECT_TRUE(panel->description()->picture.empty());
+    EXPECT_EQ(panel->labels.size(), 2);
+    EXPECT_EQ(editor->getWidth(), 120);
+    EXPECT_EQ(first->layoutXml, firstLayout) << "a description is never changed";
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.joinIntoString(", ");
+}
+
 TEST_F(CKovGUITest, OpenedDuringALoadShowsTheOverlayUntilTheLoadEnds)
 {
     writeInstrument("Lib/good.tak", "Good");
@@ -154,11 +216,9 @@ TEST_F(CKovGUITest, OverlayAppearsAfterTheDelayWithProgressAndGoesWithTheLoad)
     writeInstrumentWithPanel("Lib/good.tak", "Good");
     const juce::File quick = writeInstrumentWithPanel("Other/quick.tak", "Quick");
     const juce::File missing = writeInstrument("Other/missing.tak", "Missing", "Author", true, 2);
-    storeInstrumentFolder(home().getChildFile("Lib").getFullPathName());
-    CKov processor;
     kovwin::test::HeldFolderChooser held;
-    processor.setFolderChooser(held.chooser());
-    ASSERT_TRUE(waitForLoad(processor));
+    const auto owned = processorHoldingMissingSamples(held);
+    auto& processor = *owned;
     auto editor = openEditor(processor);
     editor->alertHandler = [](const juce::String&, const juce::String&) {};
     auto& overlay = editor->getLoadingOverlay();
@@ -199,8 +259,8 @@ TEST_F(CKovGUITest, MetersFollowThePeaksByControlId)
     auto& meters = editor->getPlayerPanel()->meters;
     ASSERT_EQ(meters.size(), 6);
     processor->raiseMeterPeak(0, 1.0f);
-    processor->raiseMeterPeak(CKov::kLeftMaximumPeak, 1.0f);
-    processor->raiseMeterPeak(CKov::kRightMaximumPeak, 1.0f);
+    processor->raiseMeterPeak(control::meterIndex(control::leftMaximumMeter), 1.0f);
+    processor->raiseMeterPeak(control::meterIndex(control::rightMaximumMeter), 1.0f);
     processor->raiseMeterPeak(5, 0.5f);
     const float untouched = meters[3]->getLevel();
     editor->updateMeters();
@@ -210,7 +270,7 @@ TEST_F(CKovGUITest, MetersFollowThePeaksByControlId)
     EXPECT_FLOAT_EQ(meters[3]->getLevel(), untouched);
     EXPECT_FLOAT_EQ(meters[4]->getLevel(), untouched);
     EXPECT_FLOAT_EQ(meters[5]->getLevel(), untouched);
-    for (int i = 0; i < CKov::kNumMeterPeaks; ++i)
+    for (int i = 0; i < control::kMeterCount; ++i)
         EXPECT_EQ(processor->getMeterPeak(i), 0.0f) << i;
 }
 
@@ -320,7 +380,7 @@ TEST_F(CKovGUITest, KnobsWriteTheirFieldAndTheHostParametersFollow)
     auto* knob = editor->getPlayerPanel()->knobs[0];
     knob->setValue(1.0, juce::sendNotificationSync);
     renderBlock(*processor);
-    EXPECT_FLOAT_EQ(processor->engineState().settings().volume, 6.0f);
+    EXPECT_FLOAT_EQ(CKovTestPeer::engine(*processor).settings().volume, 6.0f);
     bool found = false;
     for (auto* parameter : processor->getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
@@ -383,7 +443,7 @@ TEST_F(CKovGUICommands, EffectTogglesSwitchOnlyFromToggleButtons)
     auto& model = processor->userModel();
     model.write(control::instrumentInteger(offsetof(MInstrumentSettings, ampEnabled)), -1, control::bitsOf(0));
     model.write(control::instrumentInteger(offsetof(MInstrumentSettings, delayEnabled)), -1, control::bitsOf(0));
-    const auto& engine = processor->engineState();
+    const auto& engine = CKovTestPeer::engine(*processor);
     click(1);
     renderBlock(*processor);
     EXPECT_EQ(engine.settings().ampEnabled, 1);
@@ -435,7 +495,7 @@ TEST_F(CKovGUICommands, MomentaryGroupMuteClearsTheField)
     ASSERT_TRUE(button(6).getToggleState());
     click(6);
     renderBlock(*processor);
-    EXPECT_EQ(processor->engineState().groupAt(0)->settings.muted, 0);
+    EXPECT_EQ(CKovTestPeer::engine(*processor).groupAt(0)->settings.muted, 0);
 }
 
 // Buttons 100 (release trigger) and 102 (active) act on the groups their
@@ -463,7 +523,7 @@ TEST_F(CKovGUITest, GroupButtonsActOnTheSelectedGroups)
     CKov processor;
     ASSERT_TRUE(waitForLoad(processor));
     auto editor = openEditor(processor);
-    auto& engine = processor.engineState();
+    auto& engine = CKovTestPeer::engine(processor);
 
     auto flags = [&engine](auto field) {
         juce::String text;

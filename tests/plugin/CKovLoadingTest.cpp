@@ -137,7 +137,7 @@ TEST_F(CKovLoading, HostPrepareAndResetDuringARebuildDoNotWaitAndTheRateArrivesA
     processor.prepareToPlay(48000.0, 512);
     processor.reset();
     ASSERT_TRUE(waitForLoad(processor));
-    EXPECT_EQ(processor.engineState().sampleRate(), 48000.0f);
+    EXPECT_EQ(CKovTestPeer::engine(processor).sampleRate(), 48000.0f);
 }
 
 TEST_F(CKovLoading, ProgressAndRefreshesReachTheEditorOnlyWhileItIsAttached)

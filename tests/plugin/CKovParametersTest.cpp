@@ -62,7 +62,7 @@ TEST_F(CKovParameters, EachParameterWritesOnlyItsFieldInItsUnits)
         static_cast<juce::AudioProcessorParameter&>(parameter(processor, c.id)).setValue(c.normalised);
         // The model holds it at once; the engine from the next block.
         renderBlock(processor);
-        for (MInstrumentSettings actual : { modelOf(processor).settings, processor.engineState().settings() }) {
+        for (MInstrumentSettings actual : { modelOf(processor).settings, CKovTestPeer::engine(processor).settings() }) {
             if (!c.intField) {
                 float got = 0.0f;
                 std::memcpy(&got, reinterpret_cast<unsigned char*>(&actual) + c.offset, sizeof got);
@@ -85,9 +85,9 @@ TEST_F(CKovParameters, GroupParametersReachOnlyGroupsThatExistAndAlwaysRefreshTh
     static_cast<juce::AudioProcessorParameter&>(parameter(processor, "0 107")).setValue(0.75f);
     static_cast<juce::AudioProcessorParameter&>(parameter(processor, "1 100")).setValue(0.0f);
     renderBlock(processor);
-    EXPECT_FLOAT_EQ(processor.engineState().groupAt(0)->settings.tune, 6.0f);
-    EXPECT_EQ(processor.engineState().groupAt(1)->settings.tune, 0.0f);
-    EXPECT_EQ(processor.engineState().groupAt(1)->settings.volume, -60.0f);
+    EXPECT_FLOAT_EQ(CKovTestPeer::engine(processor).groupAt(0)->settings.tune, 6.0f);
+    EXPECT_EQ(CKovTestPeer::engine(processor).groupAt(1)->settings.tune, 0.0f);
+    EXPECT_EQ(CKovTestPeer::engine(processor).groupAt(1)->settings.volume, -60.0f);
 
     // "Group 5 Gain" with two groups: nothing to write, the editor still hears of it.
     processor.takeEditorRefreshRequest();
@@ -173,9 +173,9 @@ TEST_F(CKovParameters, ChangesWhileALoadRebuildsTheGroupsApplyAfterIt)
     held.release();
 
     ASSERT_TRUE(waitForLoad(processor));
-    ASSERT_EQ(processor.engineState().groupCount(), 2);
-    EXPECT_EQ(processor.engineState().groupAt(0)->settings.tune, 12.0f);
-    EXPECT_EQ(processor.engineState().settings().volume, -60.0f);
+    ASSERT_EQ(CKovTestPeer::engine(processor).groupCount(), 2);
+    EXPECT_EQ(CKovTestPeer::engine(processor).groupAt(0)->settings.tune, 12.0f);
+    EXPECT_EQ(CKovTestPeer::engine(processor).settings().volume, -60.0f);
     EXPECT_EQ(parameter(processor, "0 107").getValue(), 1.0f);
     EXPECT_EQ(parameter(processor, "2").getValue(), 0.0f);
     EXPECT_EQ(modelOf(processor).settings.volume, -60.0f);

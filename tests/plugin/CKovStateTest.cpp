@@ -140,15 +140,16 @@ TEST_F(CKovStateTest, StateForTheLoadedInstrumentIsLaidOverItWithoutAReload)
     put(state, l + 600 + 88, 0);                  // group 1 inactive,
     put(state, l + 600 + 580 + 88, 1);            // group 2 active
     put(state, l + 596, 1);
-    const int polyphony = processor.engineState().settings().polyphony;
+    const int polyphony = CKovTestPeer::engine(processor).settings().polyphony;
 
     AttachedSpy attached(processor);
     restore(processor, state);
     EXPECT_EQ(attached.spy.overlayDelays.size(), 0u) << "reloaded";
-    EXPECT_EQ(processor.engineState().settings().volume, -13.0f);
-    EXPECT_EQ(processor.engineState().settings().polyphony, polyphony);
-    EXPECT_EQ(processor.engineState().activeGroupList(), std::vector<MGroup*> { processor.engineState().groupAt(1) });
-    EXPECT_EQ(processor.engineState().currentGroupIndex(), 1);
+    const auto& engine = CKovTestPeer::engine(processor);
+    EXPECT_EQ(engine.settings().volume, -13.0f);
+    EXPECT_EQ(engine.settings().polyphony, polyphony);
+    EXPECT_EQ(engine.activeGroupList(), std::vector<MGroup*> { engine.groupAt(1) });
+    EXPECT_EQ(engine.currentGroupIndex(), 1);
 }
 
 TEST_F(CKovStateTest, RestoreNamingAMissingFileIsSavedUnchangedUntilAnotherInstrumentLoads)
@@ -216,7 +217,7 @@ TEST_F(CKovStateTest, StateArrivingWhileItsInstrumentLoadsIsLaidOverItAfterTheLo
     EXPECT_EQ(save(processor), project);
     held.release();
     ASSERT_TRUE(waitForLoad(processor));
-    ASSERT_TRUE(pumpMessagesUntil([&] { return processor.engineState().settings().volume == -21.0f; }, 5000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return CKovTestPeer::engine(processor).settings().volume == -21.0f; }, 5000));
     EXPECT_EQ(processor.getLoadedInstrumentPath(), missing.getFullPathName());
 }
 
@@ -247,9 +248,9 @@ TEST_F(CKovStateTest, ARestoreIsVisibleAtOnceAndWinsOverALoadInProgress)
     ASSERT_TRUE(waitForLoad(processor));
 
     EXPECT_EQ(processor.getLoadedInstrumentPath(), other.getFullPathName());
-    EXPECT_EQ(processor.engineState().settings().volume, -12.0f);
-    ASSERT_EQ(processor.engineState().groupCount(), 3);
-    EXPECT_EQ(processor.engineState().groupAt(2)->settings.tune, 3.0f);
+    EXPECT_EQ(CKovTestPeer::engine(processor).settings().volume, -12.0f);
+    ASSERT_EQ(CKovTestPeer::engine(processor).groupCount(), 3);
+    EXPECT_EQ(CKovTestPeer::engine(processor).groupAt(2)->settings.tune, 3.0f);
     EXPECT_NEAR(parameter(processor, "2").getValue(), 48.0f / 66.0f, 1e-6f);
     EXPECT_NEAR(parameter(processor, "2 107").getValue(), 15.0f / 24.0f, 1e-6f);
     EXPECT_EQ(at<float>(save(processor), other.getFullPathName().toStdString().size() + 1 + 48), -12.0f);
@@ -267,7 +268,7 @@ TEST_F(CKovStateTest, ASaveHoldsTheUsersValuesNotAMomentaryModulation)
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 0), 0);
     processAsHost(processor, buffer, midi);
-    ASSERT_EQ(processor.engineState().settings().volume, -60.0f);
+    ASSERT_EQ(CKovTestPeer::engine(processor).settings().volume, -60.0f);
     const std::size_t l = two.getFullPathName().toStdString().size() + 1;
     EXPECT_EQ(at<float>(save(processor), l + 48), -27.0f);
 }
@@ -304,8 +305,8 @@ TEST_F(CKovStateTest, HostileBlobsRestoreOnlyWhatTheyReallyHold)
         SCOPED_TRACE(c.what);
         CKov processor;
         load(processor, two);
-        const float loadedVolume = processor.engineState().settings().volume;
-        const float loadedTune = processor.engineState().groupAt(0)->settings.tune;
+        const float loadedVolume = CKovTestPeer::engine(processor).settings().volume;
+        const float loadedTune = CKovTestPeer::engine(processor).groupAt(0)->settings.tune;
         // The valid state: volume -20, group 1's tune 4.
         setVolume(processor, -20.0f);
         setTune(processor, 0, 4.0f);
@@ -317,10 +318,10 @@ TEST_F(CKovStateTest, HostileBlobsRestoreOnlyWhatTheyReallyHold)
 
         const auto blob = c.make(valid, l);
         restore(processor, blob);
-        const float volume = processor.engineState().settings().volume;
+        const float volume = CKovTestPeer::engine(processor).settings().volume;
         EXPECT_EQ(volume, std::isnan(c.expectedVolume) ? loadedVolume : c.expectedVolume);
-        EXPECT_EQ(processor.engineState().groupCount(), 2);
-        EXPECT_EQ(processor.engineState().groupAt(0)->settings.tune,
+        EXPECT_EQ(CKovTestPeer::engine(processor).groupCount(), 2);
+        EXPECT_EQ(CKovTestPeer::engine(processor).groupAt(0)->settings.tune,
                   c.groupsRestored && std::string(c.what) != "NaN fields" ? 4.0f : loadedTune);
         EXPECT_EQ(processor.getLoadedInstrumentPath(), two.getFullPathName());
     }
@@ -332,9 +333,9 @@ TEST_F(CKovStateTest, HostileBlobsRestoreOnlyWhatTheyReallyHold)
         noise[i] = static_cast<char>(random());
     CKov processor;
     load(processor, two);
-    const float volume = processor.engineState().settings().volume;
+    const float volume = CKovTestPeer::engine(processor).settings().volume;
     restore(processor, noise);
-    EXPECT_EQ(processor.engineState().settings().volume, volume);
+    EXPECT_EQ(CKovTestPeer::engine(processor).settings().volume, volume);
     EXPECT_EQ(processor.getLoadedInstrumentPath(), two.getFullPathName());
 }
 

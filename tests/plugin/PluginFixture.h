@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CKovTestPeer.h"
 #include "plugin/CKov.h"
 #include "plugin/CKovEditorLink.h"
 #include "tools/instrument-writer/InstrumentWriter.h"
@@ -127,7 +128,7 @@ public:
     void showLoadingOverlay(int delayMs) override { overlayDelays.push_back(delayMs); }
     void hideLoadingOverlay() override { ++overlayHides; }
     void setLoadProgress(double fraction) override { progress.push_back(fraction); }
-    void instrumentLoaded() override { ++loadsShown; }
+    void instrumentLoaded(std::shared_ptr<const PanelDescription>) override { ++loadsShown; }
     void showAlert(const juce::String& title, const juce::String& message) override;
 
     std::vector<juce::MidiMessage> reflectedMessages() const;

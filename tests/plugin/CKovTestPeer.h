@@ -1,0 +1,15 @@
+#pragma once
+
+#include "plugin/CKov.h"
+
+// Tests look at a processor's engine through this peer, and only while no
+// load runs and no block renders (what a load or the render changes may be
+// read half-way otherwise). Nothing outside the tests reads the engine: the
+// editor works from the panel description and the user model.
+class CKovTestPeer {
+public:
+    static const MInstrument& engine(const CKov& processor) { return processor.engine; }
+    // For the test peer of the engine, which takes what the editor queued
+    // as a render would.
+    static MInstrument& mutableEngine(CKov& processor) { return processor.engine; }
+};
