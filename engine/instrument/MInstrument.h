@@ -51,6 +51,8 @@ public:
     static constexpr std::int32_t kMaxPolyphony = MVoicePool::kMaxPolyphony;
     static constexpr std::int32_t kEngineVersion = 293;
     static constexpr std::size_t kMidiQueueCapacity = MMidiQueue::kCapacity;
+    static_assert(MMidiQueue::kReserve >= 2 * static_cast<std::size_t>(kMaxPolyphony),
+                  "a full MIDI queue keeps room for a note-off of every voice");
 
     // [suspended] Construction starts the shared streaming thread when this
     // is the process's first engine; destruction of the last one stops it.
@@ -162,13 +164,22 @@ public:
 
     // MIDI queue and dispatch.
     // [any] Appends to the queue. Offset -1 means the first sample of the
-    // next block (still after every earlier event).
+    // next block (still after every earlier event). A full queue drops the
+    // event by MMidiQueue's rule.
     void enqueueMidi(int type, int channel, int data1, int data2, int sampleOffset);
     void enqueueRawMidi(const std::uint8_t bytes[3], int sampleOffset);
-    // [any] Queues a zero for every controller that carries no setting.
+    // [any] Asks the next block to reset the controllers: at its first
+    // sample, before the events queued for it, every controller that carries
+    // no setting gets a zero on channel 0, dispatched as that event would be
+    // (the pedal lets go, voices fast-release, group rules see each one).
+    // Requests made before that block (a load, controller 121, several
+    // loads) make one reset. Queues nothing.
     void resetControllers();
-    // [audio] Once per output sample: takes the queue at sample 0 and
-    // dispatches the events that are due. No allocation.
+    // [any] A reset is requested and no block has run it yet.
+    bool controllerResetPending() const { return controllerResetRequested.load(std::memory_order_relaxed); }
+    // [audio] Once per output sample: takes the queue at sample 0, runs a
+    // requested controller reset there, and dispatches the events that are
+    // due. No allocation.
     void dispatchMidi(int sampleIndex, bool lastSample);
     // [audio] The group-switching rules for one event, and the controller-
     // range and program rules for one group.
@@ -230,8 +241,10 @@ public:
     double keyOnMs(int note) const { return keyOnTimes[note & 0x7F]; }
     std::uint8_t programNumber() const { return program; }
     double blockStartMs() const { return midiQueue.blockStartMs(); }
-    // Events queued and not yet taken by a render (locks the queue briefly).
-    std::size_t queuedMidiEvents() { return midiQueue.pendingCount(); }
+    // Events queued and not yet taken by a render, the room of the queue's
+    // two sides and the events it refused (locks the queue briefly).
+    MMidiQueue::Counts midiQueueCounts() { return midiQueue.counts(); }
+    std::size_t queuedMidiEvents() { return midiQueue.counts().pending; }
     // [audio] Every event the render took has been dispatched.
     bool midiDispatched() const { return midiQueue.drained(); }
     bool hasDelegate() const { return delegate != nullptr; }
@@ -271,6 +284,8 @@ private:
     // walks them. No allocation.
     const std::vector<MGroup*>& walkActiveGroups() { return activeGroups.walk(groups); }
     void dispatchEvent(const MMidiEvent& event);
+    // [audio] The controller reset resetControllers asked for.
+    void dispatchControllerReset();
     void applyController(int controller, int value);
     std::uint8_t releaseTriggerVelocity(const MGroup& group, std::uint8_t note) const;
     void startZone(MZone& zone, std::uint8_t note, std::uint8_t velocity, std::uint8_t channel);
@@ -307,6 +322,8 @@ private:
     // Keeps the streaming thread out of the engine while it loads.
     StreamServiceGate streamGate;
     MMidiQueue midiQueue;
+    // Raised by resetControllers on any thread, taken by the next block.
+    std::atomic<bool> controllerResetRequested{false};
     MActiveGroups activeGroups;
     std::uint8_t keyVelocities[128];
     double keyOnTimes[128];

@@ -16,18 +16,10 @@
 
 namespace {
 
-bool isNoteOn(const MMidiEvent& event) { return midiType(event) == 0x90 && event.data2 > 0; }
-// A note-on with velocity 0 is a note-off, as running status sends it.
-bool isNoteOff(const MMidiEvent& event)
-{
-    return midiType(event) == 0x80 || (midiType(event) == 0x90 && event.data2 == 0);
-}
-
 // Controllers 72–76 write group scales; 91 the reverb send.
 constexpr double kScaleControllerDivisor = 63.5;
 // Controller 74 maps its value onto the cutoff as (value / 127)^5.
 constexpr double kCutoffCurveExponent = 0.2;
-constexpr int kSustainPedalThreshold = 64;
 constexpr int kBendCentre = 8192;
 
 } // namespace
@@ -52,8 +44,11 @@ void MInstrument::enqueueRawMidi(const std::uint8_t bytes[3], int sampleOffset)
 
 void MInstrument::dispatchMidi(int sampleIndex, bool lastSample)
 {
-    if (sampleIndex == 0)
+    if (sampleIndex == 0) {
         midiQueue.take();
+        if (controllerResetRequested.exchange(false, std::memory_order_acq_rel))
+            dispatchControllerReset();
+    }
     MMidiEvent event;
     while (midiQueue.popDue(sampleIndex, lastSample, event))
         dispatchEvent(event);
@@ -147,7 +142,7 @@ void MInstrument::applyController(int controller, int value)
         // Expression acts until the next settings application replaces it.
         masterGainTarget = dbToGain(static_cast<float>(127 - value) / 127.0f * -30.0f);
         break;
-    case 64:
+    case controllerNumber(MidiController::sustainPedal):
         if (value >= kSustainPedalThreshold) {
             pedalDown = true;
         } else {
@@ -180,11 +175,11 @@ void MInstrument::applyController(int controller, int value)
         instrumentSettings.reverbSend = static_cast<float>(value / 127.0);
         applySettingsInRender();
         break;
-    case 120:
-    case 123:
+    case controllerNumber(MidiController::allSoundOff):
+    case controllerNumber(MidiController::allNotesOff):
         releaseAllVoices(false, true);
         break;
-    case 121:
+    case controllerNumber(MidiController::resetAllControllers):
         resetControllers();
         break;
     default:
@@ -222,13 +217,27 @@ void MInstrument::updateGroupTrigger(MGroup& group)
 
 void MInstrument::resetControllers()
 {
+    // A flag, not queued events: loads with no block between them (a host
+    // whose audio has not started) would otherwise fill the queue.
+    controllerResetRequested.store(true, std::memory_order_release);
+}
+
+void MInstrument::dispatchControllerReset()
+{
     // Controllers that carry settings (bend range, volume, balance, pan,
     // expression, envelope scales, cutoff, reverb send) and the reset itself
-    // keep their values.
+    // keep their values. The others get a zero each, in rising order, through
+    // the whole dispatch: the group rules see every one, 64 lets the pedal go
+    // and 120 and 123 fast-release every voice.
     static constexpr int kKept[] = {6, 7, 8, 10, 11, 40, 43, 72, 73, 74, 75, 76, 89, 91, 121};
-    for (int controller = 0; controller < 128; ++controller)
-        if (std::find(std::begin(kKept), std::end(kKept), controller) == std::end(kKept))
-            enqueueMidi(0xB0, 0, controller, 0, -1);
+    MMidiEvent event{};
+    event.status = 0xB0;
+    for (int controller = 0; controller < 128; ++controller) {
+        if (std::find(std::begin(kKept), std::end(kKept), controller) != std::end(kKept))
+            continue;
+        event.data1 = static_cast<std::uint8_t>(controller);
+        dispatchEvent(event);
+    }
 }
 
 std::uint8_t MInstrument::releaseTriggerVelocity(const MGroup& group, std::uint8_t note) const

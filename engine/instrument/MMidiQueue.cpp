@@ -7,22 +7,33 @@
 
 MMidiQueue::MMidiQueue()
 {
-    // Both sides are swapped at every block, so both keep this capacity and
-    // neither the audio thread's appends nor the take allocate.
+    // Both sides are swapped at every block, so both keep this capacity;
+    // push never appends past it, so nothing allocates after this.
     pendingEvents.reserve(kCapacity);
     dispatchEvents.reserve(kCapacity);
 }
 
-void MMidiQueue::push(const MMidiEvent& event)
+bool MMidiQueue::push(const MMidiEvent& event)
 {
+    const std::size_t limit = endsSound(event) ? kCapacity : kCapacity - kReserve;
     std::lock_guard<platform::Mutex> hold(lock);
+    if (pendingEvents.size() >= limit) {
+        ++dropped;
+        return false;
+    }
     pendingEvents.push_back(event);
+    return true;
 }
 
-std::size_t MMidiQueue::pendingCount()
+MMidiQueue::Counts MMidiQueue::counts()
 {
     std::lock_guard<platform::Mutex> hold(lock);
-    return pendingEvents.size();
+    Counts result;
+    result.pending = pendingEvents.size();
+    result.pendingCapacity = pendingEvents.capacity();
+    result.dispatchCapacity = dispatchEvents.capacity();
+    result.dropped = dropped;
+    return result;
 }
 
 void MMidiQueue::take()

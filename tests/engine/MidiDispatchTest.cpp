@@ -164,8 +164,11 @@ TEST(MidiDispatch, ResetControllersZeroesPlainControllersAndKeepsSettingControll
     engine->settings().lfoDepth = 0.5f;
 
     engine->resetControllers();
-    EXPECT_EQ(engine->queuedMidiEvents(), 128u - 15u);
+    // A request that the next block runs, not 113 queued events.
+    EXPECT_EQ(engine->queuedMidiEvents(), 0u);
+    EXPECT_TRUE(engine->controllerResetPending());
     engine->dispatchMidi(0, true);
+    EXPECT_FALSE(engine->controllerResetPending());
 
     EXPECT_EQ(engine->controllerValue(1), 0);
     EXPECT_EQ(engine->controllerValue(64), 0);
@@ -182,6 +185,8 @@ TEST(MidiDispatch, ControllerResetQueuedByTheDispatchPlaysInTheNextBlock)
     engine->enqueueMidi(0xB0, 0, 121, 0, 0);
     engine->dispatchMidi(0, true);
     EXPECT_EQ(engine->controllerValue(1), 100);
+    EXPECT_EQ(engine->queuedMidiEvents(), 0u);
+    EXPECT_TRUE(engine->controllerResetPending());
     engine->dispatchMidi(0, true);
     EXPECT_EQ(engine->controllerValue(1), 0);
 }

@@ -189,6 +189,8 @@ TEST_P(RenderAllocation, BlockRenderAllocatesNothing)
     for (int i = 0; i < 200; ++i)
         sendMidi(*engine, i % 2 ? 0x80 : 0x90, 40 + i % 40, 100, i);
     sendMidi(*engine, 0xB0, 7, 90, 300);
+    // The controller reset runs inside the block too.
+    engine->resetControllers();
     ScopedAllocationCounter counter;
     engine->render(channels, 4, 512);
     EXPECT_EQ(counter.allocations(), 0u);
