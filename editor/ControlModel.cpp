@@ -277,6 +277,33 @@ bool setEffectSwitch(MControlInbox& inbox, const juce::var& idValue, bool on)
     return row != nullptr && inbox.write(row->field, -1, control::bitsOf(static_cast<std::int32_t>(on ? 1 : 0)));
 }
 
+bool fieldOf(Widget widget, const juce::var& idValue, control::Field& field)
+{
+    const int id = idOf(idValue);
+    const control::Field* found = nullptr;
+    switch (widget) {
+    case Widget::knob:
+        if (const auto* row = control::findPanelRow(id))
+            found = &row->field;
+        break;
+    case Widget::toggle:
+        if (const auto* row = findRow(kToggleRows, id))
+            found = &row->field;
+        else if (const auto* groupRow = findRow(kGroupToggleRows, id))
+            found = &groupRow->field;
+        break;
+    case Widget::combo:
+        if (const auto* row = findRow(kComboRows, id))
+            found = &row->field;
+        else if (const auto* groupRow = findRow(kGroupComboRows, id))
+            found = &groupRow->field;
+        break;
+    }
+    if (found != nullptr)
+        field = *found;
+    return found != nullptr;
+}
+
 bool getLabelText(const Model& model, MControlInbox& inbox, const juce::var& idValue, juce::String& text)
 {
     switch (idOf(idValue)) {

@@ -65,6 +65,11 @@ bool isGroupToggleId(const juce::var& id);
 // The effect switches 200..204: their field, written through the inbox.
 bool setEffectSwitch(MControlInbox& inbox, const juce::var& id, bool on);
 
+// The field a panel control writes, by the control's kind and ID; false
+// when it writes none (a controller knob, the bend, a command button).
+enum class Widget { knob, toggle, combo }; // knob: knobs and faders
+bool fieldOf(Widget widget, const juce::var& id, control::Field& field);
+
 // Labels: 1 the instrument's name, 2 the current group's (making the first
 // group current when there is none), 3 the names of the engine's live active
 // groups (as the active switch). False when the label keeps its text.

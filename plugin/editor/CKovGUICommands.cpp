@@ -117,15 +117,16 @@ void CKovGUI::runButtonCommand(juce::Button& button, int id)
             else
                 inbox.setGroupActive(group, state);
         }
-        modelChangedByEditor();
+        modelChangedByEditor(button, controls::Widget::toggle);
         return;
     }
     default:
         break;
     }
+    // One click, one edit of the switch's host parameter.
     if (toggles && id >= kFirstEffectToggle && id <= kLastEffectToggle) {
         controls::setEffectSwitch(inbox, id, state);
-        modelChangedByEditor();
+        modelChangedByEditor(button, controls::Widget::toggle);
     }
 }
 
