@@ -70,6 +70,17 @@ const Row* findRow(const Row (&rows)[N], int id)
     return nullptr;
 }
 
+// The field of id among the instrument's rows, else among the groups'.
+template <typename Row, std::size_t N, typename GroupRow, std::size_t M>
+const control::Field* fieldIn(const Row (&rows)[N], const GroupRow (&groupRows)[M], int id)
+{
+    if (const auto* row = findRow(rows, id))
+        return &row->field;
+    if (const auto* row = findRow(groupRows, id))
+        return &row->field;
+    return nullptr;
+}
+
 bool hasGroup(const Model& model, int index)
 {
     return index >= 0 && index < static_cast<int>(model.groups.size());
@@ -286,18 +297,8 @@ bool fieldOf(Widget widget, const juce::var& idValue, control::Field& field)
         if (const auto* row = control::findPanelRow(id))
             found = &row->field;
         break;
-    case Widget::toggle:
-        if (const auto* row = findRow(kToggleRows, id))
-            found = &row->field;
-        else if (const auto* groupRow = findRow(kGroupToggleRows, id))
-            found = &groupRow->field;
-        break;
-    case Widget::combo:
-        if (const auto* row = findRow(kComboRows, id))
-            found = &row->field;
-        else if (const auto* groupRow = findRow(kGroupComboRows, id))
-            found = &groupRow->field;
-        break;
+    case Widget::toggle: found = fieldIn(kToggleRows, kGroupToggleRows, id); break;
+    case Widget::combo: found = fieldIn(kComboRows, kGroupComboRows, id); break;
     }
     if (found != nullptr)
         field = *found;

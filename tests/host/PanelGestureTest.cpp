@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -229,26 +230,25 @@ TEST_F(PanelGestures, EachControlIsOneEditOfItsOwnParameterAndTheComboBoxOfNone)
     // The host's values are checked against the plug-in's saved state: the
     // values a load gave the parameters reach this host's copies only with
     // audio blocks, and none run here.
-    {
-        SCOPED_TRACE("knob dragged up");
+    // Both knob gestures raise the first group's tune.
+    const auto expectKnobEdit = [&](const std::function<void()>& gesture) {
         const float before = firstGroupTune();
-        drag(kKnob.getCentre(), { 0, -10 }, 4);
+        gesture();
         const auto events = heardUpToAnEnd();
         EXPECT_EQ(ParameterEvents::editProblem(events, { tune }), "");
-        const float last = ParameterEvents::lastValue(events, tune);
         EXPECT_GT(firstGroupTune(), before);
-        EXPECT_NEAR(firstGroupTune(), -12.0f + 24.0f * last, 1e-3f);
+        EXPECT_NEAR(firstGroupTune(), -12.0f + 24.0f * ParameterEvents::lastValue(events, tune), 1e-3f);
+    };
+    {
+        SCOPED_TRACE("knob dragged up");
+        expectKnobEdit([&] { drag(kKnob.getCentre(), { 0, -10 }, 4); });
     }
     {
         SCOPED_TRACE("knob, one wheel notch");
-        const float before = firstGroupTune();
-        moveTo(kKnob.getCentre());
-        pointer->wheelUp();
-        const auto events = heardUpToAnEnd();
-        EXPECT_EQ(ParameterEvents::editProblem(events, { tune }), "");
-        const float last = ParameterEvents::lastValue(events, tune);
-        EXPECT_GT(firstGroupTune(), before);
-        EXPECT_NEAR(firstGroupTune(), -12.0f + 24.0f * last, 1e-3f);
+        expectKnobEdit([&] {
+            moveTo(kKnob.getCentre());
+            pointer->wheelUp();
+        });
     }
     {
         SCOPED_TRACE("fader's thumb dragged towards the middle");
