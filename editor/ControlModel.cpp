@@ -60,6 +60,17 @@ bool isActiveFlag(const control::Field& field)
         && field.word == control::groupInteger(offsetof(MGroupSettings, active)).word;
 }
 
+// The field of id among the instrument's rows, else among the groups'.
+template <typename Row, std::size_t N, typename GroupRow, std::size_t M>
+const control::Field* fieldIn(const Row (&rows)[N], const GroupRow (&groupRows)[M], int id)
+{
+    if (const auto* row = findRow(rows, id))
+        return &row->field;
+    if (const auto* row = findRow(groupRows, id))
+        return &row->field;
+    return nullptr;
+}
+
 bool hasGroup(const Model& model, int index)
 {
     return index >= 0 && index < static_cast<int>(model.groups.size());
@@ -259,6 +270,26 @@ bool isGroupSwitch(const juce::var& id)
 {
     const auto* row = control::findSwitchRow(idOf(id));
     return row != nullptr && row->field.scope == control::Scope::group;
+}
+
+bool fieldOf(Widget widget, const juce::var& idValue, control::Field& field)
+{
+    const int id = idOf(idValue);
+    const control::Field* found = nullptr;
+    switch (widget) {
+    case Widget::knob:
+        if (const auto* row = control::findKnobRow(id))
+            found = &row->field;
+        break;
+    case Widget::toggle:
+        if (const auto* row = control::findSwitchRow(id))
+            found = &row->field;
+        break;
+    case Widget::combo: found = fieldIn(kComboRows, kGroupComboRows, id); break;
+    }
+    if (found != nullptr)
+        field = *found;
+    return found != nullptr;
 }
 
 bool getLabelText(const Model& model, MControlInbox& inbox, const juce::var& idValue, juce::String& text)

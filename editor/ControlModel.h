@@ -61,6 +61,11 @@ bool setSwitch(MControlInbox& inbox, const juce::Array<int>& groups, const juce:
 // True for the switch rows of a group's flags.
 bool isGroupSwitch(const juce::var& id);
 
+// The field a panel control writes, by the control's kind and ID; false
+// when it writes none (a controller knob, the bend, a command button).
+enum class Widget { knob, toggle, combo }; // knob: knobs and faders
+bool fieldOf(Widget widget, const juce::var& id, control::Field& field);
+
 // Labels: the instrument's name, the current group's (making the first
 // group current when there is none), the names of the engine's live active
 // groups (as the active switch). False when the label keeps its text.

@@ -74,7 +74,10 @@ void RFader::pressAt(int position)
     if (position < thumbPosition || position > thumbPosition + thumbLength())
         return;
     dragOffset = thumbPosition;
+    const bool started = !dragging;
     dragging = true;
+    if (started && delegate != nullptr)
+        delegate->faderDragStarted(this);
 }
 
 void RFader::dragBy(int distance)
@@ -92,8 +95,11 @@ void RFader::releaseAt(int x, int y)
         const float v = vertical ? yToValue(y) : xToValue(x);
         if (v != value && std::isfinite(v))
             moveTo(v, true);
+        return;
     }
     dragging = false;
+    if (delegate != nullptr)
+        delegate->faderDragEnded(this);
 }
 
 void RFader::doubleClick()

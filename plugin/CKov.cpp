@@ -70,6 +70,8 @@ CKov::CKov()
 
 void CKov::syncParametersFromModel()
 {
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        panelEditState.endAll();
     std::lock_guard<std::mutex> lock(parameterSyncMutex);
     parameterFollow->cancelAll();
     MControlInbox::View model;
@@ -77,6 +79,19 @@ void CKov::syncParametersFromModel()
     for (auto* parameter : hostParameters)
         parameter->takeFromModel(model);
     requestEditorRefresh();
+}
+
+void CKov::takeParametersFromModel(const std::vector<int>& indexes)
+{
+    std::lock_guard<std::mutex> lock(parameterSyncMutex);
+    MControlInbox::View model;
+    inbox.read(model);
+    for (const int index : indexes) {
+        if (index < 0 || index >= static_cast<int>(hostParameters.size()))
+            continue;
+        parameterSetByUser(index);
+        hostParameters[static_cast<std::size_t>(index)]->takeFromModel(model);
+    }
 }
 
 // A parameter that tells the host walks the processor's listener list,
@@ -89,6 +104,8 @@ void CKov::syncParametersFromModel()
 // block while it connects or tears down the controller.
 void CKov::followModelAfterLoad()
 {
+    // The load's values are not the user's moves: an edit in progress ends.
+    panelEditState.endAll();
     if (juce::Thread::getCurrentThread() == nullptr)
         syncParametersFromModel();
     else

@@ -10,6 +10,7 @@
 #include "plugin/CKovParameters.h"
 #include "plugin/Lifeline.h"
 #include "plugin/LoaderThread.h"
+#include "plugin/PanelEdits.h"
 #include "plugin/ParameterFollow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -107,7 +108,15 @@ public:
     // Message thread, or the thread that restores a state: every host
     // parameter takes the user model's value (without writing it back), and
     // a load's values still waiting for the audio thread are dropped.
+    // Ends every panel edit first when called on the message thread: the
+    // model's new values are not the user's moves.
     void syncParametersFromModel();
+    // Message thread, or the thread that restores a state: the host
+    // parameters at these indexes (host order) take the user model's value
+    // in the same way; the host hears only of those whose value changed.
+    void takeParametersFromModel(const std::vector<int>& indexes);
+    // Message thread: the panel's edits of host parameters, as gestures.
+    PanelEdits& panelEdits() { return panelEditState; }
     // [any] but the audio thread: the host parameters' values from the
     // model, for the audio thread to set at the start of its next block.
     void publishParameterFollow();
@@ -300,6 +309,7 @@ private:
     std::atomic<bool> liveGroupsChanged { false };
     // In host order; owned by the framework's parameter tree.
     std::vector<CKovModelBound*> hostParameters;
+    PanelEdits panelEditState { *this };
     const std::unique_ptr<CKovBypass> bypass = std::make_unique<CKovBypass>();
 
     std::shared_ptr<kovwin::Lifeline<CKov>> lifeline;

@@ -12,10 +12,9 @@ namespace {
 thread_local bool takingModelValue = false;
 
 // Sets a parameter (and tells the host) without writing into the model.
+// The callers skip a value the parameter already stores.
 void setWithoutWriteBack(juce::AudioProcessorParameter& parameter, float normalised)
 {
-    if (normalised == parameter.getValue())
-        return;
     takingModelValue = true;
     parameter.setValueNotifyingHost(normalised);
     takingModelValue = false;
@@ -77,9 +76,13 @@ float CKovParameter::normalisedFromModel(const MControlInbox::View& model) const
     return limits.convertTo0to1(std::clamp(plain, limits.start, limits.end));
 }
 
+// Compared as stored: the normalised value read back from the stored one
+// may differ from the one that stored it in its last bits, and would tell
+// the host of a change that is none.
 void CKovParameter::takeNormalised(float normalised)
 {
-    setWithoutWriteBack(*this, normalised);
+    if (convertFrom0to1(normalised) != get())
+        setWithoutWriteBack(*this, normalised);
 }
 
 CKovBoolParameter::CKovBoolParameter(CKov& ownerProcessor, const control::ParameterRow& parameterRow)
@@ -108,7 +111,8 @@ float CKovBoolParameter::normalisedFromModel(const MControlInbox::View& model) c
 
 void CKovBoolParameter::takeNormalised(float normalised)
 {
-    setWithoutWriteBack(*this, normalised);
+    if ((normalised >= 0.5f) != get())
+        setWithoutWriteBack(*this, normalised);
 }
 
 namespace {

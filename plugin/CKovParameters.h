@@ -22,7 +22,8 @@ public:
     virtual float normalisedFromModel(const MControlInbox::View& model) const = 0;
     // The thread restoring a state, the message thread or the audio thread:
     // takes a normalised value without writing it back into the model, and
-    // tells the host. No allocation.
+    // tells the host; nothing when the parameter stores that value already.
+    // No allocation.
     virtual void takeNormalised(float normalised) = 0;
 
     void takeFromModel(const MControlInbox::View& model)

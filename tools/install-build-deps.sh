@@ -11,5 +11,5 @@ apt_get install -y -qq --no-install-recommends \
     juce-modules-source juce-tools cmake ninja-build g++ clang libclang-rt-dev pkg-config ccache patch \
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth \
     libflac-dev libvorbis-dev libogg-dev libfreetype-dev libfontconfig1-dev \
-    libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev \
+    libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxtst-dev \
     libpng-dev libjpeg-dev zlib1g-dev libgl-dev libcurl4-openssl-dev >/dev/null

@@ -74,6 +74,21 @@ const ParameterRow kRows[] = {
 #undef KOVWIN_GROUP_REAL
 #undef KOVWIN_GROUP_INTEGER
 
+bool sameField(const Field& a, const Field& b)
+{
+    return a.scope == b.scope && a.word == b.word && a.type == b.type;
+}
+
+bool isHostRow(const ParameterRow& row, bool groupRows)
+{
+    return row.host != HostKind::none && (row.section == Section::group) == groupRows;
+}
+
+// The host lists the instrument section first, then the effects.
+bool inHostPass(const ParameterRow& row, int pass)
+{
+    return isHostRow(row, false) && (row.section == Section::instrument) == (pass == 0);
+}
 
 } // namespace
 
@@ -115,6 +130,38 @@ const ParameterRow* findSwitchRow(int id)
         if (row.id == id && row.panel == PanelScale::toggle)
             return &row;
     return nullptr;
+}
+
+int hostParameterIndex(const Field& field, int groupIndex)
+{
+    int index = 0;
+    for (const int pass : { 0, 1 })
+        for (const auto& row : kRows)
+            if (inHostPass(row, pass)) {
+                if (sameField(row.field, field))
+                    return index;
+                ++index;
+            }
+    if (groupIndex < 0 || groupIndex >= kParameterizedGroups)
+        return -1;
+    int perGroup = 0;
+    int position = -1;
+    for (const auto& row : kRows)
+        if (isHostRow(row, true)) {
+            if (sameField(row.field, field))
+                position = perGroup;
+            ++perGroup;
+        }
+    return position < 0 ? -1 : index + groupIndex * perGroup + position;
+}
+
+int hostParameterCount()
+{
+    int count = 0;
+    for (const auto& row : kRows)
+        if (row.host != HostKind::none)
+            count += row.section == Section::group ? kParameterizedGroups : 1;
+    return count;
 }
 
 float normalisedToDb(float x, float minDb, float maxDb)

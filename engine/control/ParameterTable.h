@@ -77,6 +77,14 @@ const ParameterRow* findKnobRow(int id);
 // The row of a panel switch button with this control ID, or null.
 const ParameterRow* findSwitchRow(int id);
 
+// The host parameters in the order the host lists them: the instrument rows,
+// the effect rows section by section, then the group rows once for each of
+// the groups 1 to kParameterizedGroups. The index of the one that drives a
+// field (of the group at groupIndex, counted from 0, for a group field); -1
+// when none does (a panel-only field, a group past the parameterized ones).
+int hostParameterIndex(const Field& field, int groupIndex);
+int hostParameterCount();
+
 // The volume knobs' decibel scale: 0..1 to dB and back.
 float normalisedToDb(float x, float minDb, float maxDb);
 float dbToNormalised(float dB, float minDb, float maxDb);

@@ -69,6 +69,8 @@ CKovGUI::~CKovGUI()
     // From here on neither the audio thread nor the loader reaches this
     // editor; the processor waits for a mirrored note in progress.
     owner.detachEditor(this);
+    // A control held while the window closes never sees its release.
+    owner.panelEdits().endAll();
     cancelPendingUpdate();
     stopTimer(kMeterTimer);
     stopTimer(kOverlayTimer);
@@ -119,6 +121,8 @@ void CKovGUI::instrumentLoaded(std::shared_ptr<const PanelDescription> panel)
 {
     if (playerPanel == nullptr)
         return;
+    // The controls being rebuilt may be held: their edits end here.
+    owner.panelEdits().endAll();
     playerPanel->loadLayout(std::move(panel));
     if (playerPanel->getWidth() > 0 && playerPanel->getHeight() > 0)
         setSize(playerPanel->getWidth(), playerPanel->getHeight());

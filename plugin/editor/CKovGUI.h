@@ -2,6 +2,7 @@
 
 #include "editor/CLoadingComponent.h"
 #include "editor/CPlayerGUI.h"
+#include "editor/ControlModel.h"
 #include "editor/HostMidiFifo.h"
 #include "editor/PlatformFileChooser.h"
 #include "editor/RFaderDelegate.h"
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CKov;
 
@@ -120,13 +122,15 @@ public:
     void handleNoteOn(juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
     void handleNoteOff(juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
     void sliderValueChanged(juce::Slider*) override;
-    void sliderDragStarted(juce::Slider*) override {}
-    void sliderDragEnded(juce::Slider*) override {}
+    void sliderDragStarted(juce::Slider*) override;
+    void sliderDragEnded(juce::Slider*) override;
     void buttonClicked(juce::Button*) override;
     void buttonStateChanged(juce::Button*) override;
     void comboBoxChanged(juce::ComboBox*) override;
     void handleAsyncUpdate() override;
     void faderValueChanged(RFader*, bool final) override;
+    void faderDragStarted(RFader*) override;
+    void faderDragEnded(RFader*) override;
     void handleMessage(const juce::Message&) override;
     void timerCallback(int timerID) override;
 
@@ -134,8 +138,14 @@ private:
     void buildNoInstrumentsPanel();
     void chooseInstrumentFolder();
     void showOverlayNow();
-    // After the editor changed the user model: the host parameters follow.
+    // After the editor changed the user model: the panel shows it, and the
+    // host parameters control drives (if any) follow it as the user's edit
+    // (see PanelEdits).
     void modelChangedByEditor();
+    void modelChangedByEditor(const juce::Component& control, controls::Widget widget);
+    // The host parameters (indexes in host order) that a control drives:
+    // its field's, of each group its selection names when a group field.
+    std::vector<int> hostParametersOf(const juce::Component& control, controls::Widget widget);
     void writeControl(const juce::Component& control, double v);
     // A fresh copy of the user model, kept for the calls that follow.
     const MControlInbox::View& currentModel();

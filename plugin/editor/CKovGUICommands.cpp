@@ -101,8 +101,9 @@ void CKovGUI::runButtonCommand(juce::Button& button, int id)
         return;
     const auto groups = groupSwitch ? controls::parseGroupSelection(currentModel(), selectionText(button))
                                     : juce::Array<int>();
+    // One click, one edit of the switch's host parameters.
     if (controls::setSwitch(inbox, groups, id, state))
-        modelChangedByEditor();
+        modelChangedByEditor(button, controls::Widget::toggle);
 }
 
 // A momentary note button plays while held. Its note is queued here once;

@@ -2,6 +2,7 @@
 
 #include "editor/ControlModel.h"
 #include "engine/control/PanelControls.h"
+#include "engine/control/ParameterTable.h"
 #include "plugin/editor/ControlProperties.h"
 #include "plugin/CKov.h"
 
@@ -64,7 +65,30 @@ void CKovGUI::refreshControls()
 
 void CKovGUI::modelChangedByEditor()
 {
-    owner.syncParametersFromModel();
+    owner.requestEditorRefresh();
+}
+
+void CKovGUI::modelChangedByEditor(const juce::Component& control, controls::Widget widget)
+{
+    owner.panelEdits().changed(&control, hostParametersOf(control, widget));
+    modelChangedByEditor();
+}
+
+std::vector<int> CKovGUI::hostParametersOf(const juce::Component& control, controls::Widget widget)
+{
+    std::vector<int> parameters;
+    control::Field field {};
+    if (!controls::fieldOf(widget, idProperty(control), field))
+        return parameters;
+    if (field.scope == control::Scope::instrument) {
+        if (const int index = control::hostParameterIndex(field, -1); index >= 0)
+            parameters.push_back(index);
+        return parameters;
+    }
+    for (const int group : controls::parseGroupSelection(currentModel(), selectionText(control)))
+        if (const int index = control::hostParameterIndex(field, group); index >= 0)
+            parameters.push_back(index);
+    return parameters;
 }
 
 // A controller knob sends its MIDI; every other control writes the model.
@@ -78,7 +102,19 @@ void CKovGUI::writeControl(const juce::Component& control, double v)
     }
     const auto groups = controls::parseGroupSelection(currentModel(), selectionText(control));
     if (controls::setControlValue(owner.userModel(), groups, idProperty(control), v))
-        modelChangedByEditor();
+        modelChangedByEditor(control, controls::Widget::knob);
+}
+
+// A press, a double-click reset or a wheel step of a knob: the framework
+// frames each in a drag, which is one edit for the host.
+void CKovGUI::sliderDragStarted(juce::Slider* knob)
+{
+    owner.panelEdits().begin(knob, hostParametersOf(*knob, controls::Widget::knob));
+}
+
+void CKovGUI::sliderDragEnded(juce::Slider* knob)
+{
+    owner.panelEdits().end(knob);
 }
 
 void CKovGUI::sliderValueChanged(juce::Slider* knob)
@@ -86,14 +122,26 @@ void CKovGUI::sliderValueChanged(juce::Slider* knob)
     writeControl(*knob, knob->getValue());
 }
 
+// A change with no drag open (a click beside the thumb, a double-click, a
+// wheel step) is an edit of its own.
 void CKovGUI::faderValueChanged(RFader* fader, bool)
 {
     writeControl(*fader, static_cast<double>(fader->getValue()));
+}
+
+void CKovGUI::faderDragStarted(RFader* fader)
+{
+    owner.panelEdits().begin(fader, hostParametersOf(*fader, controls::Widget::knob));
+}
+
+void CKovGUI::faderDragEnded(RFader* fader)
+{
+    owner.panelEdits().end(fader);
 }
 
 void CKovGUI::comboBoxChanged(juce::ComboBox* combo)
 {
     const auto groups = controls::parseGroupSelection(currentModel(), selectionText(*combo));
     if (controls::setComboIndex(owner.userModel(), groups, idProperty(*combo), combo->getSelectedItemIndex()))
-        modelChangedByEditor();
+        modelChangedByEditor(*combo, controls::Widget::combo);
 }

@@ -71,7 +71,11 @@ TEST(CKnob, WithoutAPicturePaintsALightGreyBox)
 struct FaderSpy : RFaderDelegate
 {
     void faderValueChanged(RFader* fader, bool final) override { calls.push_back({ fader->getValue(), final }); }
+    void faderDragStarted(RFader*) override { ++dragsStarted; }
+    void faderDragEnded(RFader*) override { ++dragsEnded; }
     std::vector<std::pair<float, bool>> calls;
+    int dragsStarted = 0;
+    int dragsEnded = 0;
 };
 
 class RFaderTest : public ::testing::Test
@@ -108,21 +112,25 @@ TEST_F(RFaderTest, ClickAwayFromTheThumbJumpsThereOnRelease)
     EXPECT_FLOAT_EQ(fader.getValue(), 0.5f);
     ASSERT_EQ(spy.calls.size(), 1u);
     EXPECT_TRUE(spy.calls[0].second);
+    EXPECT_EQ(spy.dragsStarted + spy.dragsEnded, 0) << "no drag of the thumb";
 }
 
 TEST_F(RFaderTest, DraggingTheThumbReportsNonFinalSteps)
 {
     fader.pressAt(5);
     EXPECT_TRUE(fader.isDragging());
+    EXPECT_EQ(spy.dragsStarted, 1) << "the press starts the drag";
     fader.dragBy(10);
     fader.dragBy(25);
     EXPECT_FLOAT_EQ(fader.getValue(), 0.75f);
     ASSERT_EQ(spy.calls.size(), 2u);
     EXPECT_FALSE(spy.calls[1].second);
+    EXPECT_EQ(spy.dragsEnded, 0);
     fader.releaseAt(10, 30);
     EXPECT_FALSE(fader.isDragging());
     EXPECT_FLOAT_EQ(fader.getValue(), 0.75f) << "releasing a drag does not jump";
     EXPECT_EQ(spy.calls.size(), 2u);
+    EXPECT_EQ(spy.dragsEnded, 1) << "the release ends it";
 }
 
 TEST_F(RFaderTest, WheelAndDoubleClick)

@@ -3,13 +3,16 @@
 #include "PluginFixture.h"
 
 #include "MessagePump.h"
+#include "support/ParameterEvents.h"
 
 #include <cstddef>
 #include <cstring>
+#include <random>
 
 namespace {
 
 using kovwin::test::AttachedSpy;
+using kovwin::test::ParameterEvents;
 using kovwin::test::pumpPendingMessages;
 using kovwin::test::PluginTest;
 using kovwin::test::pumpMessagesUntil;
@@ -122,6 +125,93 @@ TEST_F(CKovParameters, EachFamilyRoundTripsThroughNormalisedValuesAndFollowsTheE
     EXPECT_EQ(parameter(processor, "203").getValue(), 1.0f);
     EXPECT_EQ(parameter(processor, "0 107").getValue(), 1.0f);
     EXPECT_EQ(model.pendingCount(), pending);
+}
+
+// The panel finds the host parameter of a field (and group) through the
+// table; it must be the parameter the processor lists at that index.
+TEST_F(CKovParameters, EachFieldFindsTheParameterListedAtItsIndex)
+{
+    CKov processor;
+    const auto& listed = processor.getParameters();
+    ASSERT_EQ(control::hostParameterCount(), listed.size());
+    const control::ParameterRow* rows = control::parameterRows();
+    int found = 0;
+    for (int i = 0; i < control::parameterRowCount(); ++i) {
+        const auto& row = rows[i];
+        const bool group = row.section == control::Section::group;
+        if (row.host == control::HostKind::none) {
+            EXPECT_EQ(control::hostParameterIndex(row.field, 0), -1) << row.id;
+            continue;
+        }
+        for (int g = group ? 0 : -1; g < (group ? control::kParameterizedGroups : 0); ++g) {
+            const int index = control::hostParameterIndex(row.field, g);
+            ASSERT_TRUE(index >= 0 && index < listed.size()) << row.id << " in group " << g;
+            const juce::String id = group ? juce::String(g) + " " + juce::String(row.id) : juce::String(row.id);
+            EXPECT_EQ(dynamic_cast<juce::RangedAudioParameter&>(*listed[index]).getParameterID(), id);
+            ++found;
+        }
+        if (group) {
+            EXPECT_EQ(control::hostParameterIndex(row.field, control::kParameterizedGroups), -1) << row.id;
+        }
+    }
+    EXPECT_EQ(found, listed.size());
+}
+
+// Whatever the model holds, a second sync finds every parameter at its value
+// and tells the host nothing: a value is compared as the parameter stores
+// it, not as its normalised form reads back, which can differ in its last
+// bits. A change of one field tells the host of one parameter.
+TEST_F(CKovParameters, ASyncTellsTheHostOnlyOfParametersThatChanged)
+{
+    const juce::File file = writeInstrument("Lib/two.tak", "Two", "Author", false, 2);
+    CKov processor;
+    processor.loadInstrument(-1, file.getFullPathName(), {}, false);
+    ASSERT_TRUE(waitForLoad(processor));
+    ParameterEvents heard;
+    processor.addListener(&heard);
+    auto& model = processor.userModel();
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const control::ParameterRow* rows = control::parameterRows();
+    for (int round = 0; round < 20; ++round) {
+        for (int i = 0; i < control::parameterRowCount(); ++i) {
+            const auto& row = rows[i];
+            if (row.host == control::HostKind::none)
+                continue;
+            const float plain = row.min + (row.max - row.min) * unit(random);
+            for (const int group : row.section == control::Section::group ? std::vector<int> { 0, 1 } : std::vector<int> { -1 })
+                model.write(row.field, group, control::hostToField(row, plain));
+        }
+        processor.syncParametersFromModel();
+        heard.take();
+        processor.syncParametersFromModel();
+        EXPECT_EQ(ParameterEvents::describe(heard.take()), "") << "round " << round;
+    }
+
+    // A glide time whose normalised form (a fifth-power skew) does not read
+    // back the same through the value the parameter stores.
+    const auto& glideRow = *control::findPanelRow(1);
+    const auto& glideRange = parameter(processor, "1").getNormalisableRange();
+    std::uint32_t glideBits = 0;
+    for (int ms = 1; ms < 1000 && glideBits == 0; ++ms) {
+        const float normalised = glideRange.convertTo0to1(control::fieldToHost(glideRow, control::bitsOf(float(ms))));
+        if (glideRange.convertTo0to1(glideRange.convertFrom0to1(normalised)) != normalised)
+            glideBits = control::bitsOf(float(ms));
+    }
+    ASSERT_NE(glideBits, 0u);
+    model.write(glideRow.field, -1, glideBits);
+    processor.syncParametersFromModel();
+    heard.take();
+    processor.syncParametersFromModel();
+    EXPECT_EQ(ParameterEvents::describe(heard.take()), "") << control::realOf(glideBits) << " ms";
+
+    const auto volume = control::instrumentReal(offsetof(MInstrumentSettings, volume));
+    model.write(volume, -1, control::bitsOf(-12.5f));
+    processor.syncParametersFromModel();
+    const auto events = heard.take();
+    ASSERT_EQ(events.size(), 1u) << ParameterEvents::describe(events);
+    EXPECT_EQ(events[0].index, control::hostParameterIndex(volume, -1));
+    processor.removeListener(&heard);
 }
 
 // Where the message thread is not the host's, a load's values reach the
