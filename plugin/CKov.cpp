@@ -43,16 +43,18 @@ juce::PropertiesFile::Options CKov::settingsOptions()
 // message-manager lock: nothing here touches the desktop or the editor.
 CKov::CKov()
     : juce::AudioProcessor(defaultBuses())
+    , library(std::make_shared<const InstrumentLibrary>(juce::String(), juce::String(kovwin::identity::vendorName)))
     , lifeline(kovwin::Lifeline<CKov>::create(*this))
 {
     settings = std::make_unique<juce::PropertiesFile>(settingsOptions());
+    // Before the scan queues the first load, which may ask for a sample.
+    missingSamples = std::make_unique<MissingSampleLocator>(*settings, shuttingDown, [this] { installLookAndFeel(); });
     clearMeterPeaks();
     // The thread that creates the processor keeps flush-to-zero from here on.
     juce::FloatVectorOperations::disableDenormalisedNumberSupport(true);
 
-    instrumentFolder = kovwin::defaultInstrumentFolder(juce::String::fromUTF8(platform::modulePath().c_str()));
+    juce::String instrumentFolder = kovwin::defaultInstrumentFolder(juce::String::fromUTF8(platform::modulePath().c_str()));
     productName = kovwin::identity::pluginName;
-    vendorName = kovwin::identity::vendorName;
 
     const juce::String storedFolder = settings->getValue(kInstrumentFolderKey, {});
     if (storedFolder.isNotEmpty() && juce::File::isAbsolutePath(storedFolder) && juce::File(storedFolder).isDirectory())
@@ -138,6 +140,7 @@ CKov::~CKov()
     // (the engine's reads are abandoned with it) or one poll of a wait for
     // the message thread, and is joined, never killed.
     loader.stop();
+    missingSamples.reset();
     if (settings != nullptr)
         settings->saveIfNeeded();
     settings.reset();

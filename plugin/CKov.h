@@ -8,9 +8,11 @@
 #include "plugin/CKovBypass.h"
 #include "plugin/CKovEditorLink.h"
 #include "plugin/CKovParameters.h"
+#include "plugin/InstrumentLibrary.h"
 #include "plugin/Lifeline.h"
 #include "plugin/LoaderThread.h"
 #include "plugin/PanelEdits.h"
+#include "plugin/MissingSampleLocator.h"
 #include "plugin/ParameterFollow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -94,6 +96,8 @@ public:
 
     // Library and loading (message thread).
     void scanInstrumentFolder(const juce::String& searchPath);
+    // [any] The library in place now, whole while the caller holds it.
+    std::shared_ptr<const InstrumentLibrary> instrumentLibrary() const { return library.get(); }
     void loadInstrument(int index, juce::String path, juce::MemoryBlock stateBlock, bool applyToCurrent);
 
     // TakDelegate.
@@ -134,24 +138,10 @@ public:
     // Message thread (the editor's timer): true once per request.
     bool takeEditorRefreshRequest() { return editorRefreshWanted.exchange(false, std::memory_order_acq_rel); }
 
-    // Missing samples. The remembered root folder searched for them.
-    static constexpr const char* kMissingFolderKey = "missing folder";
-    // Asks the user for a folder, asynchronously, on the message thread, and
-    // calls answer there with it (a default File for a cancel).
-    using FolderChooser = std::function<void(const juce::String& title, const juce::File& start,
-                                             std::function<void(const juce::File&)> answer)>;
-    // Message thread, while no load runs. The default opens the platform's
-    // directory chooser, and answers at once where there is no display.
-    void setFolderChooser(FolderChooser chooser) { folderChooser = std::move(chooser); }
-    // Loader thread (any thread but the message thread): the full path of
-    // the missing sample's file under its own folder, the remembered root or
-    // a folder the user picks (which becomes the root); empty when none.
-    juce::String locateSampleFile(const juce::String& missingPath);
-    // Any thread but the message thread: the first file named exactly
-    // fileName (no wildcards) under the folders of searchPath, sub-folders
-    // included, linked folders not entered; empty when there is none or the
-    // processor is being destroyed.
-    juce::String findFileInSearchPath(const juce::String& searchPath, const juce::String& fileName) const;
+    // Missing samples: the folder chooser the locator asks with (message
+    // thread, while no load runs).
+    using FolderChooser = MissingSampleLocator::FolderChooser;
+    void setFolderChooser(FolderChooser chooser) { missingSamples->setFolderChooser(std::move(chooser)); }
 
     // Meter peaks, one per meter index (control::meterIndex): raised by the
     // audio thread, read and cleared by the editor. Any thread; a level not
@@ -161,9 +151,6 @@ public:
     float getMeterPeak(int index) const;
 
     // What the editor and tests read.
-    juce::Array<juce::File> getInstrumentFiles() const { return instrumentFiles; }
-    juce::String getInstrumentFolder() const { return instrumentFolder; }
-    juce::String getVendorName() const { return vendorName; }
     juce::String getLoadedInstrumentPath() const;
     juce::String getRequestedInstrumentPath() const;
     int getCurrentProgramIndex() const { return currentProgramIndex.load(); }
@@ -229,10 +216,8 @@ private:
     MInstrument engine;
     MControlInbox inbox;
 
-    juce::String vendorName;
     juce::String productName;
-    juce::Array<juce::File> instrumentFiles;
-    juce::HashMap<juce::String, juce::String> instrumentNames { 101 };
+    CurrentInstrumentLibrary library;
     juce::String loadedInstrumentPath;
     // Replaced whole (std::atomic_store) by the loader, never changed.
     std::shared_ptr<const PanelDescription> loadedPanel;
@@ -248,7 +233,8 @@ private:
     // milliseconds (on Linux it asks the system for its dark mode), and an
     // instance the user never opens needs none.
     std::unique_ptr<CSharedLookAndFeel> lookAndFeel;
-    juce::String instrumentFolder;
+    // Made with the settings it remembers its root in.
+    std::unique_ptr<MissingSampleLocator> missingSamples;
     std::array<std::atomic<float>, control::kMeterCount> meterPeaks {};
 
     // The path strings are written by the loader thread and read by the
@@ -290,14 +276,6 @@ private:
     // Read without the lock by host parameter changes: with no editor they
     // post nothing to the message thread.
     std::atomic<bool> editorAttached { false };
-
-    void openFolderChooser(const juce::String& title, const juce::File& start,
-                           std::function<void(const juce::File&)> answer);
-    FolderChooser folderChooser = [this](const juce::String& title, const juce::File& start,
-                                         std::function<void(const juce::File&)> answer) {
-        openFolderChooser(title, start, std::move(answer));
-    };
-    std::unique_ptr<juce::FileChooser> activeChooser;
 
     // Raised by any thread (the audio thread included) when the model or
     // the engine's active groups changed; taken by the editor's timer.

@@ -1,6 +1,5 @@
 #include "plugin/CKov.h"
 
-#include "plugin/InstrumentFolder.h"
 #include "plugin/MessageThreadHandOff.h"
 
 namespace {
@@ -24,15 +23,13 @@ void CKov::loadInstrument(int index, juce::String path, juce::MemoryBlock stateB
 {
     if (shuttingDown)
         return;
-    if (index < 0 || index >= instrumentFiles.size() || path.isNotEmpty()) {
-        for (int i = 0; i < instrumentFiles.size(); ++i) {
-            if (kovwin::samePathName(instrumentFiles.getReference(i).getFullPathName(), path)) {
-                index = i;
-                break;
-            }
-        }
+    const auto listed = library.get();
+    if (index < 0 || index >= listed->size() || path.isNotEmpty()) {
+        const int found = listed->indexOf(path);
+        if (found >= 0)
+            index = found;
     } else {
-        path = instrumentFiles.getReference(index).getFullPathName();
+        path = listed->file(index).getFullPathName();
     }
 
     bool needsLoad = false;
@@ -159,6 +156,12 @@ bool CKov::loadProgress(float fraction, const std::string&, const std::string&)
             owner.withEditor([fraction](CKovEditorLink& link) { link.setLoadProgress(static_cast<double>(fraction)); });
         });
     return true;
+}
+
+// Loader thread.
+void CKov::locateMissingSample(const std::string& missingPath, char replacementPath[512])
+{
+    missingSamples->answer(missingPath, replacementPath);
 }
 
 // The audio thread, or the loader while processing is suspended: only raises

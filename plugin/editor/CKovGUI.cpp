@@ -40,7 +40,7 @@ CKovGUI::CKovGUI(CKov& shell)
     playerPanel = panel.release();
     addAndMakeVisible(playerPanel);
 
-    if (owner.getInstrumentFiles().isEmpty()) {
+    if (owner.instrumentLibrary()->isEmpty()) {
         buildNoInstrumentsPanel();
         playerPanel->setVisible(false);
     }

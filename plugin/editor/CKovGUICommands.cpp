@@ -179,12 +179,13 @@ void CKovGUI::chooseInstrumentFile(const juce::String& title, const juce::File& 
 
 juce::PopupMenu CKovGUI::instrumentMenu()
 {
-    const auto files = owner.getInstrumentFiles();
+    // One library for paths and names, whatever a rescan publishes meanwhile.
+    const auto listed = owner.instrumentLibrary();
     juce::StringArray paths;
     juce::StringArray names;
-    for (int i = 0; i < files.size(); ++i) {
-        paths.add(files.getReference(i).getFullPathName());
-        names.add(owner.getProgramName(i));
+    for (int i = 0; i < listed->size(); ++i) {
+        paths.add(listed->file(i).getFullPathName());
+        names.add(listed->name(i));
     }
     return buildInstrumentMenu(paths, names, owner.getLoadedInstrumentPath(), juce::File::getSeparatorChar());
 }
@@ -246,7 +247,7 @@ CKovGUI::InformationWindowContent CKovGUI::informationWindowContent() const
     MControlInbox::View shown;
     owner.userModel().read(shown);
     const juce::Colour background(static_cast<juce::uint32>(shown.settings.backgroundColour) | 0xff000000u);
-    return { owner.getName(), informationText(owner.getVendorName(), loaded), background,
+    return { owner.getName(), informationText(owner.instrumentLibrary()->vendorName(), loaded), background,
              background.contrasting(1.0f) };
 }
 

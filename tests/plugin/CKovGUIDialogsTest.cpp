@@ -151,7 +151,7 @@ TEST_F(CKovGUITest, ChoosingAFolderWithInstrumentsShowsThePlayer)
     EXPECT_EQ(chooser.requests[0].start, juce::File::getSpecialLocation(juce::File::userHomeDirectory));
     EXPECT_TRUE(chooser.requests[0].patterns.isEmpty());
     EXPECT_TRUE(chooser.requests[0].directories);
-    EXPECT_TRUE(processor.getInstrumentFiles().isEmpty());
+    EXPECT_TRUE(processor.instrumentLibrary()->files().isEmpty());
     EXPECT_TRUE(noInstruments->isVisible());
 
     chooser.answer = folder("Found");

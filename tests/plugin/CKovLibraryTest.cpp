@@ -20,7 +20,7 @@ TEST_F(CKovLibrary, FreshProcessorWithoutInstrumentsIsIdle)
     EXPECT_EQ(processor.getCurrentProgramIndex(), -1);
     EXPECT_EQ(processor.getNumPrograms(), 0);
     EXPECT_EQ(processor.getCurrentProgram(), 0);
-    EXPECT_EQ(processor.getVendorName(), "Dovrane");
+    EXPECT_EQ(processor.instrumentLibrary()->vendorName(), "Dovrane");
     for (int i : { -1, 0, 33, 34 })
         EXPECT_EQ(processor.getMeterPeak(i), 0.0f) << i;
     // Without instruments nothing is remembered.
@@ -46,7 +46,7 @@ TEST_F(CKovLibrary, StoredFolderIsUsedOnlyWhenItIsAnExistingFolder)
     for (const auto& c : cases) {
         storeInstrumentFolder(c.stored);
         CKov processor;
-        EXPECT_EQ(processor.getInstrumentFolder(), c.expected) << c.stored;
+        EXPECT_EQ(processor.instrumentLibrary()->searchPath(), c.expected) << c.stored;
         // The constructor never rewrites what it read.
         EXPECT_EQ(storedValue(CKov::kInstrumentFolderKey), c.stored);
     }
@@ -65,7 +65,7 @@ TEST_F(CKovLibrary, ScanOffersInstrumentsInNaturalOrderNamedFromTheirHeaders)
     // Whole paths in upper case: "SUB/A.TAK" comes after "NAMELESS.TAK".
     const juce::StringArray expected { "b2.tak", "b10.tak", "nameless.tak", "Sub/a.tak" };
     ASSERT_EQ(processor.getNumPrograms(), expected.size());
-    const auto files = processor.getInstrumentFiles();
+    const auto files = processor.instrumentLibrary()->files();
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ(files[i], folder("Lib").getChildFile(expected[i])) << i;
     EXPECT_EQ(processor.getProgramName(0), "Two");
@@ -90,12 +90,12 @@ TEST_F(CKovLibrary, ChosenFolderIsRememberedUnderTheBuiltInKeyWhoeverWroteTheIns
     {
         CKov processor;
         processor.scanInstrumentFolder(theirs);
-        EXPECT_EQ(processor.getVendorName(), "Someone Else");
+        EXPECT_EQ(processor.instrumentLibrary()->vendorName(), "Someone Else");
         waitForLoad(processor);
     }
     EXPECT_EQ(storedValue(CKov::kInstrumentFolderKey), theirs);
     CKov restarted;
-    EXPECT_EQ(restarted.getInstrumentFolder(), theirs);
+    EXPECT_EQ(restarted.instrumentLibrary()->searchPath(), theirs);
     EXPECT_EQ(restarted.getNumPrograms(), 1);
     waitForLoad(restarted);
 }
@@ -108,7 +108,7 @@ TEST_F(CKovLibrary, FileWithoutAuthorIsLeftOutAndEmptiesTheVendorWhenItIsLast)
     processor.scanInstrumentFolder(folder("Mixed").getFullPathName());
     EXPECT_EQ(processor.getNumPrograms(), 1);
     EXPECT_EQ(processor.getProgramName(0), "A");
-    EXPECT_EQ(processor.getVendorName(), "");
+    EXPECT_EQ(processor.instrumentLibrary()->vendorName(), "");
     waitForLoad(processor);
 }
 

@@ -190,7 +190,7 @@ TEST_F(CKovParameters, ASyncTellsTheHostOnlyOfParametersThatChanged)
 
     // A glide time whose normalised form (a fifth-power skew) does not read
     // back the same through the value the parameter stores.
-    const auto& glideRow = *control::findPanelRow(1);
+    const auto& glideRow = *control::findKnobRow(1);
     const auto& glideRange = parameter(processor, "1").getNormalisableRange();
     std::uint32_t glideBits = 0;
     for (int ms = 1; ms < 1000 && glideBits == 0; ++ms) {

@@ -4,6 +4,7 @@
 #include "PluginFixture.h"
 
 #include "MessagePump.h"
+#include "plugin/MissingSampleLocator.h"
 #include "support/WavWriter.h"
 
 #include <future>
@@ -15,7 +16,20 @@ using kovwin::test::FakeFolderChooser;
 using kovwin::test::PluginTest;
 using kovwin::test::pumpMessagesUntil;
 
-class CKovMissingSamples : public PluginTest {
+constexpr const char* kRootKey = MissingSampleLocator::kFolderKey;
+
+// A locator as a processor holds it: its root remembered in the settings
+// file of the test's home.
+struct Locator {
+    Locator() { locator.setFolderChooser(chooser.function()); }
+
+    std::atomic<bool> abandon { false };
+    juce::PropertiesFile settings { CKov::settingsOptions() };
+    FakeFolderChooser chooser;
+    MissingSampleLocator locator { settings, abandon, {} };
+};
+
+class LocatingMissingSamples : public PluginTest {
 protected:
     juce::File touch(const juce::String& relative) const
     {
@@ -35,110 +49,99 @@ protected:
     }
 
     // As the loader does: off the message thread, which stays free for the chooser.
-    static juce::String locate(CKov& processor, const juce::String& missingPath)
+    static juce::String locate(Locator& on, const juce::String& missingPath)
     {
-        auto result = std::async(std::launch::async, [&] { return processor.locateSampleFile(missingPath); });
+        auto result = std::async(std::launch::async, [&] { return on.locator.locate(missingPath); });
         pumpMessagesUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000);
         return result.get();
     }
 };
 
-TEST_F(CKovMissingSamples, SampleMovedIntoASubFolderOfItsOwnFolderIsFoundWithoutAPrompt)
+TEST_F(LocatingMissingSamples, SampleMovedIntoASubFolderOfItsOwnFolderIsFoundWithoutAPrompt)
 {
     const juce::File moved = touch("Samples/moved/deeper/tone.wav");
-    CKov processor;
-    FakeFolderChooser chooser;
-    processor.setFolderChooser(chooser.function());
-    EXPECT_EQ(locate(processor, home().getChildFile("Samples/tone.wav").getFullPathName()), moved.getFullPathName());
-    EXPECT_TRUE(chooser.titles.isEmpty());
+    Locator on;
+    EXPECT_EQ(locate(on, home().getChildFile("Samples/tone.wav").getFullPathName()), moved.getFullPathName());
+    EXPECT_TRUE(on.chooser.titles.isEmpty());
 }
 
-TEST_F(CKovMissingSamples, RememberedRootIsSearchedSecondAndAChosenFolderIsKeptInTheSettingsFile)
+TEST_F(LocatingMissingSamples, RememberedRootIsSearchedSecondAndAChosenFolderIsKeptInTheSettingsFile)
 {
     const juce::File inRoot = touch("Library/a/first.wav");
     const juce::File inPicked = touch("Picked/b/second.wav");
     const juce::File third = touch("Picked/c/third.wav");
     {
-        CKov processor;
-        processor.getSettings().setValue(CKov::kMissingFolderKey, home().getChildFile("Library").getFullPathName());
-        FakeFolderChooser chooser;
-        chooser.answer = home().getChildFile("Picked");
-        processor.setFolderChooser(chooser.function());
-        EXPECT_EQ(locate(processor, "/gone/first.wav"), inRoot.getFullPathName());
-        EXPECT_TRUE(chooser.titles.isEmpty());
+        Locator on;
+        on.settings.setValue(kRootKey, home().getChildFile("Library").getFullPathName());
+        on.chooser.answer = home().getChildFile("Picked");
+        EXPECT_EQ(locate(on, "/gone/first.wav"), inRoot.getFullPathName());
+        EXPECT_TRUE(on.chooser.titles.isEmpty());
 
-        EXPECT_EQ(locate(processor, "/gone/second.wav"), inPicked.getFullPathName());
-        EXPECT_EQ(chooser.titles, juce::StringArray { "Locate Sample Folder for second.wav" });
-        EXPECT_EQ(chooser.starts.at(0), home().getChildFile("Library"));
+        EXPECT_EQ(locate(on, "/gone/second.wav"), inPicked.getFullPathName());
+        EXPECT_EQ(on.chooser.titles, juce::StringArray { "Locate Sample Folder for second.wav" });
+        EXPECT_EQ(on.chooser.starts.at(0), home().getChildFile("Library"));
     }
-    EXPECT_EQ(storedValue(CKov::kMissingFolderKey), home().getChildFile("Picked").getFullPathName());
+    EXPECT_EQ(storedValue(kRootKey), home().getChildFile("Picked").getFullPathName());
 
     // A later run looks there before asking.
-    CKov processor;
-    FakeFolderChooser chooser;
-    processor.setFolderChooser(chooser.function());
-    EXPECT_EQ(locate(processor, "/gone/third.wav"), third.getFullPathName());
-    EXPECT_TRUE(chooser.titles.isEmpty());
+    Locator later;
+    EXPECT_EQ(locate(later, "/gone/third.wav"), third.getFullPathName());
+    EXPECT_TRUE(later.chooser.titles.isEmpty());
 }
 
-TEST_F(CKovMissingSamples, CancelAnswersNothingStoresNothingAndTheChooserStartsAtHome)
+TEST_F(LocatingMissingSamples, CancelAnswersNothingStoresNothingAndTheChooserStartsAtHome)
 {
     touch("Elsewhere/unrelated.wav");
-    CKov processor;
-    FakeFolderChooser chooser;
-    processor.setFolderChooser(chooser.function());
-    EXPECT_EQ(locate(processor, "/gone/tone.wav"), "");
-    ASSERT_EQ(chooser.starts.size(), 1u);
-    EXPECT_EQ(chooser.starts[0], home());
-    EXPECT_EQ(processor.getSettings().getValue(CKov::kMissingFolderKey), "");
+    Locator on;
+    EXPECT_EQ(locate(on, "/gone/tone.wav"), "");
+    ASSERT_EQ(on.chooser.starts.size(), 1u);
+    EXPECT_EQ(on.chooser.starts[0], home());
+    EXPECT_EQ(on.settings.getValue(kRootKey), "");
 
     // A chosen folder without the file is still remembered.
-    chooser.answer = home().getChildFile("Elsewhere");
-    EXPECT_EQ(locate(processor, "/gone/tone.wav"), "");
-    EXPECT_EQ(processor.getSettings().getValue(CKov::kMissingFolderKey), chooser.answer.getFullPathName());
+    on.chooser.answer = home().getChildFile("Elsewhere");
+    EXPECT_EQ(locate(on, "/gone/tone.wav"), "");
+    EXPECT_EQ(on.settings.getValue(kRootKey), on.chooser.answer.getFullPathName());
 }
 
-TEST_F(CKovMissingSamples, WildcardNamesMatchNothingButThemselves)
+TEST_F(LocatingMissingSamples, WildcardNamesMatchNothingButThemselves)
 {
     touch("Tree/a.wav");
     touch("Tree/sub/b.wav");
-    CKov processor;
+    Locator on;
     const juce::String tree = home().getChildFile("Tree").getFullPathName();
     for (const char* name : { "*", "*.wav", "?.wav", "[ab].wav" })
-        EXPECT_EQ(processor.findFileInSearchPath(tree, name), "") << name;
+        EXPECT_EQ(on.locator.findFileInSearchPath(tree, name), "") << name;
     const juce::File literal = touch("Tree/sub/*.wav");
-    EXPECT_EQ(processor.findFileInSearchPath(tree, "*.wav"), literal.getFullPathName());
+    EXPECT_EQ(on.locator.findFileInSearchPath(tree, "*.wav"), literal.getFullPathName());
 }
 
-TEST_F(CKovMissingSamples, WindowsAuthoredPathsSplitOnBothSeparatorsAndDrivePathsAreSearchedByName)
+TEST_F(LocatingMissingSamples, WindowsAuthoredPathsSplitOnBothSeparatorsAndDrivePathsAreSearchedByName)
 {
     const juce::File sample = touch("Samples/sub/tone.wav");
-    CKov processor;
-    processor.setFolderChooser(kovwin::test::cancellingFolderChooser());
+    Locator on;
     const juce::String samples = home().getChildFile("Samples").getFullPathName();
-    EXPECT_EQ(locate(processor, samples + "\\sub\\tone.wav"), sample.getFullPathName());
+    EXPECT_EQ(locate(on, samples + "\\sub\\tone.wav"), sample.getFullPathName());
     // Drive paths name no folder here; the root (home) is searched by name.
-    EXPECT_EQ(locate(processor, "D:\\Old Samples\\tone.wav"), sample.getFullPathName());
+    EXPECT_EQ(locate(on, "D:\\Old Samples\\tone.wav"), sample.getFullPathName());
 }
 
-TEST_F(CKovMissingSamples, ALibraryLinkedInFromElsewhereIsSearchedUnderTheSamplesFolderAndUnderTheRoot)
+TEST_F(LocatingMissingSamples, ALibraryLinkedInFromElsewhereIsSearchedUnderTheSamplesFolderAndUnderTheRoot)
 {
     // The library's real folder lies outside both searched trees, as on another disk.
     touch("OtherDisk/Strings/sub/violin.wav");
     touch("OtherDisk/Brass/horn.wav");
     link("OtherDisk/Strings", "Samples/Strings");
     link("OtherDisk/Brass", "Library/linked/Brass");
-    CKov processor;
-    processor.getSettings().setValue(CKov::kMissingFolderKey, home().getChildFile("Library").getFullPathName());
-    FakeFolderChooser chooser;
-    processor.setFolderChooser(chooser.function());
-    EXPECT_EQ(locate(processor, home().getChildFile("Samples/violin.wav").getFullPathName()),
+    Locator on;
+    on.settings.setValue(kRootKey, home().getChildFile("Library").getFullPathName());
+    EXPECT_EQ(locate(on, home().getChildFile("Samples/violin.wav").getFullPathName()),
               home().getChildFile("Samples/Strings/sub/violin.wav").getFullPathName());
-    EXPECT_EQ(locate(processor, "/gone/horn.wav"), home().getChildFile("Library/linked/Brass/horn.wav").getFullPathName());
-    EXPECT_TRUE(chooser.titles.isEmpty());
+    EXPECT_EQ(locate(on, "/gone/horn.wav"), home().getChildFile("Library/linked/Brass/horn.wav").getFullPathName());
+    EXPECT_TRUE(on.chooser.titles.isEmpty());
 }
 
-TEST_F(CKovMissingSamples, LinkedLoopsEndTheSearchAndTheFoldersBeyondThemAreStillSearched)
+TEST_F(LocatingMissingSamples, LinkedLoopsEndTheSearchAndTheFoldersBeyondThemAreStillSearched)
 {
     // Two links back to the root in one folder and two folders linked to each
     // other: a walk that re-entered folders would branch without end.
@@ -148,13 +151,13 @@ TEST_F(CKovMissingSamples, LinkedLoopsEndTheSearchAndTheFoldersBeyondThemAreStil
     link("Loop/b", "Loop/a/sideways");
     link("Loop/a", "Loop/b/sideways");
     const juce::File beyond = touch("Loop/c/beyond.wav");
-    CKov processor;
+    Locator on;
     const juce::String loop = home().getChildFile("Loop").getFullPathName();
-    EXPECT_EQ(processor.findFileInSearchPath(loop, "absent.wav"), "");
-    EXPECT_EQ(processor.findFileInSearchPath(loop, "beyond.wav"), beyond.getFullPathName());
+    EXPECT_EQ(on.locator.findFileInSearchPath(loop, "absent.wav"), "");
+    EXPECT_EQ(on.locator.findFileInSearchPath(loop, "beyond.wav"), beyond.getFullPathName());
 }
 
-TEST_F(CKovMissingSamples, AFoundPathTooLongForTheEnginesAnswerIsNoAnswer)
+TEST_F(LocatingMissingSamples, AFoundPathTooLongForTheEnginesAnswerIsNoAnswer)
 {
     juce::String deep = "Deep";
     while (home().getChildFile(deep).getFullPathName().getNumBytesAsUTF8() < 520)
@@ -176,7 +179,7 @@ TEST_F(CKovMissingSamples, AFoundPathTooLongForTheEnginesAnswerIsNoAnswer)
     EXPECT_TRUE(far.existsAsFile());
 }
 
-TEST_F(CKovMissingSamples, ALoadTakesTheSampleFromTheChosenFolder)
+TEST_F(LocatingMissingSamples, ALoadTakesTheSampleFromTheChosenFolder)
 {
     kovwin::test::WavContent wav;
     wav.format.channels = 2;
@@ -189,7 +192,7 @@ TEST_F(CKovMissingSamples, ALoadTakesTheSampleFromTheChosenFolder)
 
     CKov processor;
     // A root beside the picked folder, so that only the chooser leads there.
-    processor.getSettings().setValue(CKov::kMissingFolderKey, folder("Library").getFullPathName());
+    processor.getSettings().setValue(kRootKey, folder("Library").getFullPathName());
     FakeFolderChooser chooser;
     chooser.answer = picked;
     processor.setFolderChooser(chooser.function());

@@ -1,25 +1,18 @@
-// Finding the samples an instrument names where they no longer are.
-#include "plugin/CKov.h"
+#include "plugin/MissingSampleLocator.h"
 
 #include "editor/PlatformFileChooser.h"
 #include "engine/files/SamplePath.h"
 #include "platform/FolderIdentity.h"
+#include "plugin/InstrumentFolder.h"
 #include "plugin/MessageThreadHandOff.h"
 
 #include <set>
 
 namespace {
 
-// The engine's answer buffer: at most this many bytes, then the NUL.
-constexpr int kAnswerBytes = 512;
 // How many folders below a search root the search goes.
 constexpr int kMaxFolderDepth = 64;
 constexpr const char* kChooserTitle = "Locate Sample Folder for ";
-
-bool sameFileName(const juce::String& a, const juce::String& b)
-{
-    return juce::File::areFileNamesCaseSensitive() ? a == b : a.equalsIgnoreCase(b);
-}
 
 // The real folders one search has entered, whichever path or link led there.
 using VisitedFolders = std::set<platform::FolderIdentity>;
@@ -52,7 +45,7 @@ juce::File findUnder(const juce::File& folder, const juce::String& fileName, int
             const juce::File found = findUnder(child, fileName, depth + 1, visited, abandon);
             if (found != juce::File())
                 return found;
-        } else if (sameFileName(child.getFileName(), fileName)) {
+        } else if (kovwin::samePathName(child.getFileName(), fileName)) {
             return child;
         }
     }
@@ -87,7 +80,37 @@ SampleLocation splitMissingPath(const juce::String& missingPath)
 
 } // namespace
 
-juce::String CKov::findFileInSearchPath(const juce::String& searchPath, const juce::String& fileName) const
+MissingSampleLocator::MissingSampleLocator(juce::PropertiesFile& settingsFile, const std::atomic<bool>& abandonFlag,
+                                           std::function<void()> beforeChooser)
+    : settings(settingsFile)
+    , abandon(abandonFlag)
+    , beforePlatformChooser(std::move(beforeChooser))
+    , folderChooser([this](const juce::String& title, const juce::File& start,
+                           std::function<void(const juce::File&)> reply) {
+        openPlatformChooser(title, start, std::move(reply));
+    })
+    , lifeline(kovwin::Lifeline<MissingSampleLocator>::create(*this))
+{
+}
+
+MissingSampleLocator::~MissingSampleLocator()
+{
+    lifeline->sever();
+}
+
+void MissingSampleLocator::answer(const std::string& missingPath, char replacementPath[kAnswerBytes])
+{
+    replacementPath[0] = '\0';
+    if (abandon)
+        return;
+    const juce::String found = locate(juce::String::fromUTF8(missingPath.c_str()));
+    if (abandon || found.isEmpty() || found.getNumBytesAsUTF8() >= static_cast<std::size_t>(kAnswerBytes))
+        return;
+    found.copyToUTF8(replacementPath, kAnswerBytes);
+}
+
+juce::String MissingSampleLocator::findFileInSearchPath(const juce::String& searchPath,
+                                                        const juce::String& fileName) const
 {
     if (fileName.isEmpty())
         return {};
@@ -97,16 +120,14 @@ juce::String CKov::findFileInSearchPath(const juce::String& searchPath, const ju
         const juce::File folder = folders[i];
         if (!folder.isDirectory() || !firstVisit(folder, visited))
             continue;
-        const juce::File found = findUnder(folder, fileName, 0, visited, shuttingDown);
+        const juce::File found = findUnder(folder, fileName, 0, visited, abandon);
         if (found != juce::File())
             return found.getFullPathName();
     }
     return {};
 }
 
-// Loader thread: the folder walks run here, so that a large sample tree
-// never freezes the host's window; only the chooser needs the message thread.
-juce::String CKov::locateSampleFile(const juce::String& missingPath)
+juce::String MissingSampleLocator::locate(const juce::String& missingPath)
 {
     const SampleLocation sample = splitMissingPath(missingPath);
     if (sample.fileName.isEmpty())
@@ -117,7 +138,7 @@ juce::String CKov::locateSampleFile(const juce::String& missingPath)
             return found;
     }
 
-    juce::String root = settings->getValue(kMissingFolderKey, {});
+    juce::String root = settings.getValue(kFolderKey, {});
     // Never the whole file system: the user's home folder unless chosen.
     if (root.isEmpty())
         root = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getFullPathName();
@@ -125,58 +146,52 @@ juce::String CKov::locateSampleFile(const juce::String& missingPath)
     if (found.isNotEmpty())
         return found;
 
+    const juce::File start(juce::File::isAbsolutePath(root) ? root : juce::String());
+    const juce::File chosen = askForFolder(sample.fileName, start);
+    if (chosen == juce::File())
+        return {};
+    // A chosen folder becomes the root, whether or not it holds the file.
+    settings.setValue(kFolderKey, chosen.getFullPathName());
+    return findFileInSearchPath(chosen.getFullPathName(), sample.fileName);
+}
+
+juce::File MissingSampleLocator::askForFolder(const juce::String& fileName, const juce::File& start)
+{
     struct Answer {
         juce::WaitableEvent done;
         juce::File folder;
     };
-    auto answer = std::make_shared<Answer>();
-    const juce::String fileName = sample.fileName;
-    const juce::File start(juce::File::isAbsolutePath(root) ? root : juce::String());
-    const auto ask = [answer, fileName, start](CKov& owner) {
-        owner.activeChooser.reset();
-        owner.folderChooser(kChooserTitle + fileName, start, [answer](const juce::File& chosen) {
-            answer->folder = chosen;
-            answer->done.signal();
+    auto reply = std::make_shared<Answer>();
+    const auto ask = [reply, title = kChooserTitle + fileName, start](MissingSampleLocator& locator) {
+        // A locator being shut down opens no more dialogs.
+        if (locator.abandon)
+            return;
+        locator.activeChooser.reset();
+        locator.folderChooser(title, start, [reply](const juce::File& chosen) {
+            reply->folder = chosen;
+            reply->done.signal();
         });
     };
     if (juce::MessageManager::existsAndIsCurrentThread()) {
         // Nothing may wait here for the message thread: only a chooser that
         // answers at once is heard.
         ask(*this);
-        if (!answer->done.wait(0))
-            return {};
-    } else {
-        postToMessageThread(ask);
-        while (!answer->done.wait(kovwin::kHandOffPollMs))
-            if (shuttingDown)
-                return {};
+        return reply->done.wait(0) ? reply->folder : juce::File();
     }
-    if (answer->folder == juce::File())
+    // Without a message queue nobody would ever answer.
+    if (!juce::MessageManager::callAsync([line = lifeline, ask] { line->run(ask); }))
         return {};
-    // A chosen folder becomes the root, whether or not it holds the file.
-    settings->setValue(kMissingFolderKey, answer->folder.getFullPathName());
-    return findFileInSearchPath(answer->folder.getFullPathName(), sample.fileName);
+    while (!reply->done.wait(kovwin::kHandOffPollMs))
+        if (abandon)
+            return {};
+    return reply->folder;
 }
 
-// Message thread: the platform's directory chooser.
-void CKov::openFolderChooser(const juce::String& title, const juce::File& start,
-                             std::function<void(const juce::File&)> answer)
+void MissingSampleLocator::openPlatformChooser(const juce::String& title, const juce::File& start,
+                                               std::function<void(const juce::File&)> reply)
 {
     // Where the system has no chooser of its own, JUCE draws one.
-    installLookAndFeel();
-    launchPlatformChooser(activeChooser, { title, start, "*", true }, std::move(answer));
-}
-
-// Loader thread.
-void CKov::locateMissingSample(const std::string& missingPath, char replacementPath[512])
-{
-    replacementPath[0] = '\0';
-    if (shuttingDown)
-        return;
-    const juce::String found = locateSampleFile(juce::String::fromUTF8(missingPath.c_str()));
-    // A path that does not fit whole is no answer: a cut path would name
-    // another file.
-    if (shuttingDown || found.isEmpty() || found.getNumBytesAsUTF8() >= static_cast<std::size_t>(kAnswerBytes))
-        return;
-    found.copyToUTF8(replacementPath, kAnswerBytes);
+    if (beforePlatformChooser)
+        beforePlatformChooser();
+    launchPlatformChooser(activeChooser, { title, start, "*", true }, std::move(reply));
 }
