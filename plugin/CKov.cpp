@@ -62,8 +62,6 @@ CKov::CKov()
 
     engine.setDelegate(this);
     engine.setLoadAbandonFlag(&shuttingDown);
-    isLoading = false;
-    lastLoadSucceeded = true;
     // Before the scan queues the first load, whose end sets them from the engine.
     hostParameters = addHostParameters(*this);
     parameterFollow = std::make_unique<ParameterFollow>(hostParameters.size());
@@ -104,7 +102,7 @@ void CKov::takeParametersFromModel(const std::vector<int>& indexes)
 // thread of the plug-in's own, one of its juce::Threads, which no host
 // thread ever is: there the audio thread sets them, since the host runs no
 // block while it connects or tears down the controller.
-void CKov::followModelAfterLoad()
+void CKov::modelSettled()
 {
     // The load's values are not the user's moves: an edit in progress ends.
     panelEditState.endAll();
@@ -138,8 +136,9 @@ CKov::~CKov()
     // The loader reads and writes the settings (the missing-sample folder):
     // it stops before they go. Its job sees the flag within one file read
     // (the engine's reads are abandoned with it) or one poll of a wait for
-    // the message thread, and is joined, never killed.
-    loader.stop();
+    // the message thread, and is joined, never killed; what it posted finds
+    // its own lifeline cut.
+    loads.stop();
     missingSamples.reset();
     if (settings != nullptr)
         settings->saveIfNeeded();
@@ -242,16 +241,4 @@ float CKov::getMeterPeak(int index) const
     if (index < 0 || index >= control::kMeterCount)
         return 0.0f;
     return meterPeaks[static_cast<size_t>(index)].load(std::memory_order_relaxed);
-}
-
-juce::String CKov::getLoadedInstrumentPath() const
-{
-    std::lock_guard<std::mutex> lock(pathsMutex);
-    return loadedInstrumentPath;
-}
-
-juce::String CKov::getRequestedInstrumentPath() const
-{
-    std::lock_guard<std::mutex> lock(pathsMutex);
-    return requestedInstrumentPath;
 }

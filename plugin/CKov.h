@@ -9,8 +9,8 @@
 #include "plugin/CKovEditorLink.h"
 #include "plugin/CKovParameters.h"
 #include "plugin/InstrumentLibrary.h"
+#include "plugin/InstrumentLoader.h"
 #include "plugin/Lifeline.h"
-#include "plugin/LoaderThread.h"
 #include "plugin/PanelEdits.h"
 #include "plugin/MissingSampleLocator.h"
 #include "plugin/ParameterFollow.h"
@@ -26,18 +26,19 @@
 #include <vector>
 
 // The plug-in's audio processor: the object JUCE's VST3 wrapper creates for
-// every plug-in instance. It embeds the engine, keeps the instrument library
-// that the host sees as programs, loads instruments on its own loader thread
-// and keeps the meter peaks the editor shows.
+// every plug-in instance, and the adapter between JUCE and the parts it
+// holds: the engine and the user model, the instrument library the host sees
+// as programs, the load controller (InstrumentLoader), the missing-sample
+// locator, the panel's edits, and the meter peaks the editor shows.
 //
 // Threads: the host's audio thread (processBlock), the message thread (the
-// editor, load requests, completions), the loader thread (loads and state
-// jobs) and whatever host thread calls prepareToPlay, reset or the state
+// editor, completions), the load controller's loader thread, and whatever
+// host thread calls prepareToPlay, reset, the program or the state
 // functions. The audio thread never waits on a lock of this class; it only
 // try-locks the editor link and the user model.
 class CSharedLookAndFeel;
 
-class CKov : public juce::AudioProcessor, public TakDelegate {
+class CKov : public juce::AudioProcessor, public TakDelegate, private InstrumentLoader::Owner {
 public:
     // Stored search path of the instrument library.
     static constexpr const char* kInstrumentFolderKey = "Dovrane:Quallow.instruments";
@@ -55,7 +56,7 @@ public:
     // instrument (getLoadedInstrumentPath), published by the loader at the
     // end of each successful load; null before the first. The editor builds
     // its panel from it and the user model, never from the engine.
-    std::shared_ptr<const PanelDescription> panelDescription() const { return std::atomic_load(&loadedPanel); }
+    std::shared_ptr<const PanelDescription> panelDescription() const { return loads.panel(); }
 
     // Identity and buses.
     const juce::String getName() const override;
@@ -94,11 +95,19 @@ public:
     void getStateInformation(juce::MemoryBlock& destination) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
-    // Library and loading (message thread).
+    // Message thread: publishes the library found under searchPath and asks
+    // for its first instrument.
     void scanInstrumentFolder(const juce::String& searchPath);
     // [any] The library in place now, whole while the caller holds it.
     std::shared_ptr<const InstrumentLibrary> instrumentLibrary() const { return library.get(); }
-    void loadInstrument(int index, juce::String path, juce::MemoryBlock stateBlock, bool applyToCurrent);
+    // Any thread but the audio thread (InstrumentLoader::request): loads the
+    // library's instrument at index or the file at path; a non-empty state
+    // block with applyToCurrent lays the restored model over an instrument
+    // that is loaded or loading already.
+    void loadInstrument(int index, juce::String path, const juce::MemoryBlock& stateBlock, bool applyToCurrent)
+    {
+        loads.request(index, std::move(path), applyToCurrent && !stateBlock.isEmpty());
+    }
 
     // TakDelegate.
     bool loadProgress(float fraction, const std::string& groupName, const std::string& samplePath) override;
@@ -150,14 +159,15 @@ public:
     void clearMeterPeaks();
     float getMeterPeak(int index) const;
 
-    // What the editor and tests read.
-    juce::String getLoadedInstrumentPath() const;
-    juce::String getRequestedInstrumentPath() const;
-    int getCurrentProgramIndex() const { return currentProgramIndex.load(); }
-    bool isLoadingInstrument() const { return isLoading.load(); }
-    bool didLastLoadSucceed() const { return lastLoadSucceeded.load(); }
+    // What the editor and tests read of the load controller's outcome; any
+    // thread but the audio thread.
+    juce::String getLoadedInstrumentPath() const { return loads.loadedPath(); }
+    juce::String getRequestedInstrumentPath() const { return loads.requestedPath(); }
+    int getCurrentProgramIndex() const { return loads.currentProgramIndex(); }
+    bool isLoadingInstrument() const { return loads.isLoading(); }
+    bool didLastLoadSucceed() const { return loads.lastLoadSucceeded(); }
     // Loads or state jobs queued or running.
-    bool hasLoaderJobs() const { return loader.isBusy(); }
+    bool hasLoaderJobs() const { return loads.hasJobs(); }
     juce::PropertiesFile& getSettings() { return *settings; }
 
     // The settings file's options: "pluginsettings.dat" in a "Wendrel" folder
@@ -166,39 +176,16 @@ public:
     static juce::PropertiesFile::Options settingsOptions();
 
 private:
-    struct LoadOutcome {
-        juce::String path;
-        bool succeeded = false;
-        // The engine's reason, when it has one for the user (UTF-8).
-        std::string detail;
-        // The loaded instrument's panel; null when the load failed.
-        std::shared_ptr<const PanelDescription> panel;
-    };
-
-    void loadInstrumentJob(const juce::String& path, int index, std::uint32_t request);
-    void applyStateJob(const juce::String& path, std::uint32_t request);
-    // Any thread but the audio thread: the user model takes a state block
-    // for the instrument at path, at once.
-    // The model's version right after it (the present one when the block
-    // holds no settings).
-    std::uint64_t restoreModel(const juce::String& path, const juce::MemoryBlock& stateBlock);
-    // Loader thread: runs change() with audio processing suspended and the
-    // engine held. When it returns true (the engine is complete and holds
-    // path) and no later load was requested, the user model settles over
-    // the engine (laid state, writes made meanwhile) before processing
-    // resumes, and the host parameters follow the model on the message
-    // thread.
-    template <typename Change>
-    bool rebuildEngine(const juce::String& path, std::uint32_t request, Change&& change);
-    // True when the model's values changed.
-    bool settleModel(const juce::String& path);
-    void instrumentLoadFinished(const LoadOutcome& outcome);
-    void applyRequestedSampleRate();
-    void endRebuild(std::unique_lock<std::mutex>& lock);
-    // Message thread, after a load changed the model: the host parameters
-    // take its values here when this is the host's thread, and otherwise
-    // from the audio thread (publishParameterFollow).
-    void followModelAfterLoad();
+    // InstrumentLoader::Owner.
+    void suspendAudio(bool suspend) override { suspendProcessing(suspend); }
+    bool hasOpenEditor() override { return hasAttachedEditor(); }
+    void loadRequested() override;
+    void loadColourKnown(juce::Colour colour) override;
+    void loadEnded(const InstrumentLoader::Outcome& outcome) override;
+    // After a load changed the model: the host parameters take its values
+    // here when this is the host's thread, and otherwise from the audio
+    // thread (publishParameterFollow).
+    void modelSettled() override;
 
     // Runs fn with the attached editor on the message thread, if there is one.
     template <typename Function>
@@ -218,13 +205,6 @@ private:
 
     juce::String productName;
     CurrentInstrumentLibrary library;
-    juce::String loadedInstrumentPath;
-    // Replaced whole (std::atomic_store) by the loader, never changed.
-    std::shared_ptr<const PanelDescription> loadedPanel;
-    std::atomic<int> currentProgramIndex { -1 };
-    juce::String requestedInstrumentPath;
-    std::atomic<bool> isLoading { false };
-    std::atomic<bool> lastLoadSucceeded { true };
     std::unique_ptr<juce::PropertiesFile> settings;
     // Installed as JUCE's default look and feel on the message thread (JUCE 7
     // may construct the processor elsewhere, and installing asserts there),
@@ -237,28 +217,7 @@ private:
     std::unique_ptr<MissingSampleLocator> missingSamples;
     std::array<std::atomic<float>, control::kMeterCount> meterPeaks {};
 
-    // The path strings are written by the loader thread and read by the
-    // message thread and host threads; never locked by the audio thread.
-    mutable std::mutex pathsMutex;
-    // Held by the loader thread while it rebuilds or re-lays the engine's
-    // groups, zones and voices. Host threads only try it: prepareToPlay
-    // leaves its rate to the loader, reset has nothing to release in an
-    // engine that is being replaced.
-    std::mutex rebuildMutex;
-    std::atomic<double> requestedSampleRate { 44100.0 };
-    std::atomic<std::uint32_t> sampleRateRequests { 0 };
-    std::atomic<std::uint32_t> sampleRateApplied { 0 };
-    // Each load request gets a number; only the job of the latest request
-    // ends the loading state.
-    std::atomic<std::uint32_t> latestLoadRequest { 0 };
     std::atomic<bool> shuttingDown { false };
-
-    // Saved state, under pathsMutex. A restored state is what a save returns,
-    // byte for byte, until the user model changes (a write, or its own
-    // load): a project opened where its instrument is missing keeps its
-    // choice when saved again.
-    juce::MemoryBlock restoredBlob;
-    std::uint64_t restoredVersion = 0;
 
     // Held while the host parameters take the model's values (a restore's
     // thread, the message thread) and while the loader publishes a load's
@@ -293,7 +252,7 @@ private:
     std::shared_ptr<kovwin::Lifeline<CKov>> lifeline;
     // Declared last: destroyed first, before anything its jobs touch (the
     // destructor stops it even earlier, before the settings go).
-    kovwin::LoaderThread loader;
+    InstrumentLoader loads { *this, engine, inbox, library, shuttingDown };
 
     // Tests look at the engine through it (tests/plugin/CKovTestPeer.h).
     friend class CKovTestPeer;
@@ -313,25 +272,4 @@ template <typename Function>
 inline void CKov::postToMessageThread(Function&& fn)
 {
     juce::MessageManager::callAsync([line = lifeline, fn = std::forward<Function>(fn)] { line->run(fn); });
-}
-
-template <typename Change>
-inline bool CKov::rebuildEngine(const juce::String& path, std::uint32_t request, Change&& change)
-{
-    suspendProcessing(true);
-    bool changed = false;
-    bool modelChanged = false;
-    {
-        std::unique_lock<std::mutex> rebuild(rebuildMutex);
-        changed = change();
-        // A later request replaces this instrument: the model waits for it.
-        if (changed && request == latestLoadRequest.load())
-            modelChanged = settleModel(path);
-        endRebuild(rebuild);
-    }
-    suspendProcessing(false);
-    // Only when the values moved.
-    if (modelChanged && !shuttingDown)
-        postToMessageThread([](CKov& owner) { owner.followModelAfterLoad(); });
-    return changed;
 }

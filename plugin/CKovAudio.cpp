@@ -110,36 +110,11 @@ void CKov::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi
 // it: the loader applies it when it lets go of the engine.
 void CKov::prepareToPlay(double sampleRate, int)
 {
-    requestedSampleRate = sampleRate;
-    ++sampleRateRequests;
-    std::unique_lock<std::mutex> lock(rebuildMutex, std::try_to_lock);
-    if (lock.owns_lock())
-        applyRequestedSampleRate();
+    loads.setSampleRate(sampleRate);
 }
 
 // Host thread. An engine being rebuilt gets a new voice pool anyway.
 void CKov::reset()
 {
-    std::unique_lock<std::mutex> lock(rebuildMutex, std::try_to_lock);
-    if (lock.owns_lock())
-        engine.releaseAllVoices(false, false);
-}
-
-// Holding rebuildMutex.
-void CKov::applyRequestedSampleRate()
-{
-    const std::uint32_t request = sampleRateRequests.load();
-    engine.setSampleRate(static_cast<float>(requestedSampleRate.load()));
-    sampleRateApplied = request;
-}
-
-// Loader thread: lets go of the engine, then applies a rate that a host
-// thread requested meanwhile and could not apply itself.
-void CKov::endRebuild(std::unique_lock<std::mutex>& lock)
-{
-    lock.unlock();
-    while (sampleRateApplied.load() != sampleRateRequests.load()) {
-        std::lock_guard<std::mutex> relock(rebuildMutex);
-        applyRequestedSampleRate();
-    }
+    loads.releaseVoices();
 }

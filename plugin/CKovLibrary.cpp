@@ -8,7 +8,7 @@ void CKov::scanInstrumentFolder(const juce::String& searchPath)
 {
     const auto scanned = InstrumentLibrary::scan(searchPath, library.get()->vendorName());
     library.publish(scanned);
-    currentProgramIndex = -1;
+    loads.libraryReplaced();
     if (scanned->isEmpty())
         return;
 
@@ -31,7 +31,7 @@ int CKov::getCurrentProgram()
 {
     // While a load runs, the instrument it loads: a host reads the program
     // right after a restore or a program change, before the load can end.
-    const juce::String shown = isLoading ? getRequestedInstrumentPath() : getLoadedInstrumentPath();
+    const juce::String shown = loads.isLoading() ? loads.requestedPath() : loads.loadedPath();
     return std::max(0, library.get()->indexOf(shown));
 }
 

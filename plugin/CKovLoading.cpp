@@ -1,131 +1,21 @@
+// What the processor shows of the load controller's work, and the saved
+// state it forwards.
 #include "plugin/CKov.h"
 
-#include "plugin/MessageThreadHandOff.h"
-
-namespace {
-
-// Loader thread, processing suspended: what the panel builder needs of the
-// instrument just loaded, copied out of the engine.
-std::shared_ptr<const PanelDescription> describePanel(const MInstrument& engine)
+// Message thread: the editor waits its delay before it shows the overlay.
+void CKov::loadRequested()
 {
-    auto description = std::make_shared<PanelDescription>();
-    description->layoutXml = engine.layoutXml();
-    if (engine.imageData() != nullptr && engine.imageLength() > 0)
-        description->picture.assign(engine.imageData(), engine.imageData() + engine.imageLength());
-    description->colour = static_cast<std::uint32_t>(engine.settings().backgroundColour);
-    return description;
+    withEditor([](CKovEditorLink& link) { link.showLoadingOverlay(kLoadingOverlayDelayMs); });
 }
-
-} // namespace
 
 // Message thread.
-void CKov::loadInstrument(int index, juce::String path, juce::MemoryBlock stateBlock, bool applyToCurrent)
+void CKov::loadColourKnown(juce::Colour colour)
 {
-    if (shuttingDown)
-        return;
-    const auto listed = library.get();
-    if (index < 0 || index >= listed->size() || path.isNotEmpty()) {
-        const int found = listed->indexOf(path);
-        if (found >= 0)
-            index = found;
-    } else {
-        path = listed->file(index).getFullPathName();
-    }
-
-    bool needsLoad = false;
-    if (path.isNotEmpty()) {
-        std::lock_guard<std::mutex> lock(pathsMutex);
-        // A path already pending or loaded is not read again; one whose load
-        // failed is retried.
-        const bool pendingOrLoaded = path == requestedInstrumentPath && (isLoading || path == loadedInstrumentPath);
-        needsLoad = !pendingOrLoaded;
-    }
-
-    if (needsLoad) {
-        std::uint32_t request = 0;
-        {
-            std::lock_guard<std::mutex> lock(pathsMutex);
-            requestedInstrumentPath = path;
-            request = ++latestLoadRequest;
-            isLoading = true;
-        }
-        // Changes from now on are laid over the new instrument.
-        inbox.beginLoad();
-        // Only an open editor shows the colour: without one (a host creating
-        // the processor, a program change) the header is not read on this
-        // thread at all.
-        if (hasAttachedEditor()) {
-            std::string unused;
-            const auto colour = static_cast<juce::uint32>(engine.readHeader(path.toStdString(), unused, false));
-            withEditor([colour](CKovEditorLink& link) {
-                link.setOverlayColour(juce::Colour(colour));
-                link.showLoadingOverlay(kLoadingOverlayDelayMs);
-            });
-        }
-        // Jobs not yet started are dropped. A running job is left to finish
-        // without waiting for it: the loader runs one job at a time anyway,
-        // and the running job may itself be waiting for this thread.
-        loader.dropPending();
-        loader.add([this, path, index, request] { loadInstrumentJob(path, index, request); });
-    } else if (applyToCurrent && !stateBlock.isEmpty()) {
-        // The instrument is loaded or loading already: a state job lays the
-        // model over it after whatever runs now.
-        const std::uint32_t request = latestLoadRequest.load();
-        loader.add([this, path, request] { applyStateJob(path, request); });
-    }
+    withEditor([colour](CKovEditorLink& link) { link.setOverlayColour(colour); });
 }
-
-// Loader thread.
-void CKov::loadInstrumentJob(const juce::String& path, int index, std::uint32_t request)
-{
-    if (shuttingDown)
-        return;
-    const bool showCursor = hasAttachedEditor();
-    if (showCursor)
-        postToMessageThread([](CKov&) { juce::MouseCursor::showWaitCursor(); });
-
-    std::string failureDetail;
-    std::shared_ptr<const PanelDescription> description;
-    const bool succeeded = rebuildEngine(path, request, [&] {
-        const bool loaded = engine.loadFromFile(path.toStdString());
-        failureDetail = engine.lastLoadFailure().describe();
-        if (loaded) {
-            // Copied while processing is suspended and published with the
-            // path: the editor builds its panel from the copy while later
-            // loads rebuild the engine.
-            description = describePanel(engine);
-            std::lock_guard<std::mutex> lock(pathsMutex);
-            loadedInstrumentPath = path;
-            std::atomic_store(&loadedPanel, description);
-        }
-        return loaded;
-    });
-
-    if (showCursor)
-        postToMessageThread([](CKov&) { juce::MouseCursor::hideWaitCursor(); });
-
-    lastLoadSucceeded = succeeded;
-    if (succeeded)
-        currentProgramIndex = index;
-    {
-        // Only the latest request ends the loading state: an older job that
-        // ends while a newer one waits behind it leaves it set.
-        std::lock_guard<std::mutex> lock(pathsMutex);
-        if (request == latestLoadRequest.load())
-            isLoading = false;
-    }
-
-    if (!hasAttachedEditor())
-        return;
-    const LoadOutcome outcome { path, succeeded, failureDetail, description };
-    kovwin::runOnMessageThreadAndWait([line = lifeline, outcome] {
-        line->run([&outcome](CKov& owner) { owner.instrumentLoadFinished(outcome); });
-    }, shuttingDown);
-}
-
 
 // Message thread.
-void CKov::instrumentLoadFinished(const LoadOutcome& outcome)
+void CKov::loadEnded(const InstrumentLoader::Outcome& outcome)
 {
     withEditor([&outcome](CKovEditorLink& link) {
         link.hideLoadingOverlay();
@@ -136,7 +26,6 @@ void CKov::instrumentLoadFinished(const LoadOutcome& outcome)
         updateHostDisplay();
         return;
     }
-    lastLoadSucceeded = false;
     // Names the file this job failed on, not whatever was requested since.
     withEditor([this, &outcome](CKovEditorLink& link) {
         juce::String message = "Unable to load this instrument: " + outcome.path;
@@ -176,4 +65,18 @@ void CKov::activeGroupsChanged()
 void CKov::settingsApplied()
 {
     requestEditorRefresh();
+}
+
+// Any host thread but the audio thread.
+void CKov::getStateInformation(juce::MemoryBlock& destination)
+{
+    loads.saveState(destination);
+}
+
+// Any host thread but the audio thread. The model takes the state before
+// this returns, and so do the host parameters.
+void CKov::setStateInformation(const void* data, int sizeInBytes)
+{
+    if (loads.restoreState(data, sizeInBytes))
+        syncParametersFromModel();
 }
