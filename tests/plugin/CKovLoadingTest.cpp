@@ -5,6 +5,7 @@
 #include "MessagePump.h"
 
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -166,6 +167,44 @@ TEST_F(CKovLoading, ProgressAndRefreshesReachTheEditorOnlyWhileItIsAttached)
     ASSERT_TRUE(waitForLoad(processor));
     kovwin::test::pumpPendingMessages();
     EXPECT_EQ(processor.getLoadedInstrumentPath(), other.getFullPathName());
+}
+
+// Two host threads ask for different instruments at the same moment (a
+// restore and the controller's program parameter): the request numbered last
+// wins, for the loader and for the recorded path alike, and the loading
+// state ends.
+TEST_F(CKovLoading, RacingRequestsFromTwoThreadsEndWithTheLastRequestLoaded)
+{
+    constexpr int kRounds = 40;
+    const juce::File third = writeInstrument("Lib/third.tak", "Third");
+    const juce::StringArray paths { good.getFullPathName(), other.getFullPathName(), third.getFullPathName() };
+    CKov processor;
+    for (int round = 0; round < kRounds; ++round) {
+        // Both ask for an instrument that is not the loaded one.
+        juce::StringArray wanted(paths);
+        wanted.removeString(processor.getLoadedInstrumentPath());
+        std::atomic<bool> go { false };
+        auto requestAtOnce = [&](const juce::String& path) {
+            return std::thread([&processor, &go, path] {
+                while (!go)
+                    std::this_thread::yield();
+                processor.loadInstrument(-1, path, {}, false);
+            });
+        };
+        std::thread first = requestAtOnce(wanted[0]);
+        std::thread second = requestAtOnce(wanted[1]);
+        go = true;
+        first.join();
+        second.join();
+
+        ASSERT_TRUE(waitForLoad(processor, 5000)) << "round " << round;
+        ASSERT_EQ(processor.getLoadedInstrumentPath(), processor.getRequestedInstrumentPath()) << "round " << round;
+        // The winner's job settled the model.
+        MControlInbox::View model;
+        processor.userModel().read(model);
+        ASSERT_NE(model.path, nullptr);
+        ASSERT_EQ(juce::String::fromUTF8(model.path->c_str()), processor.getLoadedInstrumentPath());
+    }
 }
 
 } // namespace
