@@ -71,7 +71,6 @@ CKovGUI::~CKovGUI()
     owner.detachEditor(this);
     // A control held while the window closes never sees its release.
     owner.panelEdits().endAll();
-    cancelPendingUpdate();
     stopTimer(kMeterTimer);
     stopTimer(kOverlayTimer);
     platformChooser.reset();
@@ -134,7 +133,7 @@ void CKovGUI::instrumentLoaded(std::shared_ptr<const PanelDescription> panel)
         noInstrumentsPanel->setVisible(false);
 }
 
-void CKovGUI::handleAsyncUpdate()
+void CKovGUI::refreshFromModel()
 {
     if (owner.isLoadingInstrument() || playerPanel == nullptr)
         return;
@@ -168,7 +167,7 @@ void CKovGUI::timerCallback(int timerID)
         // engine's groups changed; the refresh runs here, before the host's
         // controllers of this tick are shown over it.
         if (owner.takeEditorRefreshRequest())
-            handleAsyncUpdate();
+            refreshFromModel();
         hostMidi.drain([this](const juce::MidiMessage& message) { showHostMidi(message); });
         updateMeters();
     } else if (timerID == kOverlayTimer) {

@@ -40,7 +40,6 @@ class CKovGUI : public juce::AudioProcessorEditor,
                 public juce::Slider::Listener,
                 public juce::Button::Listener,
                 public juce::ComboBox::Listener,
-                public juce::AsyncUpdater,
                 public RFaderDelegate,
                 public juce::MessageListener,
                 public juce::MultiTimer {
@@ -127,7 +126,6 @@ public:
     void buttonClicked(juce::Button*) override;
     void buttonStateChanged(juce::Button*) override;
     void comboBoxChanged(juce::ComboBox*) override;
-    void handleAsyncUpdate() override;
     void faderValueChanged(RFader*, bool final) override;
     void faderDragStarted(RFader*) override;
     void faderDragEnded(RFader*) override;
@@ -138,6 +136,9 @@ private:
     void buildNoInstrumentsPanel();
     void chooseInstrumentFolder();
     void showOverlayNow();
+    // The meter timer, on a refresh request: the controls show the model,
+    // unless a load is about to replace the panel.
+    void refreshFromModel();
     // After the editor changed the user model: the panel shows it, and the
     // host parameters control drives (if any) follow it as the user's edit
     // (see PanelEdits).
