@@ -6,11 +6,10 @@
 #   (JuceVST3Component::setStateInformation). A project file is outside
 #   input: a size too large, negative or wrapping makes the wrapper read
 #   outside the state (heap overflow, use after free, wild reads) and hand
-#   the processor a size larger than the data. The processor has its own
-#   bypass parameter, so the wrapper no longer reads that section's tree; the
-#   patch makes it check that the section fits in the data and restore
-#   nothing when it does not, and compare the identifier as bytes rather
-#   than decode it as UTF-8 past the end.
+#   the processor a size larger than the data. The patch makes it check that
+#   the section fits in the data and restore nothing when it does not, and
+#   compare the identifier as bytes rather than decode it as UTF-8 past the
+#   end.
 # - juce-vst3-host-thread.patch: on Linux, until a host shows an editor,
 #   JUCE's message thread is a thread of the wrapper's own, yet the wrapper
 #   called the edit controller and the host's component handler from it
@@ -18,6 +17,15 @@
 #   host still building its parameter list). Such changes now go the way
 #   changes from any other thread go: out through the processor's output
 #   parameter changes, which the host hands to the controller on its thread.
+# - juce-vst3-bypass-state.patch: the wrapper saved the bypass in that
+#   section only when it had added the bypass parameter itself, so with the
+#   processor's own a restored project lost its bypass, and the edit
+#   controller, which copies the processor's values after a restore, showed
+#   a bypassed instrument as playing. It now saves the bypass in the same
+#   bytes for the processor's own, and reads it back with
+#   kovwin::readBypassFromPrivateState (plugin/PrivateStateBypass.h), a strict
+#   and bounded reader, instead of ValueTree::readFromData, which sizes memory
+#   from the section's counts and recurses as deep as it nests.
 #
 # The patches are written for JUCE 7.0.5's wrapper (KOVWIN_JUCE_VERSION, the
 # version the top CMakeLists.txt asks for exactly) and apply without fuzz: a
@@ -31,7 +39,8 @@
 
 set(kovwin_wrapper_patches
     ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-state-tail.patch
-    ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-host-thread.patch)
+    ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-host-thread.patch
+    ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-bypass-state.patch)
 get_target_property(kovwin_client_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set(kovwin_client_source ${kovwin_client_modules}/juce_audio_plugin_client)
 set(kovwin_client_copy ${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client)

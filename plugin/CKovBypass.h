@@ -11,9 +11,12 @@
 // have stored automation and projects). While it is on the output is silent
 // and no MIDI reaches the engine, as in JUCE's own bypassed processing.
 //
-// Having its own bypass makes the wrapper leave the "JUCEPrivateData" tail
-// of a saved state unread (it holds nothing but JUCE's bypass value), so a
-// tail forged in a project file never reaches JUCE's tree reader.
+// A saved state keeps it where JUCE keeps the bypass it adds, in the
+// "JUCEPrivateData" tail the VST3 wrapper appends, in the same bytes. The
+// (patched) wrapper reads it back with kovwin::readBypassFromPrivateState,
+// never with JUCE's tree reader, which a tail forged in a project file could
+// make allocate gigabytes or recurse without end; a restore sets it before
+// the edit controller copies the processor's values.
 class CKovBypass : public juce::AudioParameterBool {
 public:
     // The VST3 parameter ID JUCE gives the bypass it adds.

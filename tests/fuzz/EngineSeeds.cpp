@@ -1,5 +1,5 @@
 // Writes small valid inputs for the engine's fuzzers and the saved-state
-// fuzzer, made by our own writers, one folder per fuzzer below the given
+// fuzzers, made by our own writers, one folder per fuzzer below the given
 // folder:
 //   kovwin_fuzz_seeds OUT && kovwin_fuzz_wave_file OUT/wave_file ...
 #include "SavedStateInstrument.h"
@@ -149,6 +149,29 @@ void savedStateSeeds(const std::filesystem::path& folder)
     seed("no-instrument", {}, {}, -1);
 }
 
+// The VST3 wrapper's private section of a saved state, laid out as JUCE's
+// tree writer lays it out (juce::ValueTree::writeToStream: the type, the
+// property count, each name and value, the child count).
+void privateStateSeeds(const std::filesystem::path& folder)
+{
+    auto seed = [&](const std::string& name, const juce::NamedValueSet& properties) {
+        juce::MemoryOutputStream out;
+        out.writeString("JUCEPrivateData");
+        out.writeCompressedInt(properties.size());
+        for (const auto& property : properties) {
+            out.writeString(property.name.toString());
+            property.value.writeToStream(out);
+        }
+        out.writeCompressedInt(0);
+        const auto* bytes = static_cast<const std::uint8_t*>(out.getData());
+        writeSeed(folder, name, Bytes(bytes, bytes + out.getDataSize()));
+    };
+    seed("on", { { "Bypass", true } });
+    seed("off", { { "Bypass", false } });
+    seed("int", { { "Bypass", 1 } });
+    seed("after-others", { { "Name", "x" }, { "Gain", 0.5 }, { "Bypass", true } });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -162,5 +185,6 @@ int main(int argc, char** argv)
     embeddedBlockSeeds(out / "embedded_block");
     instrumentSeeds(out / "instrument_file");
     savedStateSeeds(out / "saved_state");
+    privateStateSeeds(out / "private_state");
     return 0;
 }

@@ -1,9 +1,10 @@
 // The processor's own bypass and the wrapper's "JUCEPrivateData" tail of a
-// saved state, through a VST3 host. A forged tail must make the wrapper read
-// nothing outside the state and restore nothing from it, and the processor's
-// own state must stay what it was. Under AddressSanitizer (a
-// -DKOVWIN_SANITIZE=ON build of bundle and host) any read outside the host's
-// buffer is reported.
+// saved state, through a VST3 host. The tail keeps the bypass as JUCE keeps
+// its own, and a restore brings it to the edit controller. A forged tail must
+// make the wrapper read nothing outside the state and restore nothing from
+// it, and the processor's own state must stay what it was. Under
+// AddressSanitizer (a -DKOVWIN_SANITIZE=ON build of bundle and host) any read
+// outside the host's buffer is reported.
 #include "HostInstanceTest.h"
 
 #include <gtest/gtest.h>
@@ -29,17 +30,33 @@ constexpr const char* kTailIdentifier = "JUCEPrivateData";
 constexpr std::uint64_t kTailOverhead = 8 + 8 + 15;
 
 // The processor's bytes followed by a tail of the wrapper's layout whose size
-// field says `sizeField` and whose section holds `sectionBytes` bytes.
-juce::MemoryBlock withTail(const juce::MemoryBlock& body, std::uint64_t sizeField, std::size_t sectionBytes = 0)
+// field says `sizeField` and whose section holds `section`.
+juce::MemoryBlock withTail(const juce::MemoryBlock& body, std::uint64_t sizeField,
+                           const juce::MemoryBlock& section = {})
 {
     juce::MemoryBlock state(body);
     const std::uint64_t zero = 0;
     state.append(&zero, sizeof zero);
-    juce::MemoryBlock section(sectionBytes, true);
     state.append(section.getData(), section.getSize());
     state.append(&sizeField, sizeof sizeField);
     state.append(kTailIdentifier, std::strlen(kTailIdentifier));
     return state;
+}
+
+juce::MemoryBlock withSection(const juce::MemoryBlock& body, const juce::MemoryBlock& section)
+{
+    return withTail(body, section.getSize(), section);
+}
+
+// The section as JUCE's wrapper writes it for the bypass it adds to a
+// processor that has none, written by JUCE's own tree writer.
+juce::MemoryBlock juceBypassSection(bool bypassed)
+{
+    juce::ValueTree privateData(kTailIdentifier);
+    privateData.setProperty("Bypass", bypassed, nullptr);
+    juce::MemoryOutputStream out;
+    privateData.writeToStream(out);
+    return out.getMemoryBlock();
 }
 
 // One block with a note starting at its head (none for -1); false when any
@@ -93,6 +110,20 @@ protected:
         const auto record = hostRecordOf(component);
         plugin->setStateInformation(record.getData(), static_cast<int>(record.getSize()));
     }
+
+    // The hosted bypass parameter, set as a host sets it: the host hands the
+    // change to the processor with the next block, which this renders.
+    bool setBypass(bool on)
+    {
+        auto* bypass = plugin->getBypassParameter();
+        if (bypass == nullptr)
+            return false;
+        bypass->setValueNotifyingHost(on ? 1.0f : 0.0f);
+        return renderFinite(*plugin, -1);
+    }
+
+    // The host's value of the bypass: after a restore, the edit controller's.
+    float bypassValue() const { return plugin->getBypassParameter()->getValue(); }
 };
 
 TEST_F(BypassAndStateTail, TheBypassSilencesTheOutputUntilItIsOff)
@@ -115,11 +146,70 @@ TEST_F(BypassAndStateTail, TheBypassSilencesTheOutputUntilItIsOff)
     EXPECT_GT(peakOf(67), 0.0f);
 }
 
-TEST_F(BypassAndStateTail, TheWrapperSavesAnEmptySectionSinceTheProcessorHasItsOwnBypass)
+TEST_F(BypassAndStateTail, TheWrapperSavesTheProcessorsBypassAsJuceSavesItsOwn)
 {
-    const auto saved = componentState(*plugin);
-    const auto body = rawState(*plugin);
-    EXPECT_EQ(saved, withTail(body, 0));
+    for (const bool bypassed : { true, false }) {
+        SCOPED_TRACE(bypassed);
+        ASSERT_TRUE(setBypass(bypassed));
+        EXPECT_EQ(componentState(*plugin), withSection(rawState(*plugin), juceBypassSection(bypassed)));
+    }
+}
+
+// A host restoring a project (and the VST3 validator's bypass persistence
+// test): the component takes the state, then the edit controller copies the
+// processor's values, and JUCE's host reads the controller's back. The
+// controller's bypass must be the one saved, not the one before the restore.
+TEST_F(BypassAndStateTail, TheControllersBypassIsTheSavedOneAfterARestore)
+{
+    for (const bool saved : { true, false }) {
+        SCOPED_TRACE(saved);
+        ASSERT_TRUE(setBypass(saved));
+        juce::MemoryBlock state;
+        plugin->getStateInformation(state);
+        const auto component = componentState(*plugin);
+
+        ASSERT_TRUE(setBypass(!saved));
+        plugin->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+
+        EXPECT_EQ(bypassValue(), saved ? 1.0f : 0.0f);
+        // The processor took it too: it saves what was restored.
+        EXPECT_EQ(componentState(*plugin), component);
+    }
+}
+
+// States saved before the wrapper kept the processor's bypass have an empty
+// section; a section that fits but is no tree JUCE writes is read by no one.
+// Either way the bypass stays as it is and the processor's state restores.
+TEST_F(BypassAndStateTail, ASectionWithoutABypassLeavesTheBypassAsItIs)
+{
+    ASSERT_TRUE(setBypass(true));
+    const auto before = rawState(*plugin);
+    auto louder = before;
+    const float volume = -3.0f;
+    std::memcpy(static_cast<char*>(louder.getData()) + pathOf(before).size() + 1 + kVolumeOffset, &volume,
+                sizeof volume);
+    // JUCE's bytes with a property count that would have JUCE's reader look
+    // for two billion properties.
+    auto forgedCount = juceBypassSection(true);
+    const std::uint8_t hugeCount[] = { 0x04, 0xFF, 0xFF, 0xFF, 0x7F };
+    forgedCount.removeSection(std::strlen(kTailIdentifier) + 1, 2);
+    forgedCount.insert(hugeCount, sizeof hugeCount, std::strlen(kTailIdentifier) + 1);
+    const struct {
+        const char* what;
+        juce::MemoryBlock state;
+    } cases[] = {
+        { "an older state's empty section", withTail(louder, 0) },
+        { "zeros", withSection(louder, juce::MemoryBlock(24, true)) },
+        { "a forged property count", withSection(louder, forgedCount) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        restore(c.state);
+        EXPECT_EQ(bypassValue(), 1.0f);
+        EXPECT_EQ(rawState(*plugin), louder);
+        restore(withTail(before, 0));
+        ASSERT_EQ(rawState(*plugin), before);
+    }
 }
 
 TEST_F(BypassAndStateTail, ASectionThatDoesNotFitRestoresNothingAndTheProcessorKeepsItsState)
