@@ -15,19 +15,19 @@ MMidiQueue::MMidiQueue()
 
 void MMidiQueue::push(const MMidiEvent& event)
 {
-    std::lock_guard<platform::Mutex> hold(lock);
+    std::lock_guard<platform::BriefMutex> hold(lock);
     pendingEvents.push_back(event);
 }
 
 std::size_t MMidiQueue::pendingCount()
 {
-    std::lock_guard<platform::Mutex> hold(lock);
+    std::lock_guard<platform::BriefMutex> hold(lock);
     return pendingEvents.size();
 }
 
 void MMidiQueue::take()
 {
-    std::lock_guard<platform::Mutex> hold(lock);
+    std::lock_guard<platform::BriefMutex> hold(lock);
     blockStart = platform::millisecondClock();
     dispatchEvents.swap(pendingEvents);
     pendingEvents.clear();
