@@ -70,7 +70,7 @@ CKov::CKov()
 
 void CKov::syncParametersFromModel()
 {
-    std::lock_guard<std::mutex> lock(parameterSyncMutex);
+    std::lock_guard<platform::Mutex> lock(parameterSyncMutex);
     parameterFollow->cancelAll();
     MControlInbox::View model;
     inbox.read(model);
@@ -97,7 +97,7 @@ void CKov::followModelAfterLoad()
 
 void CKov::publishParameterFollow()
 {
-    std::lock_guard<std::mutex> lock(parameterSyncMutex);
+    std::lock_guard<platform::Mutex> lock(parameterSyncMutex);
     MControlInbox::View model;
     inbox.read(model);
     for (std::size_t i = 0; i < hostParameters.size(); ++i) {
@@ -182,14 +182,14 @@ juce::AudioProcessorEditor* CKov::createEditor()
 
 void CKov::attachEditor(CKovEditorLink* newEditor)
 {
-    std::lock_guard<std::mutex> lock(editorMutex);
+    std::lock_guard<platform::Mutex> lock(editorMutex);
     editor = newEditor;
     editorAttached = newEditor != nullptr;
 }
 
 void CKov::detachEditor(CKovEditorLink* oldEditor)
 {
-    std::lock_guard<std::mutex> lock(editorMutex);
+    std::lock_guard<platform::Mutex> lock(editorMutex);
     if (editor == oldEditor) {
         editor = nullptr;
         editorAttached = false;
@@ -198,7 +198,7 @@ void CKov::detachEditor(CKovEditorLink* oldEditor)
 
 bool CKov::hasAttachedEditor()
 {
-    std::lock_guard<std::mutex> lock(editorMutex);
+    std::lock_guard<platform::Mutex> lock(editorMutex);
     return editor != nullptr;
 }
 
@@ -226,12 +226,12 @@ float CKov::getMeterPeak(int index) const
 
 juce::String CKov::getLoadedInstrumentPath() const
 {
-    std::lock_guard<std::mutex> lock(pathsMutex);
+    std::lock_guard<platform::Mutex> lock(pathsMutex);
     return loadedInstrumentPath;
 }
 
 juce::String CKov::getRequestedInstrumentPath() const
 {
-    std::lock_guard<std::mutex> lock(pathsMutex);
+    std::lock_guard<platform::Mutex> lock(pathsMutex);
     return requestedInstrumentPath;
 }

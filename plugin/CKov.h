@@ -10,6 +10,8 @@
 #include "plugin/LoaderThread.h"
 #include "plugin/ParameterFollow.h"
 
+#include "platform/Thread.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -29,7 +31,11 @@
 // editor, load requests, completions), the loader thread (loads and state
 // jobs) and whatever host thread calls prepareToPlay, reset or the state
 // functions. The audio thread never waits on a lock of this class; it only
-// try-locks the editor link and the user model.
+// try-locks the editor link and the user model. It is marked for the whole
+// of processBlock (and, by the patched VST3 wrapper, for the whole process
+// call, whose parameter changes come first): host parameter changes made
+// under the mark go into the model's wait-free audio slots, and the checking
+// build's platform::Mutex refuses a blocking lock there.
 class CSharedLookAndFeel;
 
 class CKov : public juce::AudioProcessor, public TakDelegate {
@@ -197,7 +203,7 @@ private:
     bool settleModel(const juce::String& path);
     void instrumentLoadFinished(const LoadOutcome& outcome);
     void applyRequestedSampleRate();
-    void endRebuild(std::unique_lock<std::mutex>& lock);
+    void endRebuild(std::unique_lock<platform::Mutex>& lock);
     // Message thread, after a load changed the model: the host parameters
     // take its values here when this is the host's thread, and otherwise
     // from the audio thread (publishParameterFollow).
@@ -241,12 +247,12 @@ private:
 
     // The path strings are written by the loader thread and read by the
     // message thread and host threads; never locked by the audio thread.
-    mutable std::mutex pathsMutex;
+    mutable platform::Mutex pathsMutex;
     // Held by the loader thread while it rebuilds or re-lays the engine's
     // groups, zones and voices. Host threads only try it: prepareToPlay
     // leaves its rate to the loader, reset has nothing to release in an
     // engine that is being replaced.
-    std::mutex rebuildMutex;
+    platform::Mutex rebuildMutex;
     std::atomic<double> requestedSampleRate { 44100.0 };
     std::atomic<std::uint32_t> sampleRateRequests { 0 };
     std::atomic<std::uint32_t> sampleRateApplied { 0 };
@@ -267,13 +273,13 @@ private:
     // values for the audio thread. Each reads the model under it, and a
     // direct sync drops what is published, so what the parameters show last
     // is the newest model. Nobody waits for another thread while holding it.
-    std::mutex parameterSyncMutex;
+    platform::Mutex parameterSyncMutex;
     // A load's values for the host parameters, set by the audio thread.
     std::unique_ptr<ParameterFollow> parameterFollow;
 
     // The editor link: set and cleared by the editor on the message thread,
     // try-locked by the audio thread.
-    std::mutex editorMutex;
+    platform::Mutex editorMutex;
     CKovEditorLink* editor = nullptr;
     // Read without the lock by host parameter changes: with no editor they
     // post nothing to the message thread.
@@ -310,7 +316,7 @@ private:
 template <typename Function>
 inline void CKov::withEditor(Function&& fn)
 {
-    std::lock_guard<std::mutex> lock(editorMutex);
+    std::lock_guard<platform::Mutex> lock(editorMutex);
     if (editor != nullptr)
         fn(*editor);
 }
@@ -328,7 +334,7 @@ inline bool CKov::rebuildEngine(const juce::String& path, std::uint32_t request,
     bool changed = false;
     bool modelChanged = false;
     {
-        std::unique_lock<std::mutex> rebuild(rebuildMutex);
+        std::unique_lock<platform::Mutex> rebuild(rebuildMutex);
         changed = change();
         // A later request replaces this instrument: the model waits for it.
         if (changed && request == latestLoadRequest.load())

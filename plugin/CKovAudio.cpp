@@ -2,6 +2,8 @@
 
 #include "plugin/PluginIdentity.h"
 
+#include "platform/RealtimeThread.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,9 +23,10 @@ bool isMirroredToEditor(int status)
 
 // Audio thread: no allocation, no file access, no waiting on a lock (the
 // editor link is only try-locked, and host notes reach the editor through its
-// lock-free queue).
+// lock-free queue). Marked realtime for the whole block.
 void CKov::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const platform::RealtimeThreadScope realtimeBlock;
     // A load's values for the host parameters, bypassed or not.
     parameterFollow->takePending([this](std::size_t index, float normalised) {
         hostParameters[index]->takeNormalised(normalised);
@@ -41,7 +44,7 @@ void CKov::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi
     inbox.drainInto(engine);
 
     {
-        std::unique_lock<std::mutex> editorLock(editorMutex, std::defer_lock);
+        std::unique_lock<platform::Mutex> editorLock(editorMutex, std::defer_lock);
         const bool mirror = realtime && editorLock.try_lock() && editor != nullptr && editor->isShowingHostNotes();
         for (const auto event : midi) {
             // System exclusive and other long messages never reach the engine.
@@ -109,7 +112,7 @@ void CKov::prepareToPlay(double sampleRate, int)
 {
     requestedSampleRate = sampleRate;
     ++sampleRateRequests;
-    std::unique_lock<std::mutex> lock(rebuildMutex, std::try_to_lock);
+    std::unique_lock<platform::Mutex> lock(rebuildMutex, std::try_to_lock);
     if (lock.owns_lock())
         applyRequestedSampleRate();
 }
@@ -117,7 +120,7 @@ void CKov::prepareToPlay(double sampleRate, int)
 // Host thread. An engine being rebuilt gets a new voice pool anyway.
 void CKov::reset()
 {
-    std::unique_lock<std::mutex> lock(rebuildMutex, std::try_to_lock);
+    std::unique_lock<platform::Mutex> lock(rebuildMutex, std::try_to_lock);
     if (lock.owns_lock())
         engine.releaseAllVoices(false, false);
 }
@@ -132,11 +135,11 @@ void CKov::applyRequestedSampleRate()
 
 // Loader thread: lets go of the engine, then applies a rate that a host
 // thread requested meanwhile and could not apply itself.
-void CKov::endRebuild(std::unique_lock<std::mutex>& lock)
+void CKov::endRebuild(std::unique_lock<platform::Mutex>& lock)
 {
     lock.unlock();
     while (sampleRateApplied.load() != sampleRateRequests.load()) {
-        std::lock_guard<std::mutex> relock(rebuildMutex);
+        std::lock_guard<platform::Mutex> relock(rebuildMutex);
         applyRequestedSampleRate();
     }
 }

@@ -22,7 +22,7 @@ void CKov::loadInstrument(int index, juce::String path, juce::MemoryBlock stateB
 
     bool needsLoad = false;
     if (path.isNotEmpty()) {
-        std::lock_guard<std::mutex> lock(pathsMutex);
+        std::lock_guard<platform::Mutex> lock(pathsMutex);
         // A path already pending or loaded is not read again; one whose load
         // failed is retried.
         const bool pendingOrLoaded = path == requestedInstrumentPath && (isLoading || path == loadedInstrumentPath);
@@ -32,7 +32,7 @@ void CKov::loadInstrument(int index, juce::String path, juce::MemoryBlock stateB
     if (needsLoad) {
         std::uint32_t request = 0;
         {
-            std::lock_guard<std::mutex> lock(pathsMutex);
+            std::lock_guard<platform::Mutex> lock(pathsMutex);
             requestedInstrumentPath = path;
             request = ++latestLoadRequest;
             isLoading = true;
@@ -77,7 +77,7 @@ void CKov::loadInstrumentJob(const juce::String& path, int index, std::uint32_t 
         const bool loaded = engine.loadFromFile(path.toStdString());
         failureDetail = engine.lastLoadFailure().describe();
         if (loaded) {
-            std::lock_guard<std::mutex> lock(pathsMutex);
+            std::lock_guard<platform::Mutex> lock(pathsMutex);
             loadedInstrumentPath = path;
         }
         return loaded;
@@ -92,7 +92,7 @@ void CKov::loadInstrumentJob(const juce::String& path, int index, std::uint32_t 
     {
         // Only the latest request ends the loading state: an older job that
         // ends while a newer one waits behind it leaves it set.
-        std::lock_guard<std::mutex> lock(pathsMutex);
+        std::lock_guard<platform::Mutex> lock(pathsMutex);
         if (request == latestLoadRequest.load())
             isLoading = false;
     }

@@ -20,7 +20,7 @@ void CKov::getStateInformation(juce::MemoryBlock& destination)
     MControlInbox::View model;
     inbox.read(model);
     {
-        std::lock_guard<std::mutex> lock(pathsMutex);
+        std::lock_guard<platform::Mutex> lock(pathsMutex);
         if (!restoredBlob.isEmpty() && model.version == restoredVersion) {
             destination.append(restoredBlob.getData(), restoredBlob.getSize());
             return;
@@ -43,7 +43,7 @@ void CKov::setStateInformation(const void* data, int sizeInBytes)
     // the blob. The version is the restore's own, never one read later.
     const std::uint64_t restored = restoreModel(parts.path, parts.block);
     {
-        std::lock_guard<std::mutex> lock(pathsMutex);
+        std::lock_guard<platform::Mutex> lock(pathsMutex);
         restoredBlob = juce::MemoryBlock(data, static_cast<std::size_t>(sizeInBytes));
         restoredVersion = restored;
     }
@@ -75,7 +75,7 @@ void CKov::applyStateJob(const juce::String& path, std::uint32_t request)
     if (shuttingDown)
         return;
     rebuildEngine(path, request, [&] {
-        std::lock_guard<std::mutex> lock(pathsMutex);
+        std::lock_guard<platform::Mutex> lock(pathsMutex);
         return loadedInstrumentPath == path && lastLoadSucceeded.load();
     });
 }

@@ -66,6 +66,39 @@ const ParameterRow kRows[] = {
 #undef KOVWIN_INTEGER
 #undef KOVWIN_GROUP_REAL
 
+bool isHostRow(const ParameterRow& row)
+{
+    return row.host != HostKind::none;
+}
+
+bool isGroupRow(const ParameterRow& row)
+{
+    return isHostRow(row) && row.section == Section::group;
+}
+
+// The n-th row (from 0) that passes the test.
+template <typename Test>
+const ParameterRow* nthRow(int n, Test&& test)
+{
+    for (const auto& row : kRows)
+        if (test(row) && n-- == 0)
+            return &row;
+    return nullptr;
+}
+
+template <typename Test>
+int countRows(Test&& test)
+{
+    int count = 0;
+    for (const auto& row : kRows)
+        count += test(row) ? 1 : 0;
+    return count;
+}
+
+bool isSingleRow(const ParameterRow& row)
+{
+    return isHostRow(row) && !isGroupRow(row);
+}
 
 } // namespace
 
@@ -91,6 +124,23 @@ const ParameterRow* parameterRows()
 int parameterRowCount()
 {
     return static_cast<int>(std::size(kRows));
+}
+
+int hostParameterCount()
+{
+    return countRows(isSingleRow) + kParameterizedGroups * countRows(isGroupRow);
+}
+
+HostParameter hostParameter(int index)
+{
+    if (index < 0 || index >= hostParameterCount())
+        return { nullptr, -1 };
+    const int singles = countRows(isSingleRow);
+    if (index < singles)
+        return { nthRow(index, isSingleRow), -1 };
+    const int perGroup = countRows(isGroupRow);
+    const int inGroups = index - singles;
+    return { nthRow(inGroups % perGroup, isGroupRow), inGroups / perGroup };
 }
 
 const ParameterRow* findPanelRow(int id)

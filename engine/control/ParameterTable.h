@@ -67,6 +67,19 @@ constexpr const char* kTreeSeparator = "-";
 const ParameterRow* parameterRows();
 int parameterRowCount();
 
+// One host parameter: its row and, for a group row, the index of the group
+// it drives (0 for "Group 1"); -1 for the others.
+struct HostParameter {
+    const ParameterRow* row;
+    int group;
+};
+// The host parameters in the host's order, which is also their index in the
+// processor: the instrument and effect rows, then the group rows once for
+// each parameterized group. An index outside [0, hostParameterCount()) gives
+// no row.
+int hostParameterCount();
+HostParameter hostParameter(int index);
+
 // The row of a panel knob or fader with this control ID and scope, or null.
 const ParameterRow* findPanelRow(int id);
 

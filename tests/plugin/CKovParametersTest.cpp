@@ -4,8 +4,11 @@
 
 #include "MessagePump.h"
 
+#include "platform/RealtimeThread.h"
+
 #include <cstddef>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -122,6 +125,47 @@ TEST_F(CKovParameters, EachFamilyRoundTripsThroughNormalisedValuesAndFollowsTheE
     EXPECT_EQ(parameter(processor, "203").getValue(), 1.0f);
     EXPECT_EQ(parameter(processor, "0 107").getValue(), 1.0f);
     EXPECT_EQ(model.pendingCount(), pending);
+}
+
+// On the audio thread (the changes the VST3 wrapper applies with a block)
+// the parameters write without the model's lock, through their slots; every
+// one of them lands in the same field as a write from any other thread, and
+// a copy of the model shows it before any block runs.
+TEST_F(CKovParameters, EveryParameterSetOnTheAudioThreadWritesWhatItWritesElsewhere)
+{
+    const juce::File file = writeInstrument("Lib/ten.tak", "Ten", "Author", false, 10);
+    CKov onAudioThread;
+    CKov elsewhere;
+    for (CKov* processor : { &onAudioThread, &elsewhere }) {
+        processor->loadInstrument(-1, file.getFullPathName(), {}, false);
+        ASSERT_TRUE(waitForLoad(*processor));
+    }
+    // A value of its own for every parameter, on for every switch.
+    const auto setEvery = [](CKov& processor) {
+        const auto& parameters = processor.getParameters();
+        for (int i = 0; i < parameters.size(); ++i)
+            parameters[i]->setValue(parameters[i]->getNumSteps() == 2 ? 1.0f : static_cast<float>(i + 1) / 100.0f);
+    };
+    const auto before = modelOf(elsewhere);
+    std::thread audio([&] {
+        const platform::RealtimeThreadScope block;
+        setEvery(onAudioThread);
+    });
+    audio.join();
+    setEvery(elsewhere);
+
+    const auto written = modelOf(onAudioThread);
+    const auto expected = modelOf(elsewhere);
+    EXPECT_NE(std::memcmp(&expected.settings, &before.settings, sizeof expected.settings), 0);
+    EXPECT_EQ(std::memcmp(&written.settings, &expected.settings, sizeof written.settings), 0);
+    ASSERT_EQ(written.groups.size(), 10u);
+    ASSERT_EQ(expected.groups.size(), 10u);
+    EXPECT_EQ(std::memcmp(written.groups.data(), expected.groups.data(), 10 * sizeof(MGroupSettings)), 0);
+    renderBlock(onAudioThread);
+    renderBlock(elsewhere);
+    EXPECT_EQ(std::memcmp(&onAudioThread.engineState().settings(), &elsewhere.engineState().settings(),
+                          sizeof(MInstrumentSettings)),
+              0);
 }
 
 // Where the message thread is not the host's, a load's values reach the
