@@ -30,6 +30,13 @@ if(KOVWIN_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The checking builds: platform::Mutex ends the process when a realtime
+# thread (the audio thread inside a block) takes it with a blocking lock, so
+# the tests these builds run find any such lock on the audio path.
+if(KOVWIN_SANITIZE OR KOVWIN_TSAN)
+    add_compile_definitions(KOVWIN_CHECK_REALTIME_LOCKS)
+endif()
+
 # Collect the sources of a folder (and its subfolders) so that new files need
 # no edit of a shared list.
 function(kovwin_glob_sources out_var)

@@ -26,6 +26,15 @@
 #   kovwin::readBypassFromPrivateState (plugin/PrivateStateBypass.h), a strict
 #   and bounded reader, instead of ValueTree::readFromData, which sizes memory
 #   from the section's counts and recurses as deep as it nests.
+# - juce-vst3-realtime-mark.patch: JuceVST3Component::process applies the
+#   block's input parameter changes (host automation) before it calls the
+#   processor, even while processing is suspended, so the processor's
+#   parameter callbacks run on the host's audio thread outside
+#   processBlock. The patch marks the whole call as realtime
+#   (platform/RealtimeThread.h; the wrapper target takes kovwin_platform and
+#   the project root, below): parameter writes there take the user model's
+#   wait-free path, and the checking builds catch any blocking lock of ours
+#   made on that thread.
 #
 # The patches are written for JUCE 7.0.5's wrapper (KOVWIN_JUCE_VERSION, the
 # version the top CMakeLists.txt asks for exactly) and apply without fuzz: a
@@ -40,7 +49,8 @@
 set(kovwin_wrapper_patches
     ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-state-tail.patch
     ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-host-thread.patch
-    ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-bypass-state.patch)
+    ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-bypass-state.patch
+    ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-realtime-mark.patch)
 get_target_property(kovwin_client_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set(kovwin_client_source ${kovwin_client_modules}/juce_audio_plugin_client)
 set(kovwin_client_copy ${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client)
@@ -80,3 +90,7 @@ endif()
 get_target_property(kovwin_wrapper_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
 list(TRANSFORM kovwin_wrapper_sources REPLACE "^${kovwin_client_source}/" "${kovwin_client_copy}/")
 set_target_properties(juce_audio_plugin_client_VST3 PROPERTIES INTERFACE_SOURCES "${kovwin_wrapper_sources}")
+# The realtime mark the patched wrapper sets, and the project root its
+# include names.
+target_link_libraries(juce_audio_plugin_client_VST3 INTERFACE kovwin_platform)
+target_include_directories(juce_audio_plugin_client_VST3 INTERFACE ${PROJECT_SOURCE_DIR})

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/RealtimeThread.h"
+
 #include <functional>
 // std::lock_guard, which holds platform::Mutex everywhere.
 #include <mutex>
@@ -38,14 +40,15 @@ private:
 #endif
 };
 
-#ifdef _WIN32
-// A slim reader-writer lock used exclusively; meets the standard Lockable
+// The system's mutex: on Windows a slim reader-writer lock used
+// exclusively, elsewhere std::mutex. Meets the standard Lockable
 // requirements (std::lock_guard and kin).
-class Mutex {
+#ifdef _WIN32
+class SystemMutex {
 public:
-    Mutex() = default;
-    Mutex(const Mutex&) = delete;
-    Mutex& operator=(const Mutex&) = delete;
+    SystemMutex() = default;
+    SystemMutex(const SystemMutex&) = delete;
+    SystemMutex& operator=(const SystemMutex&) = delete;
 
     void lock();
     bool try_lock();
@@ -55,8 +58,33 @@ private:
     void* srwLock = nullptr; // an SRWLOCK, which is one pointer, initially null
 };
 #else
-using Mutex = std::mutex;
+using SystemMutex = std::mutex;
 #endif
+
+// The mutex of our code. A realtime thread (platform/RealtimeThread.h) may
+// only try it: another thread may hold it for long. The checking build
+// (KOVWIN_CHECK_REALTIME_LOCKS, on in the sanitizer builds) ends the process
+// when lock() is called on a realtime thread, so a test that drives the audio
+// path finds any blocking lock there.
+class Mutex : private SystemMutex {
+public:
+    void lock()
+    {
+#ifdef KOVWIN_CHECK_REALTIME_LOCKS
+        if (isRealtimeThread())
+            failBlockingLockOnRealtimeThread();
+#endif
+        SystemMutex::lock();
+    }
+    using SystemMutex::try_lock;
+    using SystemMutex::unlock;
+};
+
+// A mutex that every holder keeps only for a few instructions (an append, a
+// swap of two vectors), so a realtime thread may wait on it: the MIDI
+// queue's, the one lock the render takes. Never checked.
+class BriefMutex : public SystemMutex {
+};
 
 void sleepMs(int milliseconds);
 

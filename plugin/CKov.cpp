@@ -72,7 +72,7 @@ void CKov::syncParametersFromModel()
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
         panelEditState.endAll();
-    std::lock_guard<std::mutex> lock(parameterSyncMutex);
+    std::lock_guard<platform::Mutex> lock(parameterSyncMutex);
     parameterFollow->cancelAll();
     MControlInbox::View model;
     inbox.read(model);
@@ -83,7 +83,7 @@ void CKov::syncParametersFromModel()
 
 void CKov::takeParametersFromModel(const std::vector<int>& indexes)
 {
-    std::lock_guard<std::mutex> lock(parameterSyncMutex);
+    std::lock_guard<platform::Mutex> lock(parameterSyncMutex);
     MControlInbox::View model;
     inbox.read(model);
     for (const int index : indexes) {
@@ -114,7 +114,7 @@ void CKov::modelSettled()
 
 void CKov::publishParameterFollow()
 {
-    std::lock_guard<std::mutex> lock(parameterSyncMutex);
+    std::lock_guard<platform::Mutex> lock(parameterSyncMutex);
     MControlInbox::View model;
     inbox.read(model);
     for (std::size_t i = 0; i < hostParameters.size(); ++i) {
@@ -201,14 +201,14 @@ juce::AudioProcessorEditor* CKov::createEditor()
 
 void CKov::attachEditor(CKovEditorLink* newEditor)
 {
-    std::lock_guard<std::mutex> lock(editorMutex);
+    std::lock_guard<platform::Mutex> lock(editorMutex);
     editor = newEditor;
     editorAttached = newEditor != nullptr;
 }
 
 void CKov::detachEditor(CKovEditorLink* oldEditor)
 {
-    std::lock_guard<std::mutex> lock(editorMutex);
+    std::lock_guard<platform::Mutex> lock(editorMutex);
     if (editor == oldEditor) {
         editor = nullptr;
         editorAttached = false;
@@ -217,7 +217,7 @@ void CKov::detachEditor(CKovEditorLink* oldEditor)
 
 bool CKov::hasAttachedEditor()
 {
-    std::lock_guard<std::mutex> lock(editorMutex);
+    std::lock_guard<platform::Mutex> lock(editorMutex);
     return editor != nullptr;
 }
 

@@ -15,6 +15,8 @@
 #include "plugin/MissingSampleLocator.h"
 #include "plugin/ParameterFollow.h"
 
+#include "platform/Thread.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -35,7 +37,11 @@
 // editor, completions), the load controller's loader thread, and whatever
 // host thread calls prepareToPlay, reset, the program or the state
 // functions. The audio thread never waits on a lock of this class; it only
-// try-locks the editor link and the user model.
+// try-locks the editor link and the user model. It is marked for the whole
+// of processBlock (and, by the patched VST3 wrapper, for the whole process
+// call, whose parameter changes come first): host parameter changes made
+// under the mark go into the model's wait-free audio slots, and the checking
+// build's platform::Mutex refuses a blocking lock there.
 class CSharedLookAndFeel;
 
 class CKov : public juce::AudioProcessor, public TakDelegate, private InstrumentLoader::Owner {
@@ -224,13 +230,13 @@ private:
     // values for the audio thread. Each reads the model under it, and a
     // direct sync drops what is published, so what the parameters show last
     // is the newest model. Nobody waits for another thread while holding it.
-    std::mutex parameterSyncMutex;
+    platform::Mutex parameterSyncMutex;
     // A load's values for the host parameters, set by the audio thread.
     std::unique_ptr<ParameterFollow> parameterFollow;
 
     // The editor link: set and cleared by the editor on the message thread,
     // try-locked by the audio thread.
-    std::mutex editorMutex;
+    platform::Mutex editorMutex;
     CKovEditorLink* editor = nullptr;
     // Read without the lock by host parameter changes: with no editor they
     // post nothing to the message thread.
@@ -263,7 +269,7 @@ private:
 template <typename Function>
 inline void CKov::withEditor(Function&& fn)
 {
-    std::lock_guard<std::mutex> lock(editorMutex);
+    std::lock_guard<platform::Mutex> lock(editorMutex);
     if (editor != nullptr)
         fn(*editor);
 }

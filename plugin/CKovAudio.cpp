@@ -2,6 +2,8 @@
 
 #include "plugin/PluginIdentity.h"
 
+#include "platform/RealtimeThread.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,9 +26,10 @@ bool isMirroredToEditor(int status)
 
 // Audio thread: no allocation, no file access, no waiting on a lock (the
 // editor link is only try-locked, and host notes reach the editor through its
-// lock-free queue).
+// lock-free queue). Marked realtime for the whole block.
 void CKov::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const platform::RealtimeThreadScope realtimeBlock;
     // A load's values for the host parameters, bypassed or not.
     parameterFollow->takePending([this](std::size_t index, float normalised) {
         hostParameters[index]->takeNormalised(normalised);
@@ -44,7 +47,7 @@ void CKov::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi
     inbox.drainInto(engine);
 
     {
-        std::unique_lock<std::mutex> editorLock(editorMutex, std::defer_lock);
+        std::unique_lock<platform::Mutex> editorLock(editorMutex, std::defer_lock);
         const bool mirror = realtime && editorLock.try_lock() && editor != nullptr && editor->isShowingHostNotes();
         for (const auto event : midi) {
             // System exclusive and other long messages never reach the engine.

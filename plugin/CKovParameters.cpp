@@ -2,6 +2,8 @@
 
 #include "plugin/CKov.h"
 
+#include "platform/RealtimeThread.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -35,6 +37,18 @@ bool modelBits(const MControlInbox::View& model, const control::ParameterRow& ro
     return true;
 }
 
+// A host's change into the model. On the audio thread (a block's parameter
+// changes, which the VST3 wrapper applies inside its process call) without
+// waiting: the model's lock may be held by the loader or the editor.
+void writeToModel(CKov& owner, int parameterIndex, const control::ParameterRow& row, int groupIndex,
+                  std::uint32_t bits)
+{
+    if (platform::isRealtimeThread())
+        owner.userModel().writeFromAudio(parameterIndex, bits);
+    else
+        owner.userModel().write(row.field, groupIndex, bits);
+}
+
 juce::NormalisableRange<float> rangeOf(const control::ParameterRow& row)
 {
     return juce::NormalisableRange<float>(row.min, row.max, 0.0f, row.skew);
@@ -58,7 +72,7 @@ void CKovParameter::valueChanged(float newValue)
     if (takingModelValue)
         return;
     owner.parameterSetByUser(getParameterIndex());
-    owner.userModel().write(row.field, groupIndex, control::hostToField(row, newValue));
+    writeToModel(owner, getParameterIndex(), row, groupIndex, control::hostToField(row, newValue));
     owner.requestEditorRefresh();
 }
 
@@ -97,7 +111,7 @@ void CKovBoolParameter::valueChanged(bool newValue)
     if (takingModelValue)
         return;
     owner.parameterSetByUser(getParameterIndex());
-    owner.userModel().write(row.field, -1, control::hostToField(row, newValue ? 1.0f : 0.0f));
+    writeToModel(owner, getParameterIndex(), row, -1, control::hostToField(row, newValue ? 1.0f : 0.0f));
     owner.requestEditorRefresh();
 }
 
@@ -133,9 +147,22 @@ void addTo(Group& group, std::vector<CKovModelBound*>& bound, Args&&... args)
     group.addChild(std::move(parameter));
 }
 
-void addRow(Group& group, std::vector<CKovModelBound*>& bound, CKov& owner, const control::ParameterRow& row)
+// "Group 1 " with its trailing blank: a group's subgroup ID and the prefix of
+// its parameters' names.
+juce::String groupPrefix(int group)
 {
-    if (row.host == control::HostKind::toggle)
+    return "Group " + juce::String(group + 1) + " ";
+}
+
+void addParameter(Group& group, std::vector<CKovModelBound*>& bound, CKov& owner,
+                  const control::HostParameter& parameter)
+{
+    const control::ParameterRow& row = *parameter.row;
+    if (parameter.group >= 0)
+        addTo<CKovParameter>(group, bound, owner, row, parameter.group,
+                             juce::String(parameter.group) + " " + juce::String(row.id),
+                             groupPrefix(parameter.group) + row.name);
+    else if (row.host == control::HostKind::toggle)
         addTo<CKovBoolParameter>(group, bound, owner, row);
     else
         addTo<CKovParameter>(group, bound, owner, row, -1, juce::String(row.id), juce::String(row.name));
@@ -143,49 +170,47 @@ void addRow(Group& group, std::vector<CKovModelBound*>& bound, CKov& owner, cons
 
 } // namespace
 
+// In control::hostParameter's order, so that each parameter's index in the
+// processor is its index there (the user model's audio slots use it).
 std::vector<CKovModelBound*> addHostParameters(CKov& owner)
 {
     std::vector<CKovModelBound*> bound;
-    const control::ParameterRow* rows = control::parameterRows();
-    const int count = control::parameterRowCount();
-
     auto instrument = makeGroup(control::Section::instrument);
     auto effects = std::make_unique<Group>(control::kEffectsSection.id, control::kEffectsSection.name,
                                            control::kTreeSeparator);
-    std::unique_ptr<Group> effect;
-    control::Section effectSection = control::Section::instrument;
+    auto groups = makeGroup(control::Section::group);
+    // The effect section or the group being filled, and which one it is.
+    std::unique_ptr<Group> sub;
+    control::Section subSection = control::Section::instrument;
+    int subGroup = -1;
+    const auto closeSub = [&] {
+        if (sub != nullptr)
+            (subSection == control::Section::group ? groups : effects)->addChild(std::move(sub));
+    };
+
+    const int count = control::hostParameterCount();
     for (int i = 0; i < count; ++i) {
-        const auto& row = rows[i];
-        if (row.section == control::Section::instrument) {
-            addRow(*instrument, bound, owner, row);
-        } else if (row.section != control::Section::group && row.section != control::Section::panelOnly) {
-            if (effect == nullptr || row.section != effectSection) {
-                if (effect != nullptr)
-                    effects->addChild(std::move(effect));
-                effect = makeGroup(row.section);
-                effectSection = row.section;
-            }
-            addRow(*effect, bound, owner, row);
+        const control::HostParameter parameter = control::hostParameter(i);
+        const control::Section section = parameter.row->section;
+        if (section == control::Section::instrument) {
+            addParameter(*instrument, bound, owner, parameter);
+            continue;
         }
+        if (sub == nullptr || section != subSection || parameter.group != subGroup) {
+            closeSub();
+            subSection = section;
+            subGroup = parameter.group;
+            if (section == control::Section::group)
+                sub = std::make_unique<Group>(groupPrefix(subGroup), groupPrefix(subGroup) + " Parameters",
+                                              control::kTreeSeparator);
+            else
+                sub = makeGroup(section);
+        }
+        addParameter(*sub, bound, owner, parameter);
     }
-    if (effect != nullptr)
-        effects->addChild(std::move(effect));
+    closeSub();
     owner.addParameterGroup(std::move(instrument));
     owner.addParameterGroup(std::move(effects));
-
-    auto groups = makeGroup(control::Section::group);
-    for (int k = 1; k <= control::kParameterizedGroups; ++k) {
-        // "Group 1 " with its trailing blank: the subgroup's ID and the names' prefix.
-        const juce::String prefix = "Group " + juce::String(k) + " ";
-        auto sub = std::make_unique<Group>(prefix, prefix + " Parameters", control::kTreeSeparator);
-        for (int i = 0; i < count; ++i) {
-            const auto& row = rows[i];
-            if (row.section == control::Section::group)
-                addTo<CKovParameter>(*sub, bound, owner, row, k - 1, juce::String(k - 1) + " " + juce::String(row.id),
-                                     prefix + row.name);
-        }
-        groups->addChild(std::move(sub));
-    }
     owner.addParameterGroup(std::move(groups));
     return bound;
 }

@@ -12,7 +12,9 @@ class CKov;
 // The host parameters, built from the parameter table. A host's change goes
 // into the user model (MControlInbox), which hands it to the engine at the
 // next block or after a running load; the parameter reads nothing of the
-// engine. Their own values follow the model after loads and restores,
+// engine. On the audio thread (platform::isRealtimeThread: the changes JUCE's
+// VST3 wrapper applies with a block) the change goes into the model's audio
+// slot for the parameter, wait-free; elsewhere it takes the model's lock. Their own values follow the model after loads and restores,
 // because JUCE 7 passes a host's value on only when it differs from the
 // parameter's own.
 class CKovModelBound {
@@ -49,8 +51,8 @@ public:
     void takeNormalised(float normalised) override;
 
 private:
-    // Any thread, the audio thread included: no allocation, no waiting but
-    // the model's short lock.
+    // Any thread, the audio thread included: no allocation; no waiting on the
+    // audio thread, elsewhere only for the model's short lock.
     void valueChanged(float newValue) override;
 
     CKov& owner;

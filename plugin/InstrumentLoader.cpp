@@ -67,7 +67,7 @@ void InstrumentLoader::request(int index, juce::String path, bool layState)
         // The number is taken and its job queued under one lock: a later
         // request's job always comes after an earlier one's, and drops it
         // when it has not started.
-        std::lock_guard<std::mutex> lock(pathsMutex);
+        std::lock_guard<platform::Mutex> lock(pathsMutex);
         // A path already pending or loaded is not read again; one whose load
         // failed is retried.
         const bool pendingOrLoaded = path == requestedInstrumentPath && (loading || path == loadedInstrumentPath);
@@ -123,7 +123,7 @@ void InstrumentLoader::loadJob(const juce::String& path, std::uint32_t request)
             // path: the editor builds its panel from the copy while later
             // loads rebuild the engine.
             description = describePanel(engine);
-            std::lock_guard<std::mutex> lock(pathsMutex);
+            std::lock_guard<platform::Mutex> lock(pathsMutex);
             loadedInstrumentPath = path;
             std::atomic_store(&loadedPanel, description);
         }
@@ -134,7 +134,7 @@ void InstrumentLoader::loadJob(const juce::String& path, std::uint32_t request)
         postToOwner([](Owner&) { juce::MouseCursor::hideWaitCursor(); });
 
     {
-        std::lock_guard<std::mutex> lock(pathsMutex);
+        std::lock_guard<platform::Mutex> lock(pathsMutex);
         succeededLast = succeeded;
         // The index in the library in place now: a rescan may have replaced
         // the one the request was made from.
@@ -162,7 +162,7 @@ void InstrumentLoader::stateJob(const juce::String& path, std::uint32_t request)
     if (shuttingDown)
         return;
     rebuildEngine(path, request, [&] {
-        std::lock_guard<std::mutex> lock(pathsMutex);
+        std::lock_guard<platform::Mutex> lock(pathsMutex);
         return loadedInstrumentPath == path && succeededLast.load();
     });
 }
@@ -174,7 +174,7 @@ bool InstrumentLoader::rebuildEngine(const juce::String& path, std::uint32_t req
     bool changed = false;
     bool modelChanged = false;
     {
-        std::unique_lock<std::mutex> rebuild(rebuildMutex);
+        std::unique_lock<platform::Mutex> rebuild(rebuildMutex);
         changed = change();
         // A later request replaces this instrument: the model waits for it.
         if (changed && request == latestLoadRequest.load())
@@ -193,14 +193,14 @@ void InstrumentLoader::setSampleRate(double sampleRate)
 {
     requestedSampleRate = sampleRate;
     ++sampleRateRequests;
-    std::unique_lock<std::mutex> lock(rebuildMutex, std::try_to_lock);
+    std::unique_lock<platform::Mutex> lock(rebuildMutex, std::try_to_lock);
     if (lock.owns_lock())
         applyRequestedSampleRate();
 }
 
 void InstrumentLoader::releaseVoices()
 {
-    std::unique_lock<std::mutex> lock(rebuildMutex, std::try_to_lock);
+    std::unique_lock<platform::Mutex> lock(rebuildMutex, std::try_to_lock);
     if (lock.owns_lock())
         engine.releaseAllVoices(false, false);
 }
@@ -215,23 +215,23 @@ void InstrumentLoader::applyRequestedSampleRate()
 
 // Loader thread: lets go of the engine, then applies a rate that a host
 // thread requested meanwhile and could not apply itself.
-void InstrumentLoader::endRebuild(std::unique_lock<std::mutex>& lock)
+void InstrumentLoader::endRebuild(std::unique_lock<platform::Mutex>& lock)
 {
     lock.unlock();
     while (sampleRateApplied.load() != sampleRateRequests.load()) {
-        std::lock_guard<std::mutex> relock(rebuildMutex);
+        std::lock_guard<platform::Mutex> relock(rebuildMutex);
         applyRequestedSampleRate();
     }
 }
 
 juce::String InstrumentLoader::loadedPath() const
 {
-    std::lock_guard<std::mutex> lock(pathsMutex);
+    std::lock_guard<platform::Mutex> lock(pathsMutex);
     return loadedInstrumentPath;
 }
 
 juce::String InstrumentLoader::requestedPath() const
 {
-    std::lock_guard<std::mutex> lock(pathsMutex);
+    std::lock_guard<platform::Mutex> lock(pathsMutex);
     return requestedInstrumentPath;
 }

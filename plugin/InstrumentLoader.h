@@ -6,6 +6,7 @@
 #include "plugin/InstrumentLibrary.h"
 #include "plugin/Lifeline.h"
 #include "plugin/LoaderThread.h"
+#include "platform/Thread.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
@@ -131,7 +132,7 @@ private:
     template <typename Change>
     bool rebuildEngine(const juce::String& path, std::uint32_t request, Change&& change);
     void applyRequestedSampleRate();
-    void endRebuild(std::unique_lock<std::mutex>& lock);
+    void endRebuild(std::unique_lock<platform::Mutex>& lock);
     // Runs fn(owner) later on the message thread, unless stopped by then.
     template <typename Function>
     void postToOwner(Function&& fn);
@@ -147,7 +148,7 @@ private:
     // Guards the paths, the request number's taking together with its job's
     // queueing, and the restored blob. Never held across the disk, a
     // rebuild or a wait for another thread.
-    mutable std::mutex pathsMutex;
+    mutable platform::Mutex pathsMutex;
     juce::String loadedInstrumentPath;
     juce::String requestedInstrumentPath;
     // Each load request gets a number, taken under pathsMutex; only the job
@@ -166,7 +167,7 @@ private:
 
     // Held by the loader while it rebuilds or re-lays the engine's groups,
     // zones and voices. Host threads only try it.
-    std::mutex rebuildMutex;
+    platform::Mutex rebuildMutex;
     std::atomic<double> requestedSampleRate { 44100.0 };
     std::atomic<std::uint32_t> sampleRateRequests { 0 };
     std::atomic<std::uint32_t> sampleRateApplied { 0 };

@@ -11,7 +11,7 @@ void InstrumentLoader::saveState(juce::MemoryBlock& destination) const
     MControlInbox::View view;
     model.read(view);
     {
-        std::lock_guard<std::mutex> lock(pathsMutex);
+        std::lock_guard<platform::Mutex> lock(pathsMutex);
         if (!restoredBlob.isEmpty() && view.version == restoredVersion) {
             destination.append(restoredBlob.getData(), restoredBlob.getSize());
             return;
@@ -36,7 +36,7 @@ bool InstrumentLoader::restoreState(const void* data, int sizeInBytes)
         : model.restore(utf8Path(parts.path), contents.settings, contents.hasGroups ? contents.groups.data() : nullptr,
                         static_cast<int>(contents.groups.size()), contents.currentGroup);
     {
-        std::lock_guard<std::mutex> lock(pathsMutex);
+        std::lock_guard<platform::Mutex> lock(pathsMutex);
         restoredBlob = juce::MemoryBlock(data, static_cast<std::size_t>(sizeInBytes));
         restoredVersion = restored;
     }

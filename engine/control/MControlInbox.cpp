@@ -1,5 +1,6 @@
 #include "engine/control/MControlInbox.h"
 
+#include "engine/control/ParameterTable.h"
 #include "engine/instrument/MInstrument.h"
 
 #include <algorithm>
@@ -63,7 +64,14 @@ void MControlInbox::Storage::resize(int groupCount)
 MControlInbox::MControlInbox()
     : settings(MInstrumentSettings::defaults())
 {
+    static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "audio slots are wait-free");
     storage.resize(0);
+    const int count = control::hostParameterCount();
+    for (int i = 0; i < count; ++i) {
+        const control::HostParameter parameter = control::hostParameter(i);
+        audioTargets.push_back({ parameter.row->field, parameter.group });
+    }
+    audioSlots.reset(new std::atomic<std::uint64_t>[static_cast<std::size_t>(count)]());
 }
 
 MControlInbox::~MControlInbox() = default;
@@ -93,9 +101,47 @@ void MControlInbox::markReplay(std::uint32_t key)
     storage.replayOrder.push_back(key);
 }
 
+std::unique_lock<platform::Mutex> MControlInbox::holdModel()
+{
+    std::unique_lock<platform::Mutex> hold(lock);
+    foldAudioWrites();
+    return hold;
+}
+
+void MControlInbox::writeFromAudio(int parameterIndex, std::uint32_t bits)
+{
+    if (parameterIndex < 0 || parameterIndex >= static_cast<int>(audioTargets.size()))
+        return;
+    audioSlots[static_cast<std::size_t>(parameterIndex)].store(kAudioPending | bits, std::memory_order_release);
+    audioWritten.store(true, std::memory_order_release);
+}
+
+void MControlInbox::foldAudioWrites()
+{
+    if (!audioWritten.exchange(false, std::memory_order_acquire))
+        return;
+    for (std::size_t i = 0; i < audioTargets.size(); ++i) {
+        // A relaxed look first: most slots have nothing.
+        if (audioSlots[i].load(std::memory_order_relaxed) == 0)
+            continue;
+        const std::uint64_t word = audioSlots[i].exchange(0, std::memory_order_acquire);
+        if ((word & kAudioPending) != 0)
+            applyWrite(audioTargets[i].field, audioTargets[i].group, static_cast<std::uint32_t>(word));
+    }
+}
+
+void MControlInbox::dropAudioWrites()
+{
+    // An exchange, as in the fold: a slot stored before a raise it sees is
+    // zeroed here, and one stored after raises the flag again.
+    audioWritten.exchange(false, std::memory_order_acquire);
+    for (std::size_t i = 0; i < audioTargets.size(); ++i)
+        audioSlots[i].store(0, std::memory_order_relaxed);
+}
+
 void MControlInbox::beginLoad()
 {
-    std::lock_guard<platform::Mutex> hold(lock);
+    const auto hold = holdModel();
     for (const std::uint32_t key : storage.replayOrder)
         storage.replay[key] = 0;
     storage.replayOrder.clear();
@@ -110,7 +156,12 @@ void MControlInbox::dropPending(std::uint32_t key)
 
 bool MControlInbox::write(control::Field field, int group, std::uint32_t bits)
 {
-    std::lock_guard<platform::Mutex> hold(lock);
+    const auto hold = holdModel();
+    return applyWrite(field, group, bits);
+}
+
+bool MControlInbox::applyWrite(control::Field field, int group, std::uint32_t bits)
+{
     if (field.scope == control::Scope::instrument) {
         control::setWord(settings, field.word, bits);
         markPending(field.word);
@@ -128,7 +179,7 @@ bool MControlInbox::write(control::Field field, int group, std::uint32_t bits)
 
 bool MControlInbox::selectGroup(int index)
 {
-    std::lock_guard<platform::Mutex> hold(lock);
+    const auto hold = holdModel();
     const int count = static_cast<int>(storage.groups.size());
     if (index < 0 || index >= count)
         return false;
@@ -151,7 +202,7 @@ bool MControlInbox::selectGroup(int index)
 
 bool MControlInbox::setCurrentGroup(int index)
 {
-    std::lock_guard<platform::Mutex> hold(lock);
+    const auto hold = holdModel();
     if (index < -1 || index >= static_cast<int>(storage.groups.size()))
         return false;
     currentGroup = index;
@@ -168,13 +219,13 @@ bool MControlInbox::setGroupActive(int group, bool active)
 
 void MControlInbox::panic()
 {
-    std::lock_guard<platform::Mutex> hold(lock);
+    const auto hold = holdModel();
     markPending(kPanicKey);
 }
 
 void MControlInbox::setPitchBend(float position)
 {
-    std::lock_guard<platform::Mutex> hold(lock);
+    const auto hold = holdModel();
     bend = position;
     markPending(kBendKey);
     ++changes;
@@ -240,6 +291,7 @@ bool MControlInbox::drainInto(MInstrument& engine)
     std::unique_lock<platform::Mutex> hold(lock, std::try_to_lock);
     if (!hold.owns_lock())
         return false;
+    foldAudioWrites();
     if (!storage.order.empty())
         applyPending(engine);
     return true;
@@ -285,8 +337,9 @@ std::uint64_t MControlInbox::restore(std::shared_ptr<const std::string> statePat
                     continue; // a load changed the count meanwhile
                 std::copy(storage.groups.begin(), storage.groups.end(), fresh.groups.begin());
             }
-            // Field writes made before the state are superseded by it; a
-            // panic or a bend still goes out.
+            // Field writes made before the state are superseded by it, those
+            // of the audio thread too; a panic or a bend still goes out.
+            dropAudioWrites();
             storage.order.erase(std::remove_if(storage.order.begin(), storage.order.end(),
                                                [this](std::uint32_t key) {
                                                    if (!isFieldKey(key))
@@ -333,11 +386,11 @@ MControlInbox::Settled MControlInbox::settleAfterRebuild(MInstrument& engine,
     for (;;) {
         std::size_t need = 0;
         {
-            std::lock_guard<platform::Mutex> hold(lock);
+            const auto hold = holdModel();
             need = storage.groups.size();
         }
         layRecords.reserve(need);
-        std::lock_guard<platform::Mutex> hold(lock);
+        const auto hold = holdModel();
         if (storage.groups.size() > layRecords.capacity())
             continue;
         restoreMark = restores;
@@ -355,7 +408,7 @@ MControlInbox::Settled MControlInbox::settleAfterRebuild(MInstrument& engine,
         engine.restoreSavedState(laySettings, layWithGroups ? layRecords.data() : nullptr,
                                  static_cast<int>(layRecords.size()), layCurrent);
 
-    std::lock_guard<platform::Mutex> hold(lock);
+    const auto hold = holdModel();
     // Processing is suspended: the audio thread holds no pointer into the
     // old flags.
     std::swap(live, freshLive);
@@ -398,7 +451,7 @@ void MControlInbox::publishLive(const MInstrument& engine)
                                                 std::memory_order_relaxed);
 }
 
-void MControlInbox::read(View& into) const
+void MControlInbox::read(View& into)
 {
     auto previousNames = std::move(into.names);
     auto previousPath = std::move(into.path);
@@ -406,13 +459,13 @@ void MControlInbox::read(View& into) const
         std::size_t need = 0;
         std::size_t liveNeed = 0;
         {
-            std::lock_guard<platform::Mutex> hold(lock);
+            const auto hold = holdModel();
             need = storage.groups.size();
             liveNeed = static_cast<std::size_t>(liveCount);
         }
         into.groups.reserve(need);
         into.liveActive.reserve(liveNeed);
-        std::lock_guard<platform::Mutex> hold(lock);
+        const auto hold = holdModel();
         if (storage.groups.size() > into.groups.capacity()
             || static_cast<std::size_t>(liveCount) > into.liveActive.capacity())
             continue;
@@ -430,14 +483,14 @@ void MControlInbox::read(View& into) const
     }
 }
 
-std::uint64_t MControlInbox::version() const
+std::uint64_t MControlInbox::version()
 {
-    std::lock_guard<platform::Mutex> hold(lock);
+    const auto hold = holdModel();
     return changes;
 }
 
-int MControlInbox::pendingCount() const
+int MControlInbox::pendingCount()
 {
-    std::lock_guard<platform::Mutex> hold(lock);
+    const auto hold = holdModel();
     return static_cast<int>(storage.order.size());
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,25 @@ class MInstrument;
 // another group count) before the lock is taken. Saves and the editor's
 // values come from the model, never the live engine, so neither sees a value
 // a controller or the LFO moves for a moment.
+//
+// The audio thread never waits for that lock (the loader holds it across a
+// settle, the editor while it copies the model). Host parameter changes that
+// JUCE applies on the audio thread go into audio slots instead
+// (writeFromAudio): one per host parameter, fixed at construction, each one
+// atomic word holding the field's bits and a pending bit. The writer stores
+// the word (release), then raises a shared flag (release). Whoever next holds
+// the lock, the render's drain or any other taker (writers, read, version,
+// pendingCount, beginLoad, settleAfterRebuild), first folds the slots: it
+// clears the flag and exchanges each slot with zero (acquire, so it sees the
+// bits stored before the pending bit), and applies each pending value
+// exactly as write() does: the same model update, pending and replay marks,
+// so the engine hears it in the block it would have heard a locked write.
+// Nothing is lost: a value stored after the flag was cleared raises it
+// again for the next fold. Nothing older lands over newer: a slot keeps only
+// its latest value, taken whole by one exchange, and a locked write folds
+// before it writes, so a slot value stored before it lands first and the
+// later write wins. restore() drops pending slots as it drops the field
+// writes made before it.
 //
 // Beside the model it publishes the engine's live active groups, which the
 // editor shows (key switches and MIDI rules change them while playing) and
@@ -73,10 +93,15 @@ public:
     MControlInbox(const MControlInbox&) = delete;
     MControlInbox& operator=(const MControlInbox&) = delete;
 
-    // Writers, [any] thread, the audio thread included (they never
-    // allocate). A group field of a group the model does not have changes
-    // nothing and returns false.
+    // Writers, [any] thread but the audio thread, which writes host
+    // parameters with writeFromAudio (they never allocate). A group field of
+    // a group the model does not have changes nothing and returns false.
     bool write(control::Field field, int group, std::uint32_t bits);
+    // [audio] Wait-free, no lock: host parameter parameterIndex (its index in
+    // control::hostParameter's order) now sets its field to bits. The model
+    // takes it at the next fold (see above), at the latest at the next drain.
+    // An index outside the host parameters is ignored.
+    void writeFromAudio(int parameterIndex, std::uint32_t bits);
     // The group at index becomes the only active and the current group (as
     // the engine's clear, activate and select); false for an index outside.
     bool selectGroup(int index);
@@ -123,10 +148,10 @@ public:
 
     // [any] but the audio thread: a copy of the model and of the published
     // live active groups (may allocate before it takes the lock).
-    void read(View& into) const;
-    std::uint64_t version() const;
-    // [any] Writes waiting for the engine.
-    int pendingCount() const;
+    void read(View& into);
+    std::uint64_t version();
+    // [any] but the audio thread: writes waiting for the engine.
+    int pendingCount();
 
 private:
     struct Storage {
@@ -140,13 +165,25 @@ private:
         void resize(int groupCount);
     };
 
+    // The host parameter a slot writes to.
+    struct AudioTarget {
+        control::Field field;
+        int group;
+    };
+
+    // The lock, with the audio slots folded into the model.
+    std::unique_lock<platform::Mutex> holdModel();
+    // Holding the lock.
+    void foldAudioWrites();
+    void dropAudioWrites();
+    bool applyWrite(control::Field field, int group, std::uint32_t bits);
     void markPending(std::uint32_t key);
     void markReplay(std::uint32_t key);
     void dropPending(std::uint32_t key);
     void applyPending(MInstrument& engine);
     void adopt(Storage& fresh);
 
-    mutable platform::Mutex lock;
+    platform::Mutex lock;
     MInstrumentSettings settings;
     Storage storage;
     int currentGroup = -1;
@@ -166,4 +203,13 @@ private:
     // suspended; stored into by publishLive without the lock.
     std::unique_ptr<std::atomic<std::uint8_t>[]> live;
     int liveCount = 0;
+
+    // The audio slots, one per host parameter (see the class comment): the
+    // field's bits, and kAudioPending when the model has not taken them yet.
+    // Targets and slots are fixed at construction.
+    static constexpr std::uint64_t kAudioPending = std::uint64_t { 1 } << 32;
+    std::vector<AudioTarget> audioTargets;
+    std::unique_ptr<std::atomic<std::uint64_t>[]> audioSlots;
+    // Raised after a slot is stored; cleared by the fold that takes it.
+    std::atomic<bool> audioWritten { false };
 };

@@ -79,15 +79,38 @@ bool sameField(const Field& a, const Field& b)
     return a.scope == b.scope && a.word == b.word && a.type == b.type;
 }
 
-bool isHostRow(const ParameterRow& row, bool groupRows)
+bool isHostRow(const ParameterRow& row)
 {
-    return row.host != HostKind::none && (row.section == Section::group) == groupRows;
+    return row.host != HostKind::none;
 }
 
-// The host lists the instrument section first, then the effects.
-bool inHostPass(const ParameterRow& row, int pass)
+bool isGroupRow(const ParameterRow& row)
 {
-    return isHostRow(row, false) && (row.section == Section::instrument) == (pass == 0);
+    return isHostRow(row) && row.section == Section::group;
+}
+
+// The n-th row (from 0) that passes the test.
+template <typename Test>
+const ParameterRow* nthRow(int n, Test&& test)
+{
+    for (const auto& row : kRows)
+        if (test(row) && n-- == 0)
+            return &row;
+    return nullptr;
+}
+
+template <typename Test>
+int countRows(Test&& test)
+{
+    int count = 0;
+    for (const auto& row : kRows)
+        count += test(row) ? 1 : 0;
+    return count;
+}
+
+bool isSingleRow(const ParameterRow& row)
+{
+    return isHostRow(row) && !isGroupRow(row);
 }
 
 } // namespace
@@ -116,6 +139,45 @@ int parameterRowCount()
     return static_cast<int>(std::size(kRows));
 }
 
+int hostParameterCount()
+{
+    return countRows(isSingleRow) + kParameterizedGroups * countRows(isGroupRow);
+}
+
+HostParameter hostParameter(int index)
+{
+    if (index < 0 || index >= hostParameterCount())
+        return { nullptr, -1 };
+    const int singles = countRows(isSingleRow);
+    if (index < singles)
+        return { nthRow(index, isSingleRow), -1 };
+    const int perGroup = countRows(isGroupRow);
+    const int inGroups = index - singles;
+    return { nthRow(inGroups % perGroup, isGroupRow), inGroups / perGroup };
+}
+
+// In the order of hostParameter: the single rows, then each group's rows.
+int hostParameterIndex(const Field& field, int groupIndex)
+{
+    int index = 0;
+    for (const auto& row : kRows)
+        if (isSingleRow(row)) {
+            if (sameField(row.field, field))
+                return index;
+            ++index;
+        }
+    if (groupIndex < 0 || groupIndex >= kParameterizedGroups)
+        return -1;
+    int position = 0;
+    for (const auto& row : kRows)
+        if (isGroupRow(row)) {
+            if (sameField(row.field, field))
+                return index + groupIndex * countRows(isGroupRow) + position;
+            ++position;
+        }
+    return -1;
+}
+
 const ParameterRow* findKnobRow(int id)
 {
     for (const auto& row : kRows)
@@ -130,38 +192,6 @@ const ParameterRow* findSwitchRow(int id)
         if (row.id == id && row.panel == PanelScale::toggle)
             return &row;
     return nullptr;
-}
-
-int hostParameterIndex(const Field& field, int groupIndex)
-{
-    int index = 0;
-    for (const int pass : { 0, 1 })
-        for (const auto& row : kRows)
-            if (inHostPass(row, pass)) {
-                if (sameField(row.field, field))
-                    return index;
-                ++index;
-            }
-    if (groupIndex < 0 || groupIndex >= kParameterizedGroups)
-        return -1;
-    int perGroup = 0;
-    int position = -1;
-    for (const auto& row : kRows)
-        if (isHostRow(row, true)) {
-            if (sameField(row.field, field))
-                position = perGroup;
-            ++perGroup;
-        }
-    return position < 0 ? -1 : index + groupIndex * perGroup + position;
-}
-
-int hostParameterCount()
-{
-    int count = 0;
-    for (const auto& row : kRows)
-        if (row.host != HostKind::none)
-            count += row.section == Section::group ? kParameterizedGroups : 1;
-    return count;
 }
 
 float normalisedToDb(float x, float minDb, float maxDb)

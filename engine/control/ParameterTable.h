@@ -77,13 +77,22 @@ const ParameterRow* findKnobRow(int id);
 // The row of a panel switch button with this control ID, or null.
 const ParameterRow* findSwitchRow(int id);
 
-// The host parameters in the order the host lists them: the instrument rows,
-// the effect rows section by section, then the group rows once for each of
-// the groups 1 to kParameterizedGroups. The index of the one that drives a
-// field (of the group at groupIndex, counted from 0, for a group field); -1
-// when none does (a panel-only field, a group past the parameterized ones).
-int hostParameterIndex(const Field& field, int groupIndex);
+// One host parameter: its row and, for a group row, the index of the group
+// it drives (0 for "Group 1"); -1 for the others.
+struct HostParameter {
+    const ParameterRow* row;
+    int group;
+};
+// The host parameters in the host's order, which is also their index in the
+// processor: the instrument and effect rows, then the group rows once for
+// each of the groups 1 to kParameterizedGroups. An index outside
+// [0, hostParameterCount()) gives no row.
 int hostParameterCount();
+HostParameter hostParameter(int index);
+// The index of the host parameter that drives a field (of the group at
+// groupIndex, counted from 0, for a group field); -1 when none does (a
+// panel-only field, a group past the parameterized ones).
+int hostParameterIndex(const Field& field, int groupIndex);
 
 // The volume knobs' decibel scale: 0..1 to dB and back.
 float normalisedToDb(float x, float minDb, float maxDb);

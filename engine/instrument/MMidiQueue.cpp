@@ -16,7 +16,7 @@ MMidiQueue::MMidiQueue()
 bool MMidiQueue::push(const MMidiEvent& event)
 {
     const std::size_t limit = endsSound(event) ? kCapacity : kCapacity - kReserve;
-    std::lock_guard<platform::Mutex> hold(lock);
+    std::lock_guard<platform::BriefMutex> hold(lock);
     if (pendingEvents.size() >= limit) {
         ++dropped;
         return false;
@@ -27,7 +27,7 @@ bool MMidiQueue::push(const MMidiEvent& event)
 
 MMidiQueue::Counts MMidiQueue::counts()
 {
-    std::lock_guard<platform::Mutex> hold(lock);
+    std::lock_guard<platform::BriefMutex> hold(lock);
     Counts result;
     result.pending = pendingEvents.size();
     result.pendingCapacity = pendingEvents.capacity();
@@ -38,7 +38,7 @@ MMidiQueue::Counts MMidiQueue::counts()
 
 void MMidiQueue::take()
 {
-    std::lock_guard<platform::Mutex> hold(lock);
+    std::lock_guard<platform::BriefMutex> hold(lock);
     blockStart = platform::millisecondClock();
     dispatchEvents.swap(pendingEvents);
     pendingEvents.clear();

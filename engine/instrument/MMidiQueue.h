@@ -78,7 +78,8 @@ public:
     double blockStartMs() const { return blockStart; }
 
 private:
-    platform::Mutex lock;
+    // Held only for an append or a swap: the audio thread may wait on it.
+    platform::BriefMutex lock;
     std::vector<MMidiEvent> pendingEvents;
     std::vector<MMidiEvent> dispatchEvents;
     std::uint64_t dropped = 0;

@@ -42,17 +42,17 @@ unsigned __stdcall Thread::entry(void* self)
     return 0;
 }
 
-void Mutex::lock()
+void SystemMutex::lock()
 {
     AcquireSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&srwLock));
 }
 
-bool Mutex::try_lock()
+bool SystemMutex::try_lock()
 {
     return TryAcquireSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&srwLock)) != 0;
 }
 
-void Mutex::unlock()
+void SystemMutex::unlock()
 {
     ReleaseSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&srwLock));
 }

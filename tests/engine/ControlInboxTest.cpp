@@ -1,7 +1,9 @@
 // The one way into the engine for the user's changes: coalescing, order,
 // writes made during a load, restores, and writers racing loads and renders.
 #include "engine/control/MControlInbox.h"
+#include "engine/control/ParameterTable.h"
 #include "engine/instrument/MInstrument.h"
+#include "platform/RealtimeThread.h"
 #include "support/AllocationCounter.h"
 #include "support/InstrumentFixtures.h"
 
@@ -9,6 +11,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -21,6 +24,20 @@ namespace {
 const control::Field kVolume = control::instrumentReal(offsetof(MInstrumentSettings, volume));
 const control::Field kPan = control::instrumentReal(offsetof(MInstrumentSettings, pan));
 const control::Field kTune = control::groupReal(offsetof(MGroupSettings, tune));
+
+// A host parameter's index, the audio slots' key: by its ID and group.
+int hostIndex(int id, int group = -1)
+{
+    for (int i = 0; i < control::hostParameterCount(); ++i) {
+        const auto parameter = control::hostParameter(i);
+        if (parameter.row->id == id && parameter.group == group)
+            return i;
+    }
+    return -1;
+}
+const int kGainParameter = hostIndex(2);
+const int kPanParameter = hostIndex(3);
+const int kGroup2TuneParameter = hostIndex(107, 1);
 
 std::shared_ptr<const std::string> pathOf(const std::string& path)
 {
@@ -45,7 +62,7 @@ protected:
         return inbox.settleAfterRebuild(engine, pathOf(path), nullptr) != MControlInbox::Settled::waiting;
     }
 
-    MControlInbox::View view() const
+    MControlInbox::View view()
     {
         MControlInbox::View copy;
         inbox.read(copy);
@@ -236,10 +253,12 @@ TEST_F(ControlInbox, TheLiveActiveGroupsShowInReadsAndARestoreLeavesThem)
 }
 
 // Writers on two threads hammer the model while loads replace the
-// instrument and a render thread drains; a lock stands for the host's
-// suspension of processing during a rebuild. Under ThreadSanitizer this
-// checks that no write reaches the engine outside the drain and the settle.
-// A write made while the last load runs wins, in the model and the engine.
+// instrument and a render thread writes a host parameter and drains before
+// each block; a lock stands for the host's suspension of processing during a
+// rebuild. Under ThreadSanitizer this checks that no write reaches the engine
+// outside the drain and the settle. A write made while the last load runs
+// wins, in the model and the engine, and so does the render's last write
+// after it.
 TEST_F(ControlInbox, WritersRacingLoadsAndRendersLoseNothing)
 {
     struct WriteDuringLoad : test::LoadSpy {
@@ -256,11 +275,18 @@ TEST_F(ControlInbox, WritersRacingLoadsAndRendersLoseNothing)
 
     std::mutex processing;
     std::atomic<bool> running { true };
+    std::atomic<bool> rendering { true };
+    std::atomic<int> blocks { 0 };
+    float lastPan = 0.0f;
     std::thread render([&] {
-        while (running) {
+        const platform::RealtimeThreadScope realtime;
+        for (int i = 0; rendering; ++i) {
+            lastPan = static_cast<float>(i % 97 + 1) * 0.01f;
+            inbox.writeFromAudio(kPanParameter, control::bitsOf(lastPan));
             std::lock_guard<std::mutex> hold(processing);
             inbox.drainInto(engine);
             inbox.publishLive(engine);
+            ++blocks;
         }
     });
     std::thread groupWriter([&] {
@@ -286,9 +312,135 @@ TEST_F(ControlInbox, WritersRacingLoadsAndRendersLoseNothing)
         ASSERT_TRUE(load(round % 2 == 0 ? threeGroups : twoGroups));
     }
     groupWriter.join();
+    // The render's last write comes in a whole block after the last load.
+    const int blocksAfterLoads = blocks.load();
+    while (blocks.load() < blocksAfterLoads + 2)
+        std::this_thread::yield();
+    rendering = false;
     render.join();
     engine.setDelegate(nullptr);
     inbox.drainInto(engine);
     EXPECT_EQ(engine.settings().volume, -33.0f);
     EXPECT_EQ(view().settings.volume, -33.0f);
+    EXPECT_EQ(engine.settings().pan, lastPan);
+    EXPECT_EQ(view().settings.pan, lastPan);
+}
+
+// The loader holds the model across a settle; a host parameter the audio
+// thread writes meanwhile neither waits nor is lost: it reaches the engine
+// at the next drain.
+TEST_F(ControlInbox, AnAudioWriteWhileTheLoaderHoldsTheModelReachesTheEngineAtTheNextDrain)
+{
+    struct DuringSettle : test::LoadSpy {
+        std::function<void()> action;
+        void settingsApplied() override
+        {
+            if (action)
+                std::exchange(action, nullptr)();
+        }
+    } spy;
+    engine.setDelegate(&spy);
+    const auto onAudioThread = [](const std::function<void()>& block) {
+        std::thread audio([&] {
+            const platform::RealtimeThreadScope realtime;
+            block();
+        });
+        audio.join();
+    };
+    inbox.write(kPan, -1, control::bitsOf(0.25f)); // the settle applies settings: the spy runs under the lock
+    ASSERT_TRUE(engine.loadFromFile(threeGroups));
+    bool drainedDuringSettle = true;
+    spy.action = [&] {
+        onAudioThread([&] {
+            inbox.writeFromAudio(kGainParameter, control::bitsOf(-17.0f));
+            drainedDuringSettle = inbox.drainInto(engine);
+        });
+    };
+    ASSERT_NE(inbox.settleAfterRebuild(engine, pathOf(threeGroups), nullptr), MControlInbox::Settled::waiting);
+    engine.setDelegate(nullptr);
+    EXPECT_FALSE(drainedDuringSettle);
+    EXPECT_EQ(engine.settings().pan, 0.25f);
+    EXPECT_NE(engine.settings().volume, -17.0f);
+
+    bool drained = false;
+    onAudioThread([&] { drained = inbox.drainInto(engine); });
+    EXPECT_TRUE(drained);
+    EXPECT_EQ(engine.settings().volume, -17.0f);
+    EXPECT_EQ(view().settings.volume, -17.0f);
+}
+
+// Of an audio write and a locked write (the editor) of the same field, the
+// later one wins, in the model and in the engine.
+TEST_F(ControlInbox, TheLaterOfAnAudioWriteAndALockedWriteOfTheSameFieldWins)
+{
+    const struct {
+        const char* order;
+        bool audioFirst;
+        float expected;
+    } cases[] = {
+        { "audio, then locked", true, -5.0f },
+        { "locked, then audio", false, -10.0f },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        const auto audio = [&] { inbox.writeFromAudio(kGainParameter, control::bitsOf(-10.0f)); };
+        const auto locked = [&] { inbox.write(kVolume, -1, control::bitsOf(-5.0f)); };
+        if (c.audioFirst) {
+            audio();
+            locked();
+        } else {
+            locked();
+            audio();
+        }
+        EXPECT_EQ(view().settings.volume, c.expected);
+        ASSERT_TRUE(inbox.drainInto(engine));
+        EXPECT_EQ(engine.settings().volume, c.expected);
+        EXPECT_EQ(inbox.pendingCount(), 0);
+    }
+}
+
+// A save reads the model: it holds what the audio thread wrote even while
+// no block runs to take it.
+TEST_F(ControlInbox, AReadSeesAudioWritesWithoutARender)
+{
+    const std::uint64_t before = inbox.version();
+    inbox.writeFromAudio(kGainParameter, control::bitsOf(-8.0f));
+    inbox.writeFromAudio(kGroup2TuneParameter, control::bitsOf(5.0f));
+    EXPECT_GT(inbox.version(), before);
+    const auto model = view();
+    EXPECT_EQ(model.settings.volume, -8.0f);
+    EXPECT_EQ(model.groups[1].tune, 5.0f);
+    EXPECT_EQ(inbox.pendingCount(), 2);
+}
+
+// A restore supersedes the audio writes made before it, as it does the
+// locked ones; those after it stay.
+TEST_F(ControlInbox, ARestoreDropsTheAudioWritesMadeBeforeIt)
+{
+    const MInstrumentSettings saved = engine.settings();
+    inbox.writeFromAudio(kPanParameter, control::bitsOf(0.5f));
+    inbox.restore(pathOf(twoGroups), saved, nullptr, 0, -1);
+    inbox.writeFromAudio(kGainParameter, control::bitsOf(-3.0f));
+    const auto model = view();
+    EXPECT_EQ(model.settings.pan, saved.pan);
+    EXPECT_EQ(model.settings.volume, -3.0f);
+    ASSERT_TRUE(inbox.drainInto(engine));
+    EXPECT_EQ(engine.settings().pan, saved.pan);
+    EXPECT_EQ(engine.settings().volume, -3.0f);
+}
+
+// An audio write made while a load runs (the wrapper applies a block's
+// parameter changes even while processing is suspended) is kept for the new
+// instrument, also when the render gave it to the old one meanwhile.
+TEST_F(ControlInbox, AudioWritesMadeDuringALoadApplyToTheNewInstrumentAfterIt)
+{
+    inbox.beginLoad();
+    inbox.writeFromAudio(kGainParameter, control::bitsOf(-21.0f));
+    inbox.writeFromAudio(kGroup2TuneParameter, control::bitsOf(-4.0f));
+    ASSERT_TRUE(inbox.drainInto(engine));
+    EXPECT_EQ(engine.settings().volume, -21.0f);
+    ASSERT_TRUE(engine.loadFromFile(threeGroups));
+    ASSERT_EQ(inbox.settleAfterRebuild(engine, pathOf(threeGroups), nullptr), MControlInbox::Settled::changed);
+    EXPECT_EQ(engine.settings().volume, -21.0f);
+    EXPECT_EQ(engine.groupAt(1)->settings.tune, -4.0f);
 }

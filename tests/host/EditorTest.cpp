@@ -2,14 +2,21 @@
 // another thread plays notes through the plug-in, the host's message loop
 // running the view's timers and messages, the window closed while host notes
 // are being mirrored to its keyboard and opened again, with program changes
-// whose completion reaches the open editor. Needs a display.
+// whose completion reaches the open editor; and host automation on the audio
+// thread while the open view and the loads hold the plug-in's user model.
+// Needs a display.
 #include "HostDesktop.h"
 #include "HostFixture.h"
+
+#include "engine/settings/MInstrumentSettings.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -53,9 +60,12 @@ juce::String smallLayout()
 
 // The host's audio thread: block after block with notes starting and ending
 // in every block, so that the open editor is always mirroring some.
+// beforeBlock(block) runs on it before each block (host automation).
 class AudioThread {
 public:
-    explicit AudioThread(juce::AudioPluginInstance& instance) : plugin(instance)
+    explicit AudioThread(juce::AudioPluginInstance& instance, std::function<void(int)> beforeBlock = {})
+        : plugin(instance)
+        , automation(std::move(beforeBlock))
     {
         thread = std::thread([this] { run(); });
     }
@@ -82,6 +92,8 @@ private:
                 midi.addEvent(juce::MidiMessage::noteOff(1, note), kBlock / 2 + n * 16);
             }
             midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, block % 128), kBlock - 1);
+            if (automation)
+                automation(block);
             buffer.clear();
             plugin.processBlock(buffer, midi);
             bool finite = true;
@@ -96,10 +108,25 @@ private:
     }
 
     juce::AudioPluginInstance& plugin;
+    const std::function<void(int)> automation;
     std::atomic<bool> running { true };
     std::atomic<int> renderedBlocks { 0 };
     std::atomic<int> badBlocks { 0 };
     std::thread thread;
+};
+
+// A transport that is playing: a VST3 host's controller then leaves
+// parameter values to the audio thread alone, as in a DAW's playback.
+class PlayingTransport : public juce::AudioPlayHead {
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo position;
+        position.setIsPlaying(true);
+        position.setTimeInSamples(0);
+        position.setBpm(120.0);
+        return position;
+    }
 };
 
 class HostedEditor : public testing::Test {
@@ -214,6 +241,83 @@ TEST_F(HostedEditor, OpensAndClosesRepeatedlyWhileNotesPlay)
     EXPECT_GT(audio.blocks(), kOpenCycles);
     EXPECT_TRUE(kovwin::host::runMessagesUntil([&] { return hasLoaded(onDefaultLayout ? "Panel A.tak" : "Panel B.tak"); },
                                                kLoadWaitMs));
+}
+
+// JUCE's VST3 host sends a hosted parameter's value with the next block,
+// and the plug-in's wrapper applies it on the audio thread before the
+// processor's block, also while a load suspends processing. There the
+// plug-in writes without waiting for its user model, which the open view
+// copies and every load's end holds (the checking builds end the process on
+// any blocking lock of the plug-in's taken on that thread), and loses
+// nothing: the last automated values reach the saved state.
+TEST_F(HostedEditor, AutomationOnTheAudioThreadNeverWaitsForTheViewOrALoad)
+{
+    struct Automated {
+        int index;
+        std::size_t offset; // in the saved settings block; 0: a group field, not checked
+        float minimum, maximum;
+    };
+    const Automated automated[] = {
+        { 0, offsetof(MInstrumentSettings, volume), -60.0f, 6.0f },          // Gain
+        { 1, offsetof(MInstrumentSettings, pan), -1.0f, 1.0f },              // Pan
+        { 12, offsetof(MInstrumentSettings, delayFeedback), 0.0f, 1.0f },    // Delay Feedback
+        { 22, offsetof(MInstrumentSettings, reverbMix), 0.0f, 1.0f },        // Reverb Mix
+        { 25, 0, 0.0f, 0.0f },                                               // Group 1 Tune
+    };
+    constexpr float kLastValue = 0.3f;
+    constexpr int kProgramChanges = 8;
+    constexpr int kProgramChangeMs = 300;
+
+    ASSERT_TRUE(kovwin::host::runMessagesUntil([&] { return hasLoaded("Panel A.tak"); }, kLoadWaitMs));
+    PlayingTransport transport;
+    plugin->setPlayHead(&transport);
+    auto editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+
+    std::atomic<bool> sendLast { false };
+    std::atomic<bool> lastSent { false };
+    const auto& parameters = plugin->getParameters();
+    AudioThread audio(*plugin, [&](int block) {
+        if (lastSent.load())
+            return;
+        const bool last = sendLast.load();
+        for (std::size_t k = 0; k < std::size(automated); ++k) {
+            const float value = last ? kLastValue : static_cast<float>((block * 7 + static_cast<int>(k) * 13) % 100) / 100.0f;
+            parameters[automated[k].index]->setValue(value);
+        }
+        lastSent = last;
+    });
+
+    bool onDefaultLayout = true;
+    for (int change = 0; change < kProgramChanges; ++change) {
+        const int blocksBefore = audio.blocks();
+        onDefaultLayout = !onDefaultLayout;
+        plugin->setCurrentProgram(onDefaultLayout ? 0 : 1);
+        kovwin::host::runMessages(kProgramChangeMs);
+        EXPECT_TRUE(kovwin::host::runMessagesUntil([&] { return audio.blocks() > blocksBefore; }, kStallMs))
+            << "the audio thread stalled";
+    }
+    sendLast = true;
+    ASSERT_TRUE(kovwin::host::runMessagesUntil([&] { return lastSent.load(); }, kStallMs));
+    const char* lastProgram = onDefaultLayout ? "Panel A.tak" : "Panel B.tak";
+    ASSERT_TRUE(kovwin::host::runMessagesUntil([&] { return hasLoaded(lastProgram); }, kLoadWaitMs));
+    audio.stop();
+    plugin->setPlayHead(nullptr);
+    editor.reset();
+    kovwin::host::runMessages(kClosedMs);
+    EXPECT_EQ(audio.nonFiniteBlocks(), 0);
+
+    const auto saved = kovwin::host::rawState(*plugin);
+    const std::size_t settings = kovwin::host::pathOf(saved).size() + 1;
+    ASSERT_GE(saved.getSize(), settings + sizeof(MInstrumentSettings));
+    for (const auto& parameter : automated) {
+        if (parameter.offset == 0)
+            continue;
+        float field = 0.0f;
+        std::memcpy(&field, static_cast<const char*>(saved.getData()) + settings + parameter.offset, sizeof field);
+        EXPECT_NEAR(field, parameter.minimum + (parameter.maximum - parameter.minimum) * kLastValue, 1e-5f)
+            << parameters[parameter.index]->getName(100);
+    }
 }
 
 } // namespace

@@ -5,9 +5,12 @@
 #include "MessagePump.h"
 #include "support/ParameterEvents.h"
 
+#include "platform/RealtimeThread.h"
+
 #include <cstddef>
 #include <cstring>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -212,6 +215,47 @@ TEST_F(CKovParameters, ASyncTellsTheHostOnlyOfParametersThatChanged)
     ASSERT_EQ(events.size(), 1u) << ParameterEvents::describe(events);
     EXPECT_EQ(events[0].index, control::hostParameterIndex(volume, -1));
     processor.removeListener(&heard);
+}
+
+// On the audio thread (the changes the VST3 wrapper applies with a block)
+// the parameters write without the model's lock, through their slots; every
+// one of them lands in the same field as a write from any other thread, and
+// a copy of the model shows it before any block runs.
+TEST_F(CKovParameters, EveryParameterSetOnTheAudioThreadWritesWhatItWritesElsewhere)
+{
+    const juce::File file = writeInstrument("Lib/ten.tak", "Ten", "Author", false, 10);
+    CKov onAudioThread;
+    CKov elsewhere;
+    for (CKov* processor : { &onAudioThread, &elsewhere }) {
+        processor->loadInstrument(-1, file.getFullPathName(), {}, false);
+        ASSERT_TRUE(waitForLoad(*processor));
+    }
+    // A value of its own for every parameter, on for every switch.
+    const auto setEvery = [](CKov& processor) {
+        const auto& parameters = processor.getParameters();
+        for (int i = 0; i < parameters.size(); ++i)
+            parameters[i]->setValue(parameters[i]->getNumSteps() == 2 ? 1.0f : static_cast<float>(i + 1) / 100.0f);
+    };
+    const auto before = modelOf(elsewhere);
+    std::thread audio([&] {
+        const platform::RealtimeThreadScope block;
+        setEvery(onAudioThread);
+    });
+    audio.join();
+    setEvery(elsewhere);
+
+    const auto written = modelOf(onAudioThread);
+    const auto expected = modelOf(elsewhere);
+    EXPECT_NE(std::memcmp(&expected.settings, &before.settings, sizeof expected.settings), 0);
+    EXPECT_EQ(std::memcmp(&written.settings, &expected.settings, sizeof written.settings), 0);
+    ASSERT_EQ(written.groups.size(), 10u);
+    ASSERT_EQ(expected.groups.size(), 10u);
+    EXPECT_EQ(std::memcmp(written.groups.data(), expected.groups.data(), 10 * sizeof(MGroupSettings)), 0);
+    renderBlock(onAudioThread);
+    renderBlock(elsewhere);
+    EXPECT_EQ(std::memcmp(&CKovTestPeer::engine(onAudioThread).settings(), &CKovTestPeer::engine(elsewhere).settings(),
+                          sizeof(MInstrumentSettings)),
+              0);
 }
 
 // Where the message thread is not the host's, a load's values reach the
