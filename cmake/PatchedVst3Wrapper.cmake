@@ -35,6 +35,11 @@
 #   the project root, below): parameter writes there take the user model's
 #   wait-free path, and the checking builds catch any blocking lock of ours
 #   made on that thread.
+# - juce-vst3-host-thread-export.patch: the processor must tell the host's
+#   thread from the wrapper's own as the host-thread patch does (it tells
+#   the host of a parameter change at once only there); the wrapper installs
+#   that test (kovwin::installHostThreadTest, plugin/HostThread.h) as the
+#   module loads, so there is one test, not a second guess.
 #
 # The patches are written for JUCE 7.0.5's wrapper (KOVWIN_JUCE_VERSION, the
 # version the top CMakeLists.txt asks for exactly) and apply without fuzz: a
@@ -50,7 +55,8 @@ set(kovwin_wrapper_patches
     ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-state-tail.patch
     ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-host-thread.patch
     ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-bypass-state.patch
-    ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-realtime-mark.patch)
+    ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-realtime-mark.patch
+    ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-host-thread-export.patch)
 get_target_property(kovwin_client_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set(kovwin_client_source ${kovwin_client_modules}/juce_audio_plugin_client)
 set(kovwin_client_copy ${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client)

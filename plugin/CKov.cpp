@@ -3,6 +3,7 @@
 #include "editor/CLookAndFeel.h"
 #include "plugin/editor/CKovGUI.h"
 #include "platform/ModulePath.h"
+#include "plugin/HostThread.h"
 #include "plugin/InstrumentFolder.h"
 #include "plugin/PluginIdentity.h"
 
@@ -97,16 +98,16 @@ void CKov::takeParametersFromModel(const std::vector<int>& indexes)
 // A parameter that tells the host walks the processor's listener list,
 // which JUCE reads without the processor's lock while the VST3 wrapper adds
 // and removes its listener on the host's thread. Where the message thread is
-// the host's own (Windows; Linux once the host shows an editor) the
-// parameters follow here. On Linux JUCE otherwise runs its messages on a
-// thread of the plug-in's own, one of its juce::Threads, which no host
-// thread ever is: there the audio thread sets them, since the host runs no
-// block while it connects or tears down the controller.
+// the host's own (Windows; Linux once the host shows an editor; the
+// wrapper tells, kovwin::isHostMessageThread) the parameters follow here.
+// On Linux JUCE otherwise runs its messages on a thread of the wrapper's
+// own: there the audio thread sets them, since the host runs no block while
+// it connects or tears down the controller.
 void CKov::modelSettled()
 {
     // The load's values are not the user's moves: an edit in progress ends.
     panelEditState.endAll();
-    if (juce::Thread::getCurrentThread() == nullptr)
+    if (kovwin::isHostMessageThread())
         syncParametersFromModel();
     else
         publishParameterFollow();
