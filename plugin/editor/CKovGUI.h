@@ -2,7 +2,7 @@
 
 #include "editor/CLoadingComponent.h"
 #include "editor/CPlayerGUI.h"
-#include "editor/ControlModel.h"
+#include "plugin/editor/ControlModel.h"
 #include "editor/HostMidiFifo.h"
 #include "editor/PlatformFileChooser.h"
 #include "editor/RFaderDelegate.h"

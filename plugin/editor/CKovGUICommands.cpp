@@ -1,6 +1,6 @@
 #include "plugin/editor/CKovGUI.h"
 
-#include "editor/ControlModel.h"
+#include "plugin/editor/ControlModel.h"
 #include "editor/InstrumentMenu.h"
 #include "editor/LayoutValues.h"
 #include "editor/WebAddress.h"

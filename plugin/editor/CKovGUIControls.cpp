@@ -1,6 +1,6 @@
 #include "plugin/editor/CKovGUI.h"
 
-#include "editor/ControlModel.h"
+#include "plugin/editor/ControlModel.h"
 #include "engine/control/PanelControls.h"
 #include "engine/control/ParameterTable.h"
 #include "plugin/editor/ControlProperties.h"

@@ -1,5 +1,5 @@
 #include "data/engine/DefaultPlayerLayout.h"
-#include "editor/ControlModel.h"
+#include "plugin/editor/ControlModel.h"
 #include "editor/LayoutComboItems.h"
 #include "editor/LayoutControls.h"
 #include "editor/LayoutValues.h"

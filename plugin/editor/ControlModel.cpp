@@ -1,4 +1,4 @@
-#include "editor/ControlModel.h"
+#include "plugin/editor/ControlModel.h"
 
 #include "engine/control/PanelControls.h"
 #include "engine/control/ParameterTable.h"

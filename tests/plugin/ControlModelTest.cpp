@@ -1,6 +1,6 @@
 // The control model's rows: what a control value writes into the engine,
 // what it reads back, its double-click value, and the group selection.
-#include "editor/ControlModel.h"
+#include "plugin/editor/ControlModel.h"
 #include "engine/instrument/MInstrument.h"
 #include "support/InstrumentFixtures.h"
 
