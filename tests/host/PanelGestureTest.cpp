@@ -287,7 +287,9 @@ TEST_F(PanelGestures, EachControlIsOneEditOfItsOwnParameterAndTheComboBoxOfNone)
         kovwin::host::runMessages(kMenuOpenMs);
         moveTo(item);
         click(item);
-        EXPECT_TRUE(kovwin::host::runMessagesUntil([&] { return lfoWaveform() == kChosenWaveform; }, kLoadWaitMs));
+        EXPECT_TRUE(kovwin::host::runMessagesUntil([&] { return lfoWaveform() == kChosenWaveform; }, kLoadWaitMs))
+            << (pointer->topLevelWindowAt(itemOnScreen.x, itemOnScreen.y) != panelWindow ? "the menu is still open"
+                                                                                           : "the menu closed");
         kovwin::host::runMessages(kSettleMs);
         const auto events = heard.take();
         EXPECT_TRUE(events.empty()) << ParameterEvents::describe(events);
