@@ -5,6 +5,7 @@
 // whose completion reaches the open editor; and host automation on the audio
 // thread while the open view and the loads hold the plug-in's user model.
 // Needs a display.
+#include "DisplayRequirement.h"
 #include "HostDesktop.h"
 #include "HostFixture.h"
 
@@ -23,10 +24,10 @@
 namespace {
 
 using kovwin::host::BundleSandbox;
+using kovwin::host::kLoadWaitMs;
 
 constexpr int kBlock = 256;
 constexpr double kSampleRate = 44100.0;
-constexpr int kLoadWaitMs = 20000;
 constexpr int kOpenCycles = 20;
 // In every run of this many cycles one program change ends with the editor
 // open, and one is still loading when the window closes.
@@ -133,11 +134,7 @@ class HostedEditor : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!kovwin::host::hasDisplay()) {
-            if (kovwin::host::displayRequired())
-                FAIL() << "no display (DISPLAY is unset), and KOVWIN_REQUIRE_DISPLAY asks for one";
-            GTEST_SKIP() << "no display (DISPLAY is unset)";
-        }
+        KOVWIN_SKIP_WITHOUT_DISPLAY();
         const juce::File layoutFile = sandbox.root().getChildFile("small-layout.xml");
         ASSERT_TRUE(layoutFile.replaceWithText(smallLayout()));
         if (!kovwin::host::writeDemoInstrument(instrument("Panel A.tak"), { "--default-layout" })

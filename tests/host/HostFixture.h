@@ -8,6 +8,10 @@
 
 namespace kovwin::host {
 
+// How long a test waits for a load, a window or a view's answer before it
+// fails: long enough for a busy machine and an instrumented build.
+inline constexpr int kLoadWaitMs = 20000;
+
 // A private copy of the built bundle in a temporary folder, with an empty
 // instrument folder beside it and HOME pointed at the same folder, so that
 // the plug-in's default instrument folder and settings file belong to the

@@ -28,7 +28,7 @@ class HostInstanceTest : public testing::Test {
 protected:
     static constexpr double kSampleRate = 44100.0;
     // A load of a demo instrument ends well within this.
-    static constexpr int kWaitMs = 20000;
+    static constexpr int kWaitMs = kovwin::host::kLoadWaitMs;
 
     explicit HostInstanceTest(HostTestOptions chosen);
 

@@ -10,10 +10,10 @@
 namespace {
 
 using kovwin::host::BundleSandbox;
+using kovwin::host::kLoadWaitMs;
 
 constexpr double kSampleRate = 44100.0;
 constexpr int kBlock = 512;
-constexpr int kLoadWaitMs = 20000;
 constexpr int kNote = 60;
 // Middle C at A = 440 Hz.
 const double kNoteHz = 440.0 * std::pow(2.0, (kNote - 69) / 12.0);

@@ -5,6 +5,7 @@
 // edit: the gesture begins, that one parameter's values follow, the gesture
 // ends, and no other parameter is told of anything. Needs a display with the
 // XTEST extension (Linux).
+#include "DisplayRequirement.h"
 #include "HostDesktop.h"
 #include "HostFixture.h"
 #include "HostPointer.h"
@@ -25,12 +26,12 @@
 namespace {
 
 using kovwin::host::BundleSandbox;
+using kovwin::host::kLoadWaitMs;
 using kovwin::host::HostPointer;
 using kovwin::test::ParameterEvents;
 
 constexpr double kSampleRate = 44100.0;
 constexpr int kBlock = 256;
-constexpr int kLoadWaitMs = 20000;
 // Long enough for the plug-in's view to take the X events of one step
 // through the host's loop, and for its asynchronous calls to run.
 constexpr int kStepMs = 40;
@@ -81,11 +82,7 @@ class PanelGestures : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!kovwin::host::hasDisplay()) {
-            if (kovwin::host::displayRequired())
-                FAIL() << "no display (DISPLAY is unset), and KOVWIN_REQUIRE_DISPLAY asks for one";
-            GTEST_SKIP() << "no display (DISPLAY is unset)";
-        }
+        KOVWIN_SKIP_WITHOUT_DISPLAY();
 #ifndef __linux__
         GTEST_SKIP() << "pointer input goes through the X server";
 #endif
