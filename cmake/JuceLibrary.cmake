@@ -52,6 +52,14 @@ function(kovwin_juce_library name)
     target_include_directories(${name} SYSTEM
         INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
     target_compile_options(${name} PRIVATE -w)
+    # In the sanitizer test build JUCE is the tests' platform, not the code
+    # under test: compiled without the checks it builds in a fraction of the
+    # time, and its allocations, copies and frees still pass through the
+    # sanitizer's runtime. The fuzz build keeps them: its fuzzers drive
+    # hostile layouts and images through JUCE's parsers and decoders.
+    if(KOVWIN_SANITIZE AND NOT KOVWIN_FUZZ)
+        target_compile_options(${name} PRIVATE -fno-sanitize=all)
+    endif()
     set_target_properties(${name} PROPERTIES
         POSITION_INDEPENDENT_CODE ON
         C_VISIBILITY_PRESET hidden
