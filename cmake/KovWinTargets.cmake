@@ -31,10 +31,12 @@ if(KOVWIN_SANITIZE)
 endif()
 
 # The checking builds: platform::Mutex ends the process when a realtime
-# thread (the audio thread inside a block) takes it with a blocking lock, so
-# the tests these builds run find any such lock on the audio path.
+# thread (the audio thread inside a block) takes it with a blocking lock, and
+# an entry whose rule is "message thread" ends it when called on another
+# (kovwin::expectMessageThread), so the tests these builds run find any
+# broken thread rule.
 if(KOVWIN_SANITIZE OR KOVWIN_TSAN)
-    add_compile_definitions(KOVWIN_CHECK_REALTIME_LOCKS)
+    add_compile_definitions(KOVWIN_CHECK_THREAD_RULES)
 endif()
 
 # Collect the sources of a folder (and its subfolders) so that new files need

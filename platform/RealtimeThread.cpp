@@ -37,14 +37,19 @@ RealtimeThreadScope::~RealtimeThreadScope()
     realtimeMark = wasRealtime;
 }
 
-void failBlockingLockOnRealtimeThread()
+void failThreadRule(const char* rule)
 {
-    std::fputs("KovWin: a blocking lock was taken on a realtime (audio) thread\n", stderr);
+    std::fprintf(stderr, "KovWin: %s\n", rule);
 #ifdef KOVWIN_HAS_SANITIZER_STACK
     __sanitizer_print_stack_trace();
 #endif
     std::fflush(stderr);
     std::abort();
+}
+
+void failBlockingLockOnRealtimeThread()
+{
+    failThreadRule("a blocking lock was taken on a realtime (audio) thread");
 }
 
 } // namespace platform

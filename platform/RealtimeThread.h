@@ -23,8 +23,12 @@ private:
     bool wasRealtime;
 };
 
-// Ends the process with a message on stderr (and, in a sanitizer build, the
-// stack that got there): a blocking lock was taken on a realtime thread.
+// Ends the process with "KovWin: " and the broken rule on stderr (and, in a
+// sanitizer build, the stack that got there). The checking build
+// (KOVWIN_CHECK_THREAD_RULES) calls it when a call breaks its thread rule.
+[[noreturn]] void failThreadRule(const char* rule);
+
+// A blocking lock was taken on a realtime thread.
 [[noreturn]] void failBlockingLockOnRealtimeThread();
 
 } // namespace platform

@@ -63,14 +63,14 @@ using SystemMutex = std::mutex;
 
 // The mutex of our code. A realtime thread (platform/RealtimeThread.h) may
 // only try it: another thread may hold it for long. The checking build
-// (KOVWIN_CHECK_REALTIME_LOCKS, on in the sanitizer builds) ends the process
+// (KOVWIN_CHECK_THREAD_RULES, on in the sanitizer builds) ends the process
 // when lock() is called on a realtime thread, so a test that drives the audio
 // path finds any blocking lock there.
 class Mutex : private SystemMutex {
 public:
     void lock()
     {
-#ifdef KOVWIN_CHECK_REALTIME_LOCKS
+#ifdef KOVWIN_CHECK_THREAD_RULES
         if (isRealtimeThread())
             failBlockingLockOnRealtimeThread();
 #endif

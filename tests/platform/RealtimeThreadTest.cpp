@@ -30,7 +30,7 @@ TEST(RealtimeThread, TheMarkHoldsForItsScopeOnItsOwnThread)
 
 TEST(RealtimeThread, ABlockingLockOnAMarkedThreadEndsTheProcessInTheCheckingBuild)
 {
-#ifndef KOVWIN_CHECK_REALTIME_LOCKS
+#ifndef KOVWIN_CHECK_THREAD_RULES
     GTEST_SKIP() << "the realtime lock check is off in this build";
 #else
     testing::FLAGS_gtest_death_test_style = "threadsafe";
