@@ -154,8 +154,7 @@ public:
     // leaves them as they were); the colour as above.
     static std::int32_t readHeader(const std::string& utf8Path, std::string& name, std::string& author);
 
-    // Settings application (see docs/ARCHITECTURE.md, "Settings application
-    // and the render").
+    // Settings application (see engine/instrument/README.md).
     // [any] Asks the render to derive the gains, LFO, output filter and effect
     // parameters from the settings at its next block, then tells the delegate.
     void applySettings();
