@@ -26,7 +26,7 @@ float** channelsOf(Bus& bus)
     return bus.channels;
 }
 
-struct BusSpec {
+struct HostBus {
     std::int32_t channels;
     bool nullArray = false;
     int nullChannel = -1;
@@ -34,7 +34,7 @@ struct BusSpec {
 
 struct Case {
     std::string name;
-    std::vector<BusSpec> buses;
+    std::vector<HostBus> buses;
 };
 
 // Processor channel k carries k + 1 throughout; a host channel at flat
@@ -55,16 +55,16 @@ TEST_P(FlatOutputs, HostChannelsTakeTheProcessorsInOrder)
         processorPointers.push_back(processor[k].data());
     }
 
-    const auto& specs = GetParam().buses;
-    std::vector<std::vector<std::vector<float>>> storage(specs.size());
-    std::vector<std::vector<float*>> pointers(specs.size());
-    std::vector<Bus> buses(specs.size());
-    for (std::size_t b = 0; b < specs.size(); ++b) {
-        storage[b].assign(static_cast<std::size_t>(specs[b].channels), std::vector<float>(kSamples, kUntouched));
-        for (int c = 0; c < specs[b].channels; ++c)
-            pointers[b].push_back(c == specs[b].nullChannel ? nullptr : storage[b][c].data());
-        buses[b].channels = specs[b].nullArray ? nullptr : pointers[b].data();
-        buses[b].numChannels = specs[b].channels;
+    const auto& layout = GetParam().buses;
+    std::vector<std::vector<std::vector<float>>> storage(layout.size());
+    std::vector<std::vector<float*>> pointers(layout.size());
+    std::vector<Bus> buses(layout.size());
+    for (std::size_t b = 0; b < layout.size(); ++b) {
+        storage[b].assign(static_cast<std::size_t>(layout[b].channels), std::vector<float>(kSamples, kUntouched));
+        for (int c = 0; c < layout[b].channels; ++c)
+            pointers[b].push_back(c == layout[b].nullChannel ? nullptr : storage[b][c].data());
+        buses[b].channels = layout[b].nullArray ? nullptr : pointers[b].data();
+        buses[b].numChannels = layout[b].channels;
     }
     ASSERT_TRUE(kovwin::busesAreWellFormed(buses.data(), static_cast<std::int32_t>(buses.size())));
 
@@ -72,9 +72,9 @@ TEST_P(FlatOutputs, HostChannelsTakeTheProcessorsInOrder)
                               static_cast<std::int32_t>(buses.size()), channelsOf, kSamples);
 
     std::int64_t hostChannel = 0;
-    for (std::size_t b = 0; b < specs.size(); ++b)
-        for (int c = 0; c < specs[b].channels; ++c, ++hostChannel) {
-            const bool absent = specs[b].nullArray || c == specs[b].nullChannel;
+    for (std::size_t b = 0; b < layout.size(); ++b)
+        for (int c = 0; c < layout[b].channels; ++c, ++hostChannel) {
+            const bool absent = layout[b].nullArray || c == layout[b].nullChannel;
             const float expected = absent ? kUntouched : expectedAt(hostChannel);
             for (int i = 0; i < kSamples; ++i)
                 ASSERT_EQ(storage[b][c][i], expected) << "bus " << b << " channel " << c << " sample " << i;
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, FlatOutputs,
     testing::Values(Case { "OneBusOfAll", { { 32 } } },
                     Case { "OneStereoBus", { { 2 } } },
-                    Case { "SixteenStereoBuses", std::vector<BusSpec>(16, BusSpec { 2 }) },
+                    Case { "SixteenStereoBuses", std::vector<HostBus>(16, HostBus { 2 }) },
                     Case { "OddSizesPastTheProcessors", { { 3 }, { 1 }, { 31 } } },
                     Case { "NoBuses", {} },
                     Case { "EmptyBusBetween", { { 2 }, { 0 }, { 2 } } },
