@@ -40,6 +40,17 @@
 #   the host of a parameter change at once only there); the wrapper installs
 #   that test (kovwin::installHostThreadTest, plugin/HostThread.h) as the
 #   module loads, so there is one test, not a second guess.
+# - juce-vst3-flat-output-bus.patch: the wrapper checks the host's output
+#   buses against the processor's layout and silenced every output when they
+#   differed. Some hosts activate all sixteen buses but pass one flat bus of
+#   32 channels (or of 2) and never set an arrangement; they heard nothing.
+#   Such outputs now take the processor's channels in order across the
+#   host's buses (kovwin::copyToFlatOutputs, plugin/FlatOutputChannels.h),
+#   surplus host channels zeroed; a host that arranges the buses goes the
+#   wrapper's own way, unchanged. A block longer than the one prepared for
+#   would overrun the wrapper's scratch channels and gets silence instead,
+#   and a bus list with a negative count or a missing array is taken as no
+#   outputs rather than walked.
 #
 # The patches are written for JUCE 7.0.5's wrapper (KOVWIN_JUCE_VERSION, the
 # version the top CMakeLists.txt asks for exactly) and apply without fuzz: a
@@ -56,7 +67,8 @@ set(kovwin_wrapper_patches
     ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-host-thread.patch
     ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-bypass-state.patch
     ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-realtime-mark.patch
-    ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-host-thread-export.patch)
+    ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-host-thread-export.patch
+    ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-flat-output-bus.patch)
 get_target_property(kovwin_client_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set(kovwin_client_source ${kovwin_client_modules}/juce_audio_plugin_client)
 set(kovwin_client_copy ${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client)
