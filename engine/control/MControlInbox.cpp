@@ -42,6 +42,16 @@ void unmark(std::vector<std::uint8_t>& flags, std::vector<std::uint32_t>& order,
     order.erase(std::find(order.begin(), order.end(), key));
 }
 
+// A model with groups always has a current group: the one it names when
+// that exists, else the first. The panel shows it and the group menu and
+// buttons step from it.
+int settledCurrentGroup(int index, int groupCount)
+{
+    if (index >= 0 && index < groupCount)
+        return index;
+    return groupCount > 0 ? 0 : -1;
+}
+
 bool isFieldKey(std::uint32_t key)
 {
     return key < kInstrumentWords || key >= kFirstGroupKey || key == kCurrentKey || key == kSelectKey;
@@ -354,7 +364,7 @@ std::uint64_t MControlInbox::restore(std::shared_ptr<const std::string> statePat
             adopt(fresh);
             settings = stateSettings;
             if (withGroups)
-                currentGroup = stateCurrentGroup >= 0 && stateCurrentGroup < count ? stateCurrentGroup : -1;
+                currentGroup = settledCurrentGroup(stateCurrentGroup, count);
             std::swap(path, statePath);
             layPending = true;
             layGroups = withGroups;
@@ -426,6 +436,7 @@ MControlInbox::Settled MControlInbox::settleAfterRebuild(MInstrument& engine,
     storage.replayOrder.clear();
     recording = false;
     applyPending(engine);
+    engine.selectGroup(settledCurrentGroup(engine.currentGroupIndex(), count));
     publishLive(engine);
     for (int g = 0; g < count; ++g)
         fresh.groups[static_cast<std::size_t>(g)] = engine.groupAt(g)->settings;

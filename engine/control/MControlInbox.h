@@ -123,9 +123,10 @@ public:
 
     // [any] but the audio thread. A restored state: the model takes the
     // state's path, settings block and, when groupRecords is not null, its
-    // group records and current group, at once; nothing is written into the
-    // engine. The next load of that path lays them over its instrument
-    // (settleAfterRebuild). Pending field writes made before it are dropped.
+    // group records and current group (the first group when the state names
+    // none of them), at once; nothing is written into the engine. The next
+    // load of that path lays them over its instrument (settleAfterRebuild).
+    // Pending field writes made before it are dropped.
     // Returns the model's version right after the restore.
     std::uint64_t restore(std::shared_ptr<const std::string> path, const MInstrumentSettings& settings,
                  const MGroupSettings* groupRecords, int recordCount, int currentGroup);
@@ -133,8 +134,9 @@ public:
     // [suspended] The loader, at the end of a successful rebuild that no
     // other load request follows, with processing suspended: lays a
     // restored model whose path is loadedPath over the instrument, takes the
-    // pending writes into it (those of groups it does not have are dropped)
-    // and then takes the model from the engine. A restore that arrives
+    // pending writes into it (those of groups it does not have are dropped),
+    // makes its first group current when it has groups and none is, and
+    // then takes the model from the engine. A restore that arrives
     // meanwhile wins: the model is then left to its own load (waiting).
     enum class Settled { waiting, unchanged, changed };
     Settled settleAfterRebuild(MInstrument& engine, std::shared_ptr<const std::string> loadedPath,

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "engine/control/ControlField.h"
+
 // The control IDs that have a fixed meaning on a player panel, by kind of
 // control (the same number means different things on a label, a button or
-// a knob). The knobs, faders and switches that show a settings field are
-// the parameter table's rows, under the same ID (ParameterTable.h); the
-// combo boxes' fields are the editor's control model's. Plain data; any
-// thread.
+// a knob), and the fields the combo boxes show. The knobs, faders and
+// switches that show a settings field are the parameter table's rows, under
+// the same ID (ParameterTable.h). Plain data; any thread.
 namespace control {
 
 // Labels: the text a label shows.
@@ -47,6 +48,17 @@ enum MeterId : int {
     rightMaximumMeter = 34,
 };
 constexpr int kMeterCount = rightMaximumMeter;
+
+// Combo boxes: the selected item's index (item ID - 1) is the field's value,
+// of the instrument or of each selected group, at most limit.
+struct ComboRow {
+    int id;
+    Field field;
+    std::int32_t limit;
+};
+
+// The row of a combo box with this control ID, or null.
+const ComboRow* findComboRow(int id);
 
 // The controller a knob sends, or -1 for a knob that sends none.
 constexpr int controllerOfKnob(int id)

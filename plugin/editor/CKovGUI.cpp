@@ -15,7 +15,8 @@ constexpr int kNoInstrumentsLabelMargin = 60;
 
 } // namespace
 
-using namespace controlproperties;
+using control::controlId;
+using control::kReflectingName;
 
 CKovGUI::CKovGUI(CKov& shell)
     : juce::AudioProcessorEditor(shell)

@@ -143,10 +143,10 @@ private:
     // host parameters control drives (if any) follow it as the user's edit
     // (see PanelEdits).
     void modelChangedByEditor();
-    void modelChangedByEditor(const juce::Component& control, controls::Widget widget);
+    void modelChangedByEditor(const juce::Component& control, control::Widget widget);
     // The host parameters (indexes in host order) that a control drives:
     // its field's, of each group its selection names when a group field.
-    std::vector<int> hostParametersOf(const juce::Component& control, controls::Widget widget);
+    std::vector<int> hostParametersOf(const juce::Component& control, control::Widget widget);
     void writeControl(const juce::Component& control, double v);
     // A fresh copy of the user model, kept for the calls that follow.
     const MControlInbox::View& currentModel();

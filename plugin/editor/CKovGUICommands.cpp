@@ -11,7 +11,10 @@
 
 #include <cstddef>
 
-using namespace controlproperties;
+using control::controlId;
+using control::idProperty;
+using control::kReflectingName;
+using control::selectionText;
 
 // The keyboard state also receives host notes on the audio thread; those are
 // in the engine already, so only the message thread's own notes are queued.
@@ -96,14 +99,14 @@ void CKovGUI::runButtonCommand(juce::Button& button, int id)
     }
     // A switch: an effect switch acts only as a toggle button, a group's
     // flag also as a momentary one (which reads "off").
-    const bool groupSwitch = controls::isGroupSwitch(id);
+    const bool groupSwitch = control::isGroupSwitch(id);
     if (!groupSwitch && !toggles)
         return;
-    const auto groups = groupSwitch ? controls::parseGroupSelection(currentModel(), selectionText(button))
+    const auto groups = groupSwitch ? control::parseGroupSelection(currentModel(), selectionText(button))
                                     : juce::Array<int>();
     // One click, one edit of the switch's host parameters.
-    if (controls::setSwitch(inbox, groups, id, state))
-        modelChangedByEditor(button, controls::Widget::toggle);
+    if (control::setSwitch(inbox, groups, id, state))
+        modelChangedByEditor(button, control::Widget::toggle);
 }
 
 // A momentary note button plays while held. Its note is queued here once;
@@ -196,7 +199,7 @@ juce::PopupMenu CKovGUI::groupMenu() const
     owner.userModel().read(shown);
     juce::PopupMenu menu;
     for (int i = 0; i < static_cast<int>(shown.groups.size()); ++i)
-        menu.addItem(i + 1, controls::latin1Text(controls::groupName(shown, i)), true, i == shown.currentGroup);
+        menu.addItem(i + 1, control::latin1Text(control::groupName(shown, i)), true, i == shown.currentGroup);
     return menu;
 }
 
@@ -229,7 +232,7 @@ void CKovGUI::loadListedInstrument(int index)
 
 void CKovGUI::selectGroup(int index)
 {
-    controls::selectGroup(owner.userModel(), index);
+    control::selectGroup(owner.userModel(), index);
     modelChangedByEditor();
 }
 

@@ -6,7 +6,8 @@
 #include "plugin/editor/ControlProperties.h"
 #include "plugin/CKov.h"
 
-using namespace controlproperties;
+using control::idProperty;
+using control::selectionText;
 
 const MControlInbox::View& CKovGUI::currentModel()
 {
@@ -15,50 +16,49 @@ const MControlInbox::View& CKovGUI::currentModel()
 }
 
 // Shows the user model on the panel without notifications, so nothing is
-// written back; only a group label may make the first group current.
+// written back.
 void CKovGUI::refreshControls()
 {
     if (playerPanel == nullptr)
         return;
     const auto& shown = currentModel();
-    auto& inbox = owner.userModel();
     for (auto* knob : playerPanel->knobs) {
         const auto id = idProperty(*knob);
-        const int group = controls::firstSelectedGroup(shown, selectionText(*knob));
-        knob->setSkewFactor(controls::knobSkew(id));
-        knob->setValue(controls::getControlValue(shown, group, id), juce::dontSendNotification);
-        const double reset = controls::getDefaultControlValue(id);
+        const int group = control::firstSelectedGroup(shown, selectionText(*knob));
+        knob->setSkewFactor(control::knobSkew(id));
+        knob->setValue(control::getControlValue(shown, group, id), juce::dontSendNotification);
+        const double reset = control::getDefaultControlValue(id);
         knob->setDoubleClickReturnValue(reset >= 0.0, reset >= 0.0 ? reset : 0.0);
     }
     for (auto* fader : playerPanel->faders) {
-        const int group = controls::firstSelectedGroup(shown, selectionText(*fader));
-        const auto v = static_cast<float>(controls::getControlValue(shown, group, idProperty(*fader)));
+        const int group = control::firstSelectedGroup(shown, selectionText(*fader));
+        const auto v = static_cast<float>(control::getControlValue(shown, group, idProperty(*fader)));
         if (v != fader->getValue())
             fader->setValue(juce::jlimit(0.0f, 1.0f, v), true, false);
     }
     for (auto* combo : playerPanel->combos) {
         int index = 0;
-        const int group = controls::firstSelectedGroup(shown, selectionText(*combo));
-        if (controls::getComboIndex(shown, group, idProperty(*combo), index))
+        const int group = control::firstSelectedGroup(shown, selectionText(*combo));
+        if (control::getComboIndex(shown, group, idProperty(*combo), index))
             combo->setSelectedItemIndex(index, juce::dontSendNotification);
     }
     for (auto* button : playerPanel->buttons) {
         bool state = false;
-        const int group = controls::firstSelectedGroup(shown, selectionText(*button));
-        if (controls::getToggleState(shown, group, idProperty(*button), state))
+        const int group = control::firstSelectedGroup(shown, selectionText(*button));
+        if (control::getToggleState(shown, group, idProperty(*button), state))
             button->setToggleState(state, juce::dontSendNotification);
     }
     for (auto* label : playerPanel->labels) {
         juce::String text;
-        if (controls::idOf(idProperty(*label)) == control::instrumentNameLabel
-            && controls::getLabelText(shown, inbox, idProperty(*label), text))
+        if (control::idOf(idProperty(*label)) == control::instrumentNameLabel
+            && control::getLabelText(shown, idProperty(*label), text))
             label->setText(text, juce::dontSendNotification);
     }
     for (auto* label : playerPanel->labels) {
         juce::String text;
-        const int id = controls::idOf(idProperty(*label));
+        const int id = control::idOf(idProperty(*label));
         if ((id == control::currentGroupLabel || id == control::activeGroupsLabel)
-            && controls::getLabelText(shown, inbox, idProperty(*label), text))
+            && control::getLabelText(shown, idProperty(*label), text))
             label->setText(text, juce::dontSendNotification);
     }
 }
@@ -68,24 +68,24 @@ void CKovGUI::modelChangedByEditor()
     owner.requestEditorRefresh();
 }
 
-void CKovGUI::modelChangedByEditor(const juce::Component& control, controls::Widget widget)
+void CKovGUI::modelChangedByEditor(const juce::Component& control, control::Widget widget)
 {
     owner.panelEdits().changed(&control, hostParametersOf(control, widget));
     modelChangedByEditor();
 }
 
-std::vector<int> CKovGUI::hostParametersOf(const juce::Component& control, controls::Widget widget)
+std::vector<int> CKovGUI::hostParametersOf(const juce::Component& control, control::Widget widget)
 {
     std::vector<int> parameters;
     control::Field field {};
-    if (!controls::fieldOf(widget, idProperty(control), field))
+    if (!control::fieldOf(widget, idProperty(control), field))
         return parameters;
     if (field.scope == control::Scope::instrument) {
         if (const int index = control::hostParameterIndex(field, -1); index >= 0)
             parameters.push_back(index);
         return parameters;
     }
-    for (const int group : controls::parseGroupSelection(currentModel(), selectionText(control)))
+    for (const int group : control::parseGroupSelection(currentModel(), selectionText(control)))
         if (const int index = control::hostParameterIndex(field, group); index >= 0)
             parameters.push_back(index);
     return parameters;
@@ -96,20 +96,20 @@ void CKovGUI::writeControl(const juce::Component& control, double v)
 {
     int controller = 0;
     int value = 0;
-    if (controls::controllerOf(idProperty(control), v, controller, value)) {
+    if (control::controllerOf(idProperty(control), v, controller, value)) {
         owner.queueEditorMidi(0xB0, 0, controller, value);
         return;
     }
-    const auto groups = controls::parseGroupSelection(currentModel(), selectionText(control));
-    if (controls::setControlValue(owner.userModel(), groups, idProperty(control), v))
-        modelChangedByEditor(control, controls::Widget::knob);
+    const auto groups = control::parseGroupSelection(currentModel(), selectionText(control));
+    if (control::setControlValue(owner.userModel(), groups, idProperty(control), v))
+        modelChangedByEditor(control, control::Widget::knob);
 }
 
 // A press, a double-click reset or a wheel step of a knob: the framework
 // frames each in a drag, which is one edit for the host.
 void CKovGUI::sliderDragStarted(juce::Slider* knob)
 {
-    owner.panelEdits().begin(knob, hostParametersOf(*knob, controls::Widget::knob));
+    owner.panelEdits().begin(knob, hostParametersOf(*knob, control::Widget::knob));
 }
 
 void CKovGUI::sliderDragEnded(juce::Slider* knob)
@@ -131,7 +131,7 @@ void CKovGUI::faderValueChanged(RFader* fader, bool)
 
 void CKovGUI::faderDragStarted(RFader* fader)
 {
-    owner.panelEdits().begin(fader, hostParametersOf(*fader, controls::Widget::knob));
+    owner.panelEdits().begin(fader, hostParametersOf(*fader, control::Widget::knob));
 }
 
 void CKovGUI::faderDragEnded(RFader* fader)
@@ -141,7 +141,7 @@ void CKovGUI::faderDragEnded(RFader* fader)
 
 void CKovGUI::comboBoxChanged(juce::ComboBox* combo)
 {
-    const auto groups = controls::parseGroupSelection(currentModel(), selectionText(*combo));
-    if (controls::setComboIndex(owner.userModel(), groups, idProperty(*combo), combo->getSelectedItemIndex()))
-        modelChangedByEditor(*combo, controls::Widget::combo);
+    const auto groups = control::parseGroupSelection(currentModel(), selectionText(*combo));
+    if (control::setComboIndex(owner.userModel(), groups, idProperty(*combo), combo->getSelectedItemIndex()))
+        modelChangedByEditor(*combo, control::Widget::combo);
 }

@@ -3,72 +3,22 @@
 #include "engine/control/PanelControls.h"
 #include "engine/control/ParameterTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace controls {
+namespace control {
 
 namespace {
 
-constexpr int kLastOutputPair = 15;
-
-struct ComboRow {
-    int id;
-    control::Field field;
-};
-
-#define KOVWIN_CODE(name) control::instrumentInteger(offsetof(MInstrumentSettings, name))
-#define KOVWIN_GROUP_CODE(name) control::groupInteger(offsetof(MGroupSettings, name))
-
-const ComboRow kComboRows[] = {
-    { 1, KOVWIN_CODE(interpolation) }, { 2, KOVWIN_CODE(velocityCurve) },  { 3, KOVWIN_CODE(voiceMode) },
-    { 4, KOVWIN_CODE(lfoWaveform) },   { 5, KOVWIN_CODE(lfoTarget) },      { 6, KOVWIN_CODE(lfoSource) },
-    { 7, KOVWIN_CODE(filterType) },    { 200, KOVWIN_CODE(delaySyncLeft) }, { 201, KOVWIN_CODE(delaySyncRight) },
-};
-
-struct GroupComboRow {
-    int id;
-    control::Field field;
-    int limit;
-};
-
-const GroupComboRow kGroupComboRows[] = {
-    { 100, KOVWIN_GROUP_CODE(triggerType), INT32_MAX },
-    { 101, KOVWIN_GROUP_CODE(playMode), INT32_MAX },
-    { 102, KOVWIN_GROUP_CODE(output), kLastOutputPair },
-};
-
-#undef KOVWIN_CODE
-#undef KOVWIN_GROUP_CODE
-
-template <typename Row, std::size_t N>
-const Row* findRow(const Row (&rows)[N], int id)
-{
-    for (const auto& row : rows)
-        if (row.id == id)
-            return &row;
-    return nullptr;
-}
-
 // A group's active switch shows and sets the engine's activation, not the
 // flag alone.
-bool isActiveFlag(const control::Field& field)
+bool isActiveFlag(const Field& field)
 {
-    return field.scope == control::Scope::group
-        && field.word == control::groupInteger(offsetof(MGroupSettings, active)).word;
-}
-
-// The field of id among the instrument's rows, else among the groups'.
-template <typename Row, std::size_t N, typename GroupRow, std::size_t M>
-const control::Field* fieldIn(const Row (&rows)[N], const GroupRow (&groupRows)[M], int id)
-{
-    if (const auto* row = findRow(rows, id))
-        return &row->field;
-    if (const auto* row = findRow(groupRows, id))
-        return &row->field;
-    return nullptr;
+    return field.scope == Scope::group
+        && field.word == groupInteger(offsetof(MGroupSettings, active)).word;
 }
 
 bool hasGroup(const Model& model, int index)
@@ -87,11 +37,11 @@ bool isShownActive(const Model& model, int index)
     return model.groups[i].active != 0;
 }
 
-std::uint32_t fieldBits(const Model& model, int group, const control::Field& field)
+std::uint32_t fieldBits(const Model& model, int group, const Field& field)
 {
-    if (field.scope == control::Scope::instrument)
-        return control::wordOf(model.settings, field.word);
-    return control::wordOf(model.groups[static_cast<std::size_t>(group)], field.word);
+    if (field.scope == Scope::instrument)
+        return wordOf(model.settings, field.word);
+    return wordOf(model.groups[static_cast<std::size_t>(group)], field.word);
 }
 
 } // namespace
@@ -149,7 +99,7 @@ int firstSelectedGroup(const Model& model, const juce::String& text)
 
 bool controllerOf(const juce::var& idValue, double v, int& controller, int& value)
 {
-    const int number = control::controllerOfKnob(idOf(idValue));
+    const int number = controllerOfKnob(idOf(idValue));
     if (number < 0)
         return false;
     controller = number;
@@ -160,15 +110,15 @@ bool controllerOf(const juce::var& idValue, double v, int& controller, int& valu
 bool setControlValue(MControlInbox& inbox, const juce::Array<int>& groups, const juce::var& idValue, double v)
 {
     const int id = idOf(idValue);
-    if (id == control::bendKnob) {
+    if (id == bendKnob) {
         inbox.setPitchBend(static_cast<float>((v - 0.5) * 2.0));
         return false;
     }
-    const auto* row = control::findKnobRow(id);
+    const auto* row = findKnobRow(id);
     if (row == nullptr)
         return false;
-    const std::uint32_t bits = control::panelToField(*row, v);
-    if (row->field.scope == control::Scope::instrument)
+    const std::uint32_t bits = panelToField(*row, v);
+    if (row->field.scope == Scope::instrument)
         return inbox.write(row->field, -1, bits);
     bool wrote = false;
     for (const int group : groups)
@@ -179,85 +129,79 @@ bool setControlValue(MControlInbox& inbox, const juce::Array<int>& groups, const
 double getControlValue(const Model& model, int firstGroup, const juce::var& idValue)
 {
     const int id = idOf(idValue);
-    if (id == control::bendKnob)
+    if (id == bendKnob)
         return model.pitchBend * 0.5 + 0.5;
-    const auto* row = control::findKnobRow(id);
+    const auto* row = findKnobRow(id);
     if (row == nullptr)
         return 0.0;
-    if (row->field.scope == control::Scope::group && !hasGroup(model, firstGroup))
+    if (row->field.scope == Scope::group && !hasGroup(model, firstGroup))
         return 0.0;
-    return control::fieldToPanel(*row, fieldBits(model, firstGroup, row->field));
+    return fieldToPanel(*row, fieldBits(model, firstGroup, row->field));
 }
 
 double getDefaultControlValue(const juce::var& idValue)
 {
     const int id = idOf(idValue);
-    if (id == control::bendKnob)
+    if (id == bendKnob)
         return 0.5;
-    const auto* row = control::findKnobRow(id);
-    return row == nullptr ? control::kNoPanelDefault : row->panelDefault;
+    const auto* row = findKnobRow(id);
+    return row == nullptr ? kNoPanelDefault : row->panelDefault;
 }
 
 double knobSkew(const juce::var& id)
 {
-    const auto* row = control::findKnobRow(idOf(id));
+    const auto* row = findKnobRow(idOf(id));
     return row == nullptr ? 1.0 : static_cast<double>(row->skew);
 }
 
 bool setComboIndex(MControlInbox& inbox, const juce::Array<int>& groups, const juce::var& idValue, int index)
 {
-    const int id = idOf(idValue);
-    if (const auto* row = findRow(kComboRows, id))
-        return inbox.write(row->field, -1, control::bitsOf(static_cast<std::int32_t>(index)));
-    if (const auto* row = findRow(kGroupComboRows, id)) {
-        bool wrote = false;
-        for (const int group : groups)
-            wrote = inbox.write(row->field, group, control::bitsOf(static_cast<std::int32_t>(std::min(index, row->limit))))
-                || wrote;
-        return wrote;
-    }
-    return false;
+    const auto* row = findComboRow(idOf(idValue));
+    if (row == nullptr)
+        return false;
+    const std::uint32_t bits = bitsOf(static_cast<std::int32_t>(std::min(index, row->limit)));
+    if (row->field.scope == Scope::instrument)
+        return inbox.write(row->field, -1, bits);
+    bool wrote = false;
+    for (const int group : groups)
+        wrote = inbox.write(row->field, group, bits) || wrote;
+    return wrote;
 }
 
 bool getComboIndex(const Model& model, int firstGroup, const juce::var& idValue, int& index)
 {
-    const int id = idOf(idValue);
-    if (const auto* row = findRow(kComboRows, id)) {
-        index = control::integerOf(fieldBits(model, -1, row->field));
-        return true;
-    }
-    if (const auto* row = findRow(kGroupComboRows, id)) {
-        if (!hasGroup(model, firstGroup))
-            return false;
-        index = control::integerOf(fieldBits(model, firstGroup, row->field));
-        return true;
-    }
-    return false;
+    const auto* row = findComboRow(idOf(idValue));
+    if (row == nullptr)
+        return false;
+    if (row->field.scope == Scope::group && !hasGroup(model, firstGroup))
+        return false;
+    index = integerOf(fieldBits(model, firstGroup, row->field));
+    return true;
 }
 
 bool getToggleState(const Model& model, int firstGroup, const juce::var& idValue, bool& state)
 {
-    const auto* row = control::findSwitchRow(idOf(idValue));
+    const auto* row = findSwitchRow(idOf(idValue));
     if (row == nullptr)
         return false;
-    if (row->field.scope == control::Scope::instrument) {
-        state = control::fieldToPanel(*row, fieldBits(model, -1, row->field)) != 0.0;
+    if (row->field.scope == Scope::instrument) {
+        state = fieldToPanel(*row, fieldBits(model, -1, row->field)) != 0.0;
         return true;
     }
     if (!hasGroup(model, firstGroup))
         return false;
     state = isActiveFlag(row->field) ? isShownActive(model, firstGroup)
-                                     : control::fieldToPanel(*row, fieldBits(model, firstGroup, row->field)) != 0.0;
+                                     : fieldToPanel(*row, fieldBits(model, firstGroup, row->field)) != 0.0;
     return true;
 }
 
 bool setSwitch(MControlInbox& inbox, const juce::Array<int>& groups, const juce::var& idValue, bool on)
 {
-    const auto* row = control::findSwitchRow(idOf(idValue));
+    const auto* row = findSwitchRow(idOf(idValue));
     if (row == nullptr)
         return false;
-    const std::uint32_t bits = control::panelToField(*row, on ? 1.0 : 0.0);
-    if (row->field.scope == control::Scope::instrument)
+    const std::uint32_t bits = panelToField(*row, on ? 1.0 : 0.0);
+    if (row->field.scope == Scope::instrument)
         return inbox.write(row->field, -1, bits);
     bool wrote = false;
     for (const int group : groups)
@@ -268,50 +212,47 @@ bool setSwitch(MControlInbox& inbox, const juce::Array<int>& groups, const juce:
 
 bool isGroupSwitch(const juce::var& id)
 {
-    const auto* row = control::findSwitchRow(idOf(id));
-    return row != nullptr && row->field.scope == control::Scope::group;
+    const auto* row = findSwitchRow(idOf(id));
+    return row != nullptr && row->field.scope == Scope::group;
 }
 
-bool fieldOf(Widget widget, const juce::var& idValue, control::Field& field)
+bool fieldOf(Widget widget, const juce::var& idValue, Field& field)
 {
     const int id = idOf(idValue);
-    const control::Field* found = nullptr;
+    const Field* found = nullptr;
     switch (widget) {
     case Widget::knob:
-        if (const auto* row = control::findKnobRow(id))
+        if (const auto* row = findKnobRow(id))
             found = &row->field;
         break;
     case Widget::toggle:
-        if (const auto* row = control::findSwitchRow(id))
+        if (const auto* row = findSwitchRow(id))
             found = &row->field;
         break;
-    case Widget::combo: found = fieldIn(kComboRows, kGroupComboRows, id); break;
+    case Widget::combo:
+        if (const auto* row = findComboRow(id))
+            found = &row->field;
+        break;
     }
     if (found != nullptr)
         field = *found;
     return found != nullptr;
 }
 
-bool getLabelText(const Model& model, MControlInbox& inbox, const juce::var& idValue, juce::String& text)
+bool getLabelText(const Model& model, const juce::var& idValue, juce::String& text)
 {
     switch (idOf(idValue)) {
-    case control::instrumentNameLabel:
+    case instrumentNameLabel:
         if (model.names == nullptr)
             return false;
         text = latin1Text(model.names->instrument);
         return true;
-    case control::currentGroupLabel: {
-        int current = model.currentGroup;
-        if (!hasGroup(model, current) && !model.groups.empty()) {
-            current = 0;
-            inbox.setCurrentGroup(0);
-        }
-        if (!hasGroup(model, current))
+    case currentGroupLabel:
+        if (!hasGroup(model, model.currentGroup))
             return false;
-        text = latin1Text(groupName(model, current));
+        text = latin1Text(groupName(model, model.currentGroup));
         return true;
-    }
-    case control::activeGroupsLabel: {
+    case activeGroupsLabel: {
         text.clear();
         for (int i = 0; i < static_cast<int>(model.groups.size()); ++i)
             if (isShownActive(model, i))
@@ -328,4 +269,4 @@ void selectGroup(MControlInbox& inbox, int index)
     inbox.selectGroup(index);
 }
 
-} // namespace controls
+} // namespace control

@@ -15,7 +15,7 @@
 // Message thread only. Reads come from a copy of the user model (never the
 // engine, which a load may be rebuilding); writes go into the model's inbox,
 // which hands them to the engine at its next block or after a running load.
-namespace controls {
+namespace control {
 
 using Model = MControlInbox::View;
 
@@ -37,7 +37,7 @@ int firstSelectedGroup(const Model& model, const juce::String& text);
 bool setControlValue(MControlInbox& inbox, const juce::Array<int>& groups, const juce::var& id, double v);
 // The row's value for the model; firstGroup -1 reads 0 for group rows.
 double getControlValue(const Model& model, int firstGroup, const juce::var& id);
-// control::kNoPanelDefault when a double-click restores nothing.
+// kNoPanelDefault when a double-click restores nothing.
 double getDefaultControlValue(const juce::var& id);
 // The skew a knob turns with (its row's; 1 without one).
 double knobSkew(const juce::var& id);
@@ -64,12 +64,13 @@ bool isGroupSwitch(const juce::var& id);
 // The field a panel control writes, by the control's kind and ID; false
 // when it writes none (a controller knob, the bend, a command button).
 enum class Widget { knob, toggle, combo }; // knob: knobs and faders
-bool fieldOf(Widget widget, const juce::var& id, control::Field& field);
+bool fieldOf(Widget widget, const juce::var& id, Field& field);
 
-// Labels: the instrument's name, the current group's (making the first
-// group current when there is none), the names of the engine's live active
-// groups (as the active switch). False when the label keeps its text.
-bool getLabelText(const Model& model, MControlInbox& inbox, const juce::var& id, juce::String& text);
+// Labels: the instrument's name, the current group's, the names of the
+// engine's live active groups (as the active switch). False when the label
+// keeps its text. A refresh only reads: the model it shows was settled with
+// a current group wherever it has groups.
+bool getLabelText(const Model& model, const juce::var& id, juce::String& text);
 
 // Instrument and group names are shown byte by byte (ISO 8859-1).
 juce::String latin1Text(const std::string& bytes);
@@ -80,4 +81,4 @@ std::string groupName(const Model& model, int index);
 // an index outside the list does nothing.
 void selectGroup(MControlInbox& inbox, int index);
 
-} // namespace controls
+} // namespace control

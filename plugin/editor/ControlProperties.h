@@ -6,7 +6,7 @@
 
 // What the editor reads from a panel control's properties (set from its
 // layout element by the panel builder).
-namespace controlproperties {
+namespace control {
 
 // A note button's name while a host note is shown on it: its state change
 // is then not played again.
@@ -31,4 +31,4 @@ inline int controlId(const juce::Component& control)
     return value == nullptr ? 0 : layout::readInteger(value->toString());
 }
 
-} // namespace controlproperties
+} // namespace control

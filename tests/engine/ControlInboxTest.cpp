@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace kovwin;
@@ -190,6 +191,27 @@ TEST_F(ControlInbox, ARestoreIsTheModelAtOnceAndIsLaidOverItsOwnInstrument)
     model = view();
     EXPECT_EQ(model.settings.volume, -12.0f);
     EXPECT_EQ(model.groups[1].tune, 7.0f);
+}
+
+// A model with groups always has a current group once settled: a restored
+// state's own when it names one of its groups, else the first; a load whose
+// engine has none (a writer cleared it) makes the first current too.
+TEST_F(ControlInbox, ASettledModelWithGroupsHasACurrentGroup)
+{
+    const std::vector<MGroupSettings> records(3, MGroupSettings::defaults());
+    const std::pair<int, int> cases[] = { { 2, 2 }, { -1, 0 }, { 3, 0 } }; // restored, current
+    for (const auto& [restored, current] : cases) {
+        inbox.restore(pathOf(threeGroups), engine.settings(), records.data(), 3, restored);
+        EXPECT_EQ(view().currentGroup, current) << restored;
+        ASSERT_TRUE(load(threeGroups));
+        EXPECT_EQ(engine.currentGroupIndex(), current) << restored;
+        EXPECT_EQ(view().currentGroup, current) << restored;
+    }
+
+    ASSERT_TRUE(inbox.setCurrentGroup(-1));
+    ASSERT_TRUE(load(twoGroups));
+    EXPECT_EQ(engine.currentGroupIndex(), 0);
+    EXPECT_EQ(view().currentGroup, 0);
 }
 
 // The engine's live active groups, published by the render, show in every

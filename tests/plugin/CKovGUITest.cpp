@@ -373,6 +373,25 @@ TEST_F(CKovGUITest, RefreshShowsTheEngineAndWritesNothing)
     EXPECT_TRUE(MInstrumentTestPeer::takeQueuedMidi(engine).empty());
 }
 
+// The current-group label only reads: a model a writer left without a
+// current group shows none and keeps it so.
+TEST_F(CKovGUITest, RefreshOfAModelWithoutCurrentGroupWritesNothing)
+{
+    auto processor = processorWithLayout("<Player width=\"100\" height=\"100\"><Label 2=\"2\" 8=\"kept\"/></Player>");
+    auto& model = processor->userModel();
+    ASSERT_TRUE(model.setCurrentGroup(-1));
+    renderBlock(*processor);
+    pumpPendingMessages();
+    const auto version = modelOf(*processor).version;
+
+    auto editor = openEditor(*processor);
+    editor->refreshControls();
+    EXPECT_EQ(editor->getPlayerPanel()->labels[0]->getText(), "kept");
+    EXPECT_EQ(modelOf(*processor).version, version);
+    EXPECT_EQ(modelOf(*processor).currentGroup, -1);
+    EXPECT_EQ(model.pendingCount(), 0);
+}
+
 TEST_F(CKovGUITest, KnobsWriteTheirFieldAndTheHostParametersFollow)
 {
     auto processor = processorWithLayout("<Player width=\"100\" height=\"100\"><knob 2=\"2\"/></Player>");
