@@ -103,7 +103,8 @@ TEST_F(CKovGUITest, InstrumentChoosersLoadTheChosenFile)
         ASSERT_EQ(chooser.requests.size(), 1u);
         const auto& request = chooser.requests[0];
         EXPECT_EQ(request.title, c.openByName ? "Open Instrument" : "Load Instrument");
-        EXPECT_EQ(request.start, c.openByName && c.storedBefore ? juce::File(stored) : testProgramFolder());
+        EXPECT_EQ(request.start.getFullPathName(),
+                  (c.openByName && c.storedBefore ? juce::File(stored) : testProgramFolder()).getFullPathName());
         EXPECT_EQ(request.patterns, "*.tak");
         EXPECT_FALSE(request.directories);
         ASSERT_TRUE(waitForLoad(*processor));
