@@ -90,8 +90,7 @@ protected:
         HostInstanceTest::SetUp();
         if (HasFatalFailure())
             return;
-        const std::string path = instrumentPath("Demo.tak");
-        ASSERT_TRUE(renderUntil([&] { return pathOf(rawState(*plugin)) == path; }));
+        ASSERT_TRUE(renderUntil([&] { return hasLoaded(*plugin, "Demo.tak"); }));
     }
 
     bool renderUntil(const std::function<bool()>& done)

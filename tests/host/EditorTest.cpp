@@ -7,7 +7,7 @@
 // Needs a display.
 #include "DisplayRequirement.h"
 #include "HostDesktop.h"
-#include "HostFixture.h"
+#include "HostInstanceTest.h"
 
 #include "engine/settings/MInstrumentSettings.h"
 
@@ -23,11 +23,10 @@
 
 namespace {
 
-using kovwin::host::BundleSandbox;
+using kovwin::host::DemoInstrument;
 using kovwin::host::kLoadWaitMs;
 
 constexpr int kBlock = 256;
-constexpr double kSampleRate = 44100.0;
 constexpr int kOpenCycles = 20;
 // In every run of this many cycles one program change ends with the editor
 // open, and one is still loading when the window closes.
@@ -130,35 +129,19 @@ public:
     }
 };
 
-class HostedEditor : public testing::Test {
+class HostedEditor : public kovwin::host::HostInstanceTest {
 protected:
+    HostedEditor()
+        : HostInstanceTest({ { DemoInstrument::withBuiltInLayout("Panel A.tak"),
+                               DemoInstrument::withLayout("Panel B.tak", smallLayout()) },
+                             kBlock })
+    {
+    }
+
     void SetUp() override
     {
         KOVWIN_SKIP_WITHOUT_DISPLAY();
-        const juce::File layoutFile = sandbox.root().getChildFile("small-layout.xml");
-        ASSERT_TRUE(layoutFile.replaceWithText(smallLayout()));
-        if (!kovwin::host::writeDemoInstrument(instrument("Panel A.tak"), { "--default-layout" })
-            || !kovwin::host::writeDemoInstrument(instrument("Panel B.tak"),
-                                                  { "--layout", layoutFile.getFullPathName() }))
-            GTEST_SKIP() << "the instrument writer is not part of this build";
-        plugin = kovwin::host::loadPlugin(sandbox.bundle(), kSampleRate, kBlock);
-        ASSERT_NE(plugin, nullptr);
-        plugin->prepareToPlay(kSampleRate, kBlock);
-    }
-
-    void TearDown() override
-    {
-        if (plugin != nullptr)
-            plugin->releaseResources();
-        plugin.reset();
-    }
-
-    juce::File instrument(const juce::String& name) const { return sandbox.instrumentFolder().getChildFile(name); }
-
-    bool hasLoaded(const juce::String& name)
-    {
-        return kovwin::host::pathOf(kovwin::host::rawState(*plugin))
-               == instrument(name).getFullPathName().toStdString();
+        HostInstanceTest::SetUp();
     }
 
     // The host's window for the plug-in's view, on the desktop as a DAW
@@ -178,15 +161,12 @@ protected:
     {
         return window.getWidth() == width && window.getHeight() == height;
     }
-
-    BundleSandbox sandbox;
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
 };
 
 TEST_F(HostedEditor, OpensAndClosesRepeatedlyWhileNotesPlay)
 {
     AudioThread audio(*plugin);
-    ASSERT_TRUE(kovwin::host::runMessagesUntil([&] { return hasLoaded("Panel A.tak"); }, kLoadWaitMs));
+    ASSERT_TRUE(waitForInstrumentOnMessages(*plugin, "Panel A.tak"));
 
     bool onDefaultLayout = true;
     // The view reports its panel's size, built from the instrument's layout.
@@ -236,8 +216,7 @@ TEST_F(HostedEditor, OpensAndClosesRepeatedlyWhileNotesPlay)
     audio.stop();
     EXPECT_EQ(audio.nonFiniteBlocks(), 0);
     EXPECT_GT(audio.blocks(), kOpenCycles);
-    EXPECT_TRUE(kovwin::host::runMessagesUntil([&] { return hasLoaded(onDefaultLayout ? "Panel A.tak" : "Panel B.tak"); },
-                                               kLoadWaitMs));
+    EXPECT_TRUE(waitForInstrumentOnMessages(*plugin, onDefaultLayout ? "Panel A.tak" : "Panel B.tak"));
 }
 
 // JUCE's VST3 host sends a hosted parameter's value with the next block,
@@ -265,7 +244,7 @@ TEST_F(HostedEditor, AutomationOnTheAudioThreadNeverWaitsForTheViewOrALoad)
     constexpr int kProgramChanges = 8;
     constexpr int kProgramChangeMs = 300;
 
-    ASSERT_TRUE(kovwin::host::runMessagesUntil([&] { return hasLoaded("Panel A.tak"); }, kLoadWaitMs));
+    ASSERT_TRUE(waitForInstrumentOnMessages(*plugin, "Panel A.tak"));
     PlayingTransport transport;
     plugin->setPlayHead(&transport);
     auto editor = openEditor();
@@ -297,7 +276,7 @@ TEST_F(HostedEditor, AutomationOnTheAudioThreadNeverWaitsForTheViewOrALoad)
     sendLast = true;
     ASSERT_TRUE(kovwin::host::runMessagesUntil([&] { return lastSent.load(); }, kStallMs));
     const char* lastProgram = onDefaultLayout ? "Panel A.tak" : "Panel B.tak";
-    ASSERT_TRUE(kovwin::host::runMessagesUntil([&] { return hasLoaded(lastProgram); }, kLoadWaitMs));
+    ASSERT_TRUE(waitForInstrumentOnMessages(*plugin, lastProgram));
     audio.stop();
     plugin->setPlayHead(nullptr);
     editor.reset();

@@ -1,8 +1,29 @@
 #include "HostInstanceTest.h"
 
+#include "HostDesktop.h"
+
 #include <utility>
 
 namespace kovwin::host {
+
+namespace {
+constexpr int kMiddleC = 60;
+constexpr int kNoteRetryMs = 20;
+}
+
+DemoInstrument DemoInstrument::withBuiltInLayout(const char* fileName)
+{
+    DemoInstrument demo(fileName);
+    demo.builtInLayout = true;
+    return demo;
+}
+
+DemoInstrument DemoInstrument::withLayout(const char* fileName, const juce::String& layoutXml)
+{
+    DemoInstrument demo(fileName);
+    demo.layoutXml = layoutXml;
+    return demo;
+}
 
 HostInstanceTest::HostInstanceTest(HostTestOptions chosen)
     : options(std::move(chosen))
@@ -11,9 +32,18 @@ HostInstanceTest::HostInstanceTest(HostTestOptions chosen)
 
 void HostInstanceTest::SetUp()
 {
-    for (const auto& name : options.demos)
-        ASSERT_TRUE(writeDemoInstrument(sandbox.instrumentFolder().getChildFile(name)))
-            << "the instrument writer did not write " << name;
+    for (const auto& demo : options.demos) {
+        juce::StringArray writerOptions;
+        if (demo.builtInLayout)
+            writerOptions.add("--default-layout");
+        if (demo.layoutXml.isNotEmpty()) {
+            const juce::File layout = sandbox.root().getChildFile(demo.name + ".layout.xml");
+            ASSERT_TRUE(layout.replaceWithText(demo.layoutXml));
+            writerOptions.addArray({ "--layout", layout.getFullPathName() });
+        }
+        ASSERT_TRUE(writeDemoInstrument(sandbox.instrumentFolder().getChildFile(demo.name), writerOptions))
+            << "the instrument writer did not write " << demo.name;
+    }
     if (!options.createPlugin)
         return;
     plugin = create();
@@ -55,10 +85,33 @@ bool HostInstanceTest::renderUntil(juce::AudioPluginInstance& instance, const st
     return host::renderUntil(instance, done, options.blockSize, kWaitMs);
 }
 
+bool HostInstanceTest::hasLoaded(juce::AudioPluginInstance& instance, const juce::String& name) const
+{
+    return pathOf(rawState(instance)) == instrumentPath(name);
+}
+
 bool HostInstanceTest::waitForInstrument(juce::AudioPluginInstance& instance, const juce::String& name) const
 {
-    const std::string path = instrumentPath(name);
-    return renderUntil(instance, [&] { return pathOf(rawState(instance)) == path; });
+    return renderUntil(instance, [&] { return hasLoaded(instance, name); });
+}
+
+bool HostInstanceTest::waitForInstrumentOnMessages(juce::AudioPluginInstance& instance, const juce::String& name) const
+{
+    return runMessagesUntil([&] { return hasLoaded(instance, name); }, kWaitMs);
+}
+
+juce::AudioBuffer<float> HostInstanceTest::renderFirstSoundingNote(juce::AudioPluginInstance& instance, int offset) const
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(kWaitMs);
+    while (juce::Time::getMillisecondCounter() < end) {
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::noteOn(1, kMiddleC, juce::uint8(127)), offset);
+        auto block = renderBuffer(instance, midi);
+        if (block.getMagnitude(0, 0, options.blockSize) > 0.0f)
+            return block;
+        juce::Thread::sleep(kNoteRetryMs);
+    }
+    return {};
 }
 
 } // namespace kovwin::host

@@ -1,6 +1,6 @@
 // A host's note through the loaded module: the pitch and level it sounds at.
 // Both builds of the module (and the Windows one under Wine) must agree.
-#include "HostFixture.h"
+#include "HostInstanceTest.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,7 @@
 
 namespace {
 
-using kovwin::host::BundleSandbox;
-using kovwin::host::kLoadWaitMs;
-
-constexpr double kSampleRate = 44100.0;
+constexpr double kSampleRate = kovwin::host::HostInstanceTest::kSampleRate;
 constexpr int kBlock = 512;
 constexpr int kNote = 60;
 // Middle C at A = 440 Hz.
@@ -51,43 +48,20 @@ double strongestNear(const std::vector<float>& signal, double hz)
     return best;
 }
 
-class HostNote : public testing::Test {
+class HostNote : public kovwin::host::HostInstanceTest {
 protected:
-    void SetUp() override
+    HostNote()
+        : HostInstanceTest({ { "Demo.tak" }, kBlock })
     {
-        if (!kovwin::host::writeDemoInstrument(sandbox.instrumentFolder().getChildFile("Demo.tak")))
-            GTEST_SKIP() << "the instrument writer is not part of this build";
-        plugin = kovwin::host::loadPlugin(sandbox.bundle(), kSampleRate, kBlock);
-        ASSERT_NE(plugin, nullptr);
-        plugin->prepareToPlay(kSampleRate, kBlock);
-    }
-    void TearDown() override
-    {
-        if (plugin != nullptr)
-            plugin->releaseResources();
     }
 
-    juce::AudioBuffer<float> render(juce::MidiBuffer& midi)
-    {
-        juce::AudioBuffer<float> buffer(32, kBlock);
-        buffer.clear();
-        plugin->processBlock(buffer, midi);
-        return buffer;
-    }
+    juce::AudioBuffer<float> render(juce::MidiBuffer& midi) const { return renderBuffer(*plugin, midi); }
 
     // Probes with a note until the instrument, loaded in the background,
     // sounds; then lets the probe's release die away.
-    bool waitUntilLoaded()
+    bool waitUntilLoaded() const
     {
-        const auto end = juce::Time::getMillisecondCounter() + kLoadWaitMs;
-        bool sounded = false;
-        while (!sounded && juce::Time::getMillisecondCounter() < end) {
-            juce::MidiBuffer midi;
-            midi.addEvent(juce::MidiMessage::noteOn(1, kNote, juce::uint8(127)), 0);
-            sounded = render(midi).getMagnitude(0, 0, kBlock) > 0.0f;
-            if (!sounded)
-                juce::Thread::sleep(20);
-        }
+        const bool sounded = renderFirstSoundingNote(*plugin, 0).getNumChannels() > 0;
         juce::MidiBuffer off;
         off.addEvent(juce::MidiMessage::allNotesOff(1), 0);
         render(off);
@@ -97,9 +71,6 @@ protected:
         }
         return sounded;
     }
-
-    BundleSandbox sandbox;
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
 };
 
 TEST_F(HostNote, MiddleCSoundsAtItsPitchAndTheDemoLevel)

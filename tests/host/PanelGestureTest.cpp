@@ -7,12 +7,13 @@
 // XTEST extension (Linux).
 #include "DisplayRequirement.h"
 #include "HostDesktop.h"
-#include "HostFixture.h"
+#include "HostInstanceTest.h"
 #include "HostPointer.h"
 
 #include "engine/settings/MGroupSettings.h"
 #include "engine/settings/MInstrumentSettings.h"
 #include "tests/support/ParameterEvents.h"
+#include "tests/support/ParameterLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,13 @@
 
 namespace {
 
-using kovwin::host::BundleSandbox;
-using kovwin::host::kLoadWaitMs;
+using kovwin::host::DemoInstrument;
 using kovwin::host::HostPointer;
+using kovwin::host::kLoadWaitMs;
+using kovwin::test::parameterIndex;
 using kovwin::test::ParameterEvents;
+using kovwin::test::vst3Id;
 
-constexpr double kSampleRate = 44100.0;
 constexpr int kBlock = 256;
 // Long enough for the plug-in's view to take the X events of one step
 // through the host's loop, and for its asynchronous calls to run.
@@ -78,8 +80,13 @@ juce::String panelLayout()
            + "<Combo " + rectangleAttributes(kCombo) + " 2=\"4\"/></player>";
 }
 
-class PanelGestures : public testing::Test {
+class PanelGestures : public kovwin::host::HostInstanceTest {
 protected:
+    PanelGestures()
+        : HostInstanceTest({ { DemoInstrument::withLayout("Panel.tak", panelLayout()) }, kBlock })
+    {
+    }
+
     void SetUp() override
     {
         KOVWIN_SKIP_WITHOUT_DISPLAY();
@@ -88,16 +95,10 @@ protected:
 #endif
         pointer = HostPointer::open();
         ASSERT_NE(pointer, nullptr) << "the display has no XTEST extension";
-        const juce::File layoutFile = sandbox.root().getChildFile("panel-layout.xml");
-        ASSERT_TRUE(layoutFile.replaceWithText(panelLayout()));
-        if (!kovwin::host::writeDemoInstrument(instrument(), { "--layout", layoutFile.getFullPathName() }))
-            GTEST_SKIP() << "the instrument writer is not part of this build";
-        plugin = kovwin::host::loadPlugin(sandbox.bundle(), kSampleRate, kBlock);
-        ASSERT_NE(plugin, nullptr);
-        plugin->prepareToPlay(kSampleRate, kBlock);
-        ASSERT_TRUE(kovwin::host::runMessagesUntil(
-            [&] { return kovwin::host::pathOf(kovwin::host::rawState(*plugin)) == instrument().getFullPathName().toStdString(); },
-            kLoadWaitMs));
+        HostInstanceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(waitForInstrumentOnMessages(*plugin, "Panel.tak"));
         editor.reset(plugin->createEditorIfNeeded());
         ASSERT_NE(editor, nullptr);
         editor->setTopLeftPosition(kWindowPosition.x, kWindowPosition.y);
@@ -117,21 +118,7 @@ protected:
         if (plugin != nullptr)
             plugin->removeListener(&heard);
         editor.reset();
-        if (plugin != nullptr)
-            plugin->releaseResources();
-        plugin.reset();
-    }
-
-    juce::File instrument() const { return sandbox.instrumentFolder().getChildFile("Panel.tak"); }
-
-    int parameterNamed(const juce::String& name) const
-    {
-        const auto& parameters = plugin->getParameters();
-        for (int i = 0; i < parameters.size(); ++i)
-            if (parameters[i]->getName(1024) == name)
-                return i;
-        ADD_FAILURE() << "no parameter " << name;
-        return -1;
+        HostInstanceTest::TearDown();
     }
 
     // A point of the panel on the screen: the view fills the host's window.
@@ -210,19 +197,16 @@ protected:
     bool reverbOn() { return stateField<std::int32_t>(offsetof(MInstrumentSettings, reverbEnabled)) != 0; }
     std::int32_t lfoWaveform() { return stateField<std::int32_t>(offsetof(MInstrumentSettings, lfoWaveform)); }
 
-    BundleSandbox sandbox;
     std::unique_ptr<HostPointer> pointer;
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     ParameterEvents heard;
 };
 
 TEST_F(PanelGestures, EachControlIsOneEditOfItsOwnParameterAndTheComboBoxOfNone)
 {
-    const int tune = parameterNamed("Group 1 Tune");
-    const int delayMixParameter = parameterNamed("Delay Mix");
-    const int reverb = parameterNamed("Reverb Enable");
-    ASSERT_TRUE(tune >= 0 && delayMixParameter >= 0 && reverb >= 0);
+    const int tune = parameterIndex(*plugin, vst3Id("0 107"));
+    const int delayMixParameter = parameterIndex(*plugin, vst3Id("407"));
+    const int reverb = parameterIndex(*plugin, vst3Id("203"));
 
     // The host's values are checked against the plug-in's saved state: the
     // values a load gave the parameters reach this host's copies only with

@@ -3,11 +3,15 @@
 // byte), names, labels, groups, steps and defaults.
 #include "HostFixture.h"
 
+#include "tests/support/ParameterLookup.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
+
+using kovwin::test::vst3Id;
 
 struct Expected {
     juce::String id;
@@ -17,12 +21,6 @@ struct Expected {
     bool isSwitch;
     float defaultNormalised;
 };
-
-// What JUCE's VST3 wrapper makes of an ID string.
-juce::String vst3Id(const juce::String& idString)
-{
-    return juce::String(static_cast<int>(idString.hashCode() & 0x7fffffff));
-}
 
 std::vector<Expected> expectedParameters()
 {

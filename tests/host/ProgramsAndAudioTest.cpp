@@ -8,30 +8,12 @@ namespace {
 
 constexpr int kBlock = 512;
 constexpr int kNoteOffset = 100;
-constexpr int kRetryMs = 20;
 
 class HostWithInstruments : public kovwin::host::HostInstanceTest {
 protected:
     HostWithInstruments()
         : HostInstanceTest({ { "Demo A.tak", "Demo B.tak" }, kBlock })
     {
-    }
-
-    // Sends a note-on at kNoteOffset block after block until one sounds: the
-    // first instrument loads in the background after the plug-in is created,
-    // and the host gets silence until it is ready.
-    juce::AudioBuffer<float> renderFirstSoundingNote()
-    {
-        const auto end = juce::Time::getMillisecondCounter() + kWaitMs;
-        while (juce::Time::getMillisecondCounter() < end) {
-            juce::MidiBuffer midi;
-            midi.addEvent(juce::MidiMessage::noteOn(1, 60, juce::uint8(127)), kNoteOffset);
-            auto block = renderBuffer(*plugin, midi);
-            if (block.getMagnitude(0, 0, kBlock) > 0.0f)
-                return block;
-            juce::Thread::sleep(kRetryMs);
-        }
-        return {};
     }
 };
 
@@ -44,7 +26,7 @@ TEST_F(HostWithInstruments, HostSeesTheInstrumentsAsPrograms)
 
 TEST_F(HostWithInstruments, NoteFromTheHostSoundsFromItsSampleOffsetOnBusOne)
 {
-    const auto block = renderFirstSoundingNote();
+    const auto block = renderFirstSoundingNote(*plugin, kNoteOffset);
     ASSERT_EQ(block.getNumChannels(), 32) << "no note sounded";
     EXPECT_EQ(block.getMagnitude(0, 0, kNoteOffset), 0.0f);
     EXPECT_EQ(block.getMagnitude(1, 0, kNoteOffset), 0.0f);
@@ -54,7 +36,7 @@ TEST_F(HostWithInstruments, NoteFromTheHostSoundsFromItsSampleOffsetOnBusOne)
 
 TEST_F(HostWithInstruments, SystemExclusiveDoesNoHarmAndOfflineRenderingStillPlays)
 {
-    ASSERT_EQ(renderFirstSoundingNote().getNumChannels(), 32);
+    ASSERT_EQ(renderFirstSoundingNote(*plugin, kNoteOffset).getNumChannels(), 32);
     juce::MidiBuffer midi;
     const juce::uint8 sysex[] = { 0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7 };
     midi.addEvent(juce::MidiMessage(sysex, sizeof sysex), 0);
@@ -69,7 +51,7 @@ TEST_F(HostWithInstruments, SystemExclusiveDoesNoHarmAndOfflineRenderingStillPla
 
 TEST_F(HostWithInstruments, ProgramChangeFromTheHostBecomesTheCurrentProgram)
 {
-    ASSERT_EQ(renderFirstSoundingNote().getNumChannels(), 32);
+    ASSERT_EQ(renderFirstSoundingNote(*plugin, kNoteOffset).getNumChannels(), 32);
     plugin->setCurrentProgram(1);
     EXPECT_EQ(plugin->getCurrentProgram(), 1);
 }

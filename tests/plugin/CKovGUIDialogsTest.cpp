@@ -18,9 +18,11 @@ using kovwin::test::pumpPendingMessages;
 const char* const kChooserLayout = "<Player width=\"100\" height=\"100\">"
                                    "<Button 1=\"-2\" 2=\"3\"/><Label 2=\"1\"/></Player>";
 
-juce::File moduleFolder()
+// The folder of the module that holds the plug-in's code: this test program,
+// which links it. Named by the build, not asked of the system.
+juce::File testProgramFolder()
 {
-    return juce::File::getSpecialLocation(juce::File::currentApplicationFile).getParentDirectory();
+    return juce::File(KOVWIN_TEST_PROGRAM_FOLDER);
 }
 
 TEST_F(CKovGUITest, InstrumentMenuHasOneSubmenuPerFolderAndTicksTheLoadedInstrument)
@@ -101,7 +103,8 @@ TEST_F(CKovGUITest, InstrumentChoosersLoadTheChosenFile)
         ASSERT_EQ(chooser.requests.size(), 1u);
         const auto& request = chooser.requests[0];
         EXPECT_EQ(request.title, c.openByName ? "Open Instrument" : "Load Instrument");
-        EXPECT_EQ(request.start, c.openByName && c.storedBefore ? juce::File(stored) : moduleFolder());
+        EXPECT_EQ(request.start.getFullPathName(),
+                  (c.openByName && c.storedBefore ? juce::File(stored) : testProgramFolder()).getFullPathName());
         EXPECT_EQ(request.patterns, "*.tak");
         EXPECT_FALSE(request.directories);
         ASSERT_TRUE(waitForLoad(*processor));

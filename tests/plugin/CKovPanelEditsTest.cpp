@@ -8,6 +8,7 @@
 #include "MessagePump.h"
 #include "plugin/editor/CKovGUI.h"
 #include "support/ParameterEvents.h"
+#include "support/ParameterLookup.h"
 
 #include <memory>
 #include <vector>
@@ -16,6 +17,7 @@ namespace {
 
 using kovwin::test::CKovGUITest;
 using kovwin::test::ParameterEvents;
+using kovwin::test::parameterIndex;
 using kovwin::test::pumpPendingMessages;
 
 // The built-in fader thumb is 34 pixels high: a 134-pixel fader has 100
@@ -48,17 +50,6 @@ protected:
         processor->removeListener(&heard);
     }
 
-    int parameterWithId(const juce::String& id) const
-    {
-        const auto& parameters = processor->getParameters();
-        for (int i = 0; i < parameters.size(); ++i)
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameters[i]);
-                ranged != nullptr && ranged->getParameterID() == id)
-                return i;
-        ADD_FAILURE() << "no parameter " << id;
-        return -1;
-    }
-
     CPlayerGUI& panel() { return *editor->getPlayerPanel(); }
     RFader& fader() { return *panel().faders[0]; }
     int thumbTop() { return juce::roundToInt((1.0f - fader().getValue()) * kFaderTravel); }
@@ -70,8 +61,8 @@ protected:
 
 TEST_F(CKovPanelEdits, AKnobDragIsOneEditOfEachGroupItsSelectionNames)
 {
-    const int first = parameterWithId("0 107");
-    const int second = parameterWithId("1 107");
+    const int first = parameterIndex(*processor, "0 107");
+    const int second = parameterIndex(*processor, "1 107");
     auto& knob = *panel().knobs[0];
     {
         const juce::Slider::ScopedDragNotification drag(knob);
@@ -91,8 +82,8 @@ TEST_F(CKovPanelEdits, AKnobDragIsOneEditOfEachGroupItsSelectionNames)
 // their own; a fader does the same for its own.
 TEST_F(CKovPanelEdits, DoubleClickAndWheelAreOneEditEach)
 {
-    const int gain = parameterWithId("2");
-    const int delayMix = parameterWithId("407");
+    const int gain = parameterIndex(*processor, "2");
+    const int delayMix = parameterIndex(*processor, "407");
     auto& knob = *panel().knobs[1];
     knob.setValue(0.2, juce::sendNotificationSync);
     heard.take();
@@ -111,7 +102,7 @@ TEST_F(CKovPanelEdits, DoubleClickAndWheelAreOneEditEach)
 
 TEST_F(CKovPanelEdits, AFaderDragIsOneEditFromPressToRelease)
 {
-    const int delayMix = parameterWithId("407");
+    const int delayMix = parameterIndex(*processor, "407");
     fader().pressAt(thumbTop() + 5);
     fader().dragBy(10);
     fader().dragBy(20);
@@ -127,7 +118,7 @@ TEST_F(CKovPanelEdits, AFaderDragIsOneEditFromPressToRelease)
 
 TEST_F(CKovPanelEdits, ASwitchClickIsOneEditAndAComboChoiceTellsTheHostNothing)
 {
-    const int reverb = parameterWithId("203");
+    const int reverb = parameterIndex(*processor, "203");
     const bool wasOn = modelOf(*processor).settings.reverbEnabled != 0;
     panel().buttons[0]->triggerClick();
     pumpPendingMessages();
@@ -146,7 +137,7 @@ TEST_F(CKovPanelEdits, ASwitchClickIsOneEditAndAComboChoiceTellsTheHostNothing)
 // after the end, so they are not recorded as the user's).
 TEST_F(CKovPanelEdits, AnEditInProgressEndsWhenTheWindowClosesOrALoadArrives)
 {
-    const int delayMix = parameterWithId("407");
+    const int delayMix = parameterIndex(*processor, "407");
     fader().pressAt(thumbTop() + 5);
     fader().dragBy(30);
     editor.reset();

@@ -4,6 +4,7 @@
 
 #include "MessagePump.h"
 #include "support/ParameterEvents.h"
+#include "support/ParameterLookup.h"
 
 #include "platform/RealtimeThread.h"
 
@@ -16,17 +17,10 @@ namespace {
 
 using kovwin::test::AttachedSpy;
 using kovwin::test::ParameterEvents;
+using kovwin::test::parameterWithId;
 using kovwin::test::pumpPendingMessages;
 using kovwin::test::PluginTest;
 using kovwin::test::pumpMessagesUntil;
-
-juce::RangedAudioParameter& parameter(CKov& processor, const juce::String& id)
-{
-    for (auto* p : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p); ranged != nullptr && ranged->getParameterID() == id)
-            return *ranged;
-    throw std::runtime_error(("no parameter " + id).toStdString());
-}
 
 struct FieldCase {
     const char* id;
@@ -65,7 +59,7 @@ TEST_F(CKovParameters, EachParameterWritesOnlyItsFieldInItsUnits)
         } else {
             std::memcpy(field, &c.expected, sizeof c.expected);
         }
-        static_cast<juce::AudioProcessorParameter&>(parameter(processor, c.id)).setValue(c.normalised);
+        parameterWithId(processor, c.id).setValue(c.normalised);
         // The model holds it at once; the engine from the next block.
         renderBlock(processor);
         for (MInstrumentSettings actual : { modelOf(processor).settings, CKovTestPeer::engine(processor).settings() }) {
@@ -88,8 +82,8 @@ TEST_F(CKovParameters, GroupParametersReachOnlyGroupsThatExistAndAlwaysRefreshTh
     ASSERT_TRUE(waitForLoad(processor));
     AttachedSpy attached(processor);
 
-    static_cast<juce::AudioProcessorParameter&>(parameter(processor, "0 107")).setValue(0.75f);
-    static_cast<juce::AudioProcessorParameter&>(parameter(processor, "1 100")).setValue(0.0f);
+    parameterWithId(processor, "0 107").setValue(0.75f);
+    parameterWithId(processor, "1 100").setValue(0.0f);
     renderBlock(processor);
     EXPECT_FLOAT_EQ(CKovTestPeer::engine(processor).groupAt(0)->settings.tune, 6.0f);
     EXPECT_EQ(CKovTestPeer::engine(processor).groupAt(1)->settings.tune, 0.0f);
@@ -97,7 +91,7 @@ TEST_F(CKovParameters, GroupParametersReachOnlyGroupsThatExistAndAlwaysRefreshTh
 
     // "Group 5 Gain" with two groups: nothing to write, the editor still hears of it.
     processor.takeEditorRefreshRequest();
-    static_cast<juce::AudioProcessorParameter&>(parameter(processor, "4 100")).setValue(1.0f);
+    parameterWithId(processor, "4 100").setValue(1.0f);
     EXPECT_TRUE(processor.takeEditorRefreshRequest());
     EXPECT_EQ(modelOf(processor).groups.size(), 2u);
 }
@@ -109,7 +103,7 @@ TEST_F(CKovParameters, EachFamilyRoundTripsThroughNormalisedValuesAndFollowsTheE
     processor.loadInstrument(-1, file.getFullPathName(), {}, false);
     ASSERT_TRUE(waitForLoad(processor));
     for (const char* id : { "1", "2", "10", "203", "0 101", "9 104" }) {
-        auto& p = parameter(processor, id);
+        auto& p = parameterWithId(processor, id);
         for (const float v : { 0.0f, 0.2f, 1.0f }) {
             p.setValue(v);
             EXPECT_NEAR(p.getValue(), v, 1e-6f) << id;
@@ -124,9 +118,9 @@ TEST_F(CKovParameters, EachFamilyRoundTripsThroughNormalisedValuesAndFollowsTheE
     model.write(control::groupReal(offsetof(MGroupSettings, tune)), 0, control::bitsOf(12.0f));
     const int pending = model.pendingCount();
     processor.syncParametersFromModel();
-    EXPECT_NEAR(parameter(processor, "2").getValue(), 54.0f / 66.0f, 1e-6f);
-    EXPECT_EQ(parameter(processor, "203").getValue(), 1.0f);
-    EXPECT_EQ(parameter(processor, "0 107").getValue(), 1.0f);
+    EXPECT_NEAR(parameterWithId(processor, "2").getValue(), 54.0f / 66.0f, 1e-6f);
+    EXPECT_EQ(parameterWithId(processor, "203").getValue(), 1.0f);
+    EXPECT_EQ(parameterWithId(processor, "0 107").getValue(), 1.0f);
     EXPECT_EQ(model.pendingCount(), pending);
 }
 
@@ -194,7 +188,8 @@ TEST_F(CKovParameters, ASyncTellsTheHostOnlyOfParametersThatChanged)
     // A glide time whose normalised form (a fifth-power skew) does not read
     // back the same through the value the parameter stores.
     const auto& glideRow = *control::findKnobRow(1);
-    const auto& glideRange = parameter(processor, "1").getNormalisableRange();
+    const auto& glideRange
+        = dynamic_cast<juce::RangedAudioParameter&>(parameterWithId(processor, "1")).getNormalisableRange();
     std::uint32_t glideBits = 0;
     for (int ms = 1; ms < 1000 && glideBits == 0; ++ms) {
         const float normalised = glideRange.convertTo0to1(control::fieldToHost(glideRow, control::bitsOf(float(ms))));
@@ -272,12 +267,12 @@ TEST_F(CKovParameters, ValuesHandedToTheAudioThreadNeverLandOverANewerHostValue)
     model.write(volume, -1, control::bitsOf(-6.0f));
     model.write(control::instrumentInteger(offsetof(MInstrumentSettings, reverbEnabled)), -1, control::bitsOf(1));
     processor.publishParameterFollow();
-    parameter(processor, "2").setValueNotifyingHost(0.25f);
-    EXPECT_EQ(parameter(processor, "203").getValue(), 0.0f) << "set only by the audio thread";
+    parameterWithId(processor, "2").setValueNotifyingHost(0.25f);
+    EXPECT_EQ(parameterWithId(processor, "203").getValue(), 0.0f) << "set only by the audio thread";
 
     renderBlock(processor);
-    EXPECT_EQ(parameter(processor, "203").getValue(), 1.0f);
-    EXPECT_NEAR(parameter(processor, "2").getValue(), 0.25f, 1e-6f);
+    EXPECT_EQ(parameterWithId(processor, "203").getValue(), 1.0f);
+    EXPECT_NEAR(parameterWithId(processor, "2").getValue(), 0.25f, 1e-6f);
     EXPECT_NEAR(control::realOf(control::wordOf(modelOf(processor).settings, volume.word)), -60.0f + 66.0f * 0.25f, 1e-4f);
 }
 
@@ -300,9 +295,9 @@ TEST_F(CKovParameters, ChangesWhileALoadRebuildsTheGroupsApplyAfterIt)
     processor.loadInstrument(-1, missing.getFullPathName(), {}, false);
     ASSERT_TRUE(pumpMessagesUntil([&] { return held.isHoldingALoad(); }, 5000));
     for (int i = 0; i <= 20; ++i)
-        parameter(processor, "0 107").setValueNotifyingHost(static_cast<float>(i) / 20.0f);
-    parameter(processor, "2").setValueNotifyingHost(0.25f);
-    parameter(processor, "2").setValueNotifyingHost(0.0f);
+        parameterWithId(processor, "0 107").setValueNotifyingHost(static_cast<float>(i) / 20.0f);
+    parameterWithId(processor, "2").setValueNotifyingHost(0.25f);
+    parameterWithId(processor, "2").setValueNotifyingHost(0.0f);
     renderBlock(processor); // suspended: silence, nothing taken
     held.release();
 
@@ -310,8 +305,8 @@ TEST_F(CKovParameters, ChangesWhileALoadRebuildsTheGroupsApplyAfterIt)
     ASSERT_EQ(CKovTestPeer::engine(processor).groupCount(), 2);
     EXPECT_EQ(CKovTestPeer::engine(processor).groupAt(0)->settings.tune, 12.0f);
     EXPECT_EQ(CKovTestPeer::engine(processor).settings().volume, -60.0f);
-    EXPECT_EQ(parameter(processor, "0 107").getValue(), 1.0f);
-    EXPECT_EQ(parameter(processor, "2").getValue(), 0.0f);
+    EXPECT_EQ(parameterWithId(processor, "0 107").getValue(), 1.0f);
+    EXPECT_EQ(parameterWithId(processor, "2").getValue(), 0.0f);
     EXPECT_EQ(modelOf(processor).settings.volume, -60.0f);
 }
 

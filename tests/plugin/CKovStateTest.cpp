@@ -5,6 +5,7 @@
 
 #include "MessagePump.h"
 #include "plugin/CKovState.h"
+#include "support/ParameterLookup.h"
 
 #include <cmath>
 #include <cstddef>
@@ -15,6 +16,7 @@
 namespace {
 
 using kovwin::test::AttachedSpy;
+using kovwin::test::parameterWithId;
 using kovwin::test::PluginTest;
 using kovwin::test::pumpMessagesUntil;
 
@@ -53,14 +55,6 @@ void setVolume(CKov& processor, float volume)
 void setTune(CKov& processor, int group, float tune)
 {
     processor.userModel().write(control::groupReal(offsetof(MGroupSettings, tune)), group, control::bitsOf(tune));
-}
-
-juce::RangedAudioParameter& parameter(CKov& processor, const juce::String& id)
-{
-    for (auto* p : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p); ranged != nullptr && ranged->getParameterID() == id)
-            return *ranged;
-    throw std::runtime_error(("no parameter " + id).toStdString());
 }
 
 juce::MemoryBlock bytes(const std::string& text)
@@ -241,8 +235,8 @@ TEST_F(CKovStateTest, ARestoreIsVisibleAtOnceAndWinsOverALoadInProgress)
     processor.loadInstrument(-1, missing.getFullPathName(), {}, false);
     ASSERT_TRUE(pumpMessagesUntil([&] { return held.isHoldingALoad(); }, 5000));
     processor.setStateInformation(project.getData(), static_cast<int>(project.getSize()));
-    EXPECT_NEAR(parameter(processor, "2").getValue(), 48.0f / 66.0f, 1e-6f);
-    EXPECT_NEAR(parameter(processor, "2 107").getValue(), 15.0f / 24.0f, 1e-6f);
+    EXPECT_NEAR(parameterWithId(processor, "2").getValue(), 48.0f / 66.0f, 1e-6f);
+    EXPECT_NEAR(parameterWithId(processor, "2 107").getValue(), 15.0f / 24.0f, 1e-6f);
     EXPECT_EQ(save(processor), project);
     held.release();
     ASSERT_TRUE(waitForLoad(processor));
@@ -251,8 +245,8 @@ TEST_F(CKovStateTest, ARestoreIsVisibleAtOnceAndWinsOverALoadInProgress)
     EXPECT_EQ(CKovTestPeer::engine(processor).settings().volume, -12.0f);
     ASSERT_EQ(CKovTestPeer::engine(processor).groupCount(), 3);
     EXPECT_EQ(CKovTestPeer::engine(processor).groupAt(2)->settings.tune, 3.0f);
-    EXPECT_NEAR(parameter(processor, "2").getValue(), 48.0f / 66.0f, 1e-6f);
-    EXPECT_NEAR(parameter(processor, "2 107").getValue(), 15.0f / 24.0f, 1e-6f);
+    EXPECT_NEAR(parameterWithId(processor, "2").getValue(), 48.0f / 66.0f, 1e-6f);
+    EXPECT_NEAR(parameterWithId(processor, "2 107").getValue(), 15.0f / 24.0f, 1e-6f);
     EXPECT_EQ(at<float>(save(processor), other.getFullPathName().toStdString().size() + 1 + 48), -12.0f);
 }
 
@@ -263,7 +257,7 @@ TEST_F(CKovStateTest, ASaveHoldsTheUsersValuesNotAMomentaryModulation)
     CKov processor;
     load(processor, two);
     processor.prepareToPlay(44100.0, 64);
-    parameter(processor, "2").setValueNotifyingHost(0.5f); // -27 dB
+    parameterWithId(processor, "2").setValueNotifyingHost(0.5f); // -27 dB
     juce::AudioBuffer<float> buffer(processor.getTotalNumOutputChannels(), 64);
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 0), 0);
