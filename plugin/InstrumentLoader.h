@@ -101,7 +101,8 @@ public:
     // [requests] A host's state: the user model takes it at once (validated),
     // the blob is kept for saves until the model changes (a write, or a
     // settle other than that of reloadLastGood) or a choice is made, and its
-    // instrument is requested. False when the blob names no instrument (nothing taken).
+    // instrument is requested. False when the blob names no instrument
+    // (nothing taken).
     bool restoreState(const void* data, int sizeInBytes);
     // [any] but the audio thread: the user model as a state, or a restored
     // blob byte for byte while the model has not changed since.
@@ -166,8 +167,8 @@ private:
     juce::String requestedInstrumentPath;
     // Each load request gets a number, taken under pathsMutex; only the job
     // of the latest request settles the model and ends the loading state.
-    // This number and the three flags below are written only under
-    // pathsMutex, together with the paths they go with; readers take them
+    // This number and the three members below are written only under
+    // pathsMutex, together with the paths they go with; readers load them
     // without it.
     std::atomic<std::uint32_t> latestLoadRequest { 0 };
     std::atomic<bool> loading { false };
@@ -180,8 +181,9 @@ private:
     // instrument is missing keeps its choice when saved again.
     juce::MemoryBlock restoredBlob;
     std::uint64_t restoredVersion = 0;
-    // The editor reload whose settle the kept blob outlives (0: none). Any
-    // other request clears it: a later choice or restore is the user's.
+    // Under pathsMutex: the editor reload whose settle the kept blob outlives
+    // (0: none). Any other request clears it: a later choice or restore is
+    // the user's.
     std::uint32_t reloadKeepingRestoredState = 0;
 
     // Held by the loader while it rebuilds or re-lays the engine's groups,
