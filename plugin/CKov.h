@@ -114,6 +114,10 @@ public:
     {
         loads.request(index, std::move(path), applyToCurrent && !stateBlock.isEmpty());
     }
+    // Message thread (the editor, after a failed load): loads the last good
+    // instrument again. Not a choice: a restored state stays what saves
+    // return.
+    void reloadLastGoodInstrument() { loads.reloadLastGood(); }
 
     // TakDelegate.
     bool loadProgress(float fraction, const std::string& groupName, const std::string& samplePath) override;

@@ -53,6 +53,22 @@ void InstrumentLoader::postToOwner(Function&& fn)
 
 void InstrumentLoader::request(int index, juce::String path, bool layState)
 {
+    queueLoad(index, std::move(path), layState, Origin::choice);
+}
+
+void InstrumentLoader::reloadLastGood()
+{
+    queueLoad(-1, loadedPath(), false, Origin::editorReload);
+}
+
+void InstrumentLoader::libraryReplaced()
+{
+    std::lock_guard<platform::Mutex> lock(pathsMutex);
+    programIndex = -1;
+}
+
+void InstrumentLoader::queueLoad(int index, juce::String path, bool layState, Origin origin)
+{
     if (shuttingDown)
         return;
     const auto listed = library.get();
@@ -68,6 +84,12 @@ void InstrumentLoader::request(int index, juce::String path, bool layState)
         // request's job always comes after an earlier one's, and drops it
         // when it has not started.
         std::lock_guard<platform::Mutex> lock(pathsMutex);
+        if (origin != Origin::editorReload)
+            reloadKeepingRestoredState = 0;
+        // Even when it loads nothing (the instrument chosen plays already),
+        // saves write the model from now on.
+        if (origin == Origin::choice)
+            restoredBlob.reset();
         // A path already pending or loaded is not read again; one whose load
         // failed is retried.
         const bool pendingOrLoaded = path == requestedInstrumentPath && (loading || path == loadedInstrumentPath);
@@ -82,6 +104,8 @@ void InstrumentLoader::request(int index, juce::String path, bool layState)
             jobs.dropPending();
             jobs.add([this, path, number] { loadJob(path, number); });
             queuedLoad = true;
+            if (origin == Origin::editorReload)
+                reloadKeepingRestoredState = number;
         } else if (layState) {
             const std::uint32_t number = latestLoadRequest.load();
             jobs.add([this, path, number] { stateJob(path, number); });
@@ -177,9 +201,14 @@ bool InstrumentLoader::rebuildEngine(const juce::String& path, std::uint32_t req
         std::unique_lock<platform::Mutex> rebuild(rebuildMutex);
         changed = change();
         // A later request replaces this instrument: the model waits for it.
-        if (changed && request == latestLoadRequest.load())
-            modelChanged = model.settleAfterRebuild(engine, utf8Path(path), MControlInbox::namesOf(engine))
-                           == MControlInbox::Settled::changed;
+        if (changed && request == latestLoadRequest.load()) {
+            std::uint64_t settledFrom = 0;
+            const auto settled
+                = model.settleAfterRebuild(engine, utf8Path(path), MControlInbox::namesOf(engine), &settledFrom);
+            modelChanged = settled == MControlInbox::Settled::changed;
+            if (settled != MControlInbox::Settled::waiting)
+                keepRestoredStateThroughReload(request, settledFrom);
+        }
         endRebuild(rebuild);
     }
     owner.suspendAudio(false);
@@ -187,6 +216,20 @@ bool InstrumentLoader::rebuildEngine(const juce::String& path, std::uint32_t req
     if (modelChanged && !shuttingDown)
         postToOwner([](Owner& processor) { processor.modelSettled(); });
     return changed;
+}
+
+// A kept blob outlives the settle of the editor's reload only when nothing
+// changed the model between the restore and the settle: then the settled
+// version is the blob's. A user's write before the settle has already moved
+// the version, and one after it moves it again, so either ends the blob.
+void InstrumentLoader::keepRestoredStateThroughReload(std::uint32_t request, std::uint64_t settledFrom)
+{
+    std::lock_guard<platform::Mutex> lock(pathsMutex);
+    if (request != reloadKeepingRestoredState)
+        return;
+    reloadKeepingRestoredState = 0;
+    if (!restoredBlob.isEmpty() && restoredVersion == settledFrom)
+        restoredVersion = settledFrom + 1;
 }
 
 void InstrumentLoader::setSampleRate(double sampleRate)

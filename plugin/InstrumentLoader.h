@@ -90,18 +90,26 @@ public:
     // path (a listed path also gives its index). A path already pending or
     // loaded is not read again (one whose load failed is); then, with
     // layState, a state job lays the restored model over it after whatever
-    // runs now. Pending jobs are dropped; a running one finishes.
+    // runs now. Pending jobs are dropped; a running one finishes. A choice
+    // of the user's or the host's: it ends a restored state kept for saves.
     void request(int index, juce::String path, bool layState);
+    // [requests] The editor's reload of the instrument that loaded last,
+    // after a later load failed: it gives the editor something to play, but
+    // chooses nothing. A restored state kept for saves stays kept through it
+    // (its settle included), until the user changes the model or chooses.
+    void reloadLastGood();
     // [requests] A host's state: the user model takes it at once (validated),
-    // the blob is kept for saves until the model changes, and its instrument
-    // is requested. False when the blob names no instrument (nothing taken).
+    // the blob is kept for saves until the model changes (a write, or a
+    // settle other than that of reloadLastGood) or a choice is made, and its
+    // instrument is requested. False when the blob names no instrument
+    // (nothing taken).
     bool restoreState(const void* data, int sizeInBytes);
     // [any] but the audio thread: the user model as a state, or a restored
     // blob byte for byte while the model has not changed since.
     void saveState(juce::MemoryBlock& destination) const;
     // [requests] A rescan replaced the library: the program index is
     // forgotten until a listed file loads again.
-    void libraryReplaced() { programIndex = -1; }
+    void libraryReplaced();
 
     // Host thread (prepare): the engine takes the rate now, or the running
     // rebuild applies it when it lets go of the engine.
@@ -123,6 +131,12 @@ public:
     std::shared_ptr<const PanelDescription> panel() const { return std::atomic_load(&loadedPanel); }
 
 private:
+    // Who asked for a load: only a choice ends a kept restored state at
+    // once; a restored state replaces it; the editor's reload keeps it.
+    enum class Origin { choice, restoredState, editorReload };
+    void queueLoad(int index, juce::String path, bool layState, Origin origin);
+    // Loader thread, after a settle that replaced model version settledFrom.
+    void keepRestoredStateThroughReload(std::uint32_t request, std::uint64_t settledFrom);
     void loadJob(const juce::String& path, std::uint32_t request);
     void stateJob(const juce::String& path, std::uint32_t request);
     // Loader thread: runs change() with processing suspended and the engine
@@ -153,6 +167,9 @@ private:
     juce::String requestedInstrumentPath;
     // Each load request gets a number, taken under pathsMutex; only the job
     // of the latest request settles the model and ends the loading state.
+    // This number and the three members below are written only under
+    // pathsMutex, together with the paths they go with; readers load them
+    // without it.
     std::atomic<std::uint32_t> latestLoadRequest { 0 };
     std::atomic<bool> loading { false };
     std::atomic<bool> succeededLast { true };
@@ -164,6 +181,10 @@ private:
     // instrument is missing keeps its choice when saved again.
     juce::MemoryBlock restoredBlob;
     std::uint64_t restoredVersion = 0;
+    // Under pathsMutex: the editor reload whose settle the kept blob outlives
+    // (0: none). Any other request clears it: a later choice or restore is
+    // the user's.
+    std::uint32_t reloadKeepingRestoredState = 0;
 
     // Held by the loader while it rebuilds or re-lays the engine's groups,
     // zones and voices. Host threads only try it.

@@ -39,7 +39,8 @@ bool InstrumentLoader::restoreState(const void* data, int sizeInBytes)
         std::lock_guard<platform::Mutex> lock(pathsMutex);
         restoredBlob = juce::MemoryBlock(data, static_cast<std::size_t>(sizeInBytes));
         restoredVersion = restored;
+        reloadKeepingRestoredState = 0;
     }
-    request(-1, parts.path, !parts.block.isEmpty());
+    queueLoad(-1, parts.path, !parts.block.isEmpty(), Origin::restoredState);
     return true;
 }

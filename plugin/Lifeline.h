@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Thread.h"
+
 #include <memory>
 #include <mutex>
 
@@ -18,7 +20,7 @@ public:
 
     void sever()
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::lock_guard<platform::Mutex> lock(mutex);
         owner = nullptr;
     }
 
@@ -26,7 +28,7 @@ public:
     template <typename Function>
     bool run(Function&& fn)
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::lock_guard<platform::Mutex> lock(mutex);
         if (owner == nullptr)
             return false;
         fn(*owner);
@@ -34,7 +36,7 @@ public:
     }
 
 private:
-    std::mutex mutex;
+    platform::Mutex mutex;
     Owner* owner;
 };
 

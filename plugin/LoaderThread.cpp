@@ -4,7 +4,7 @@ namespace kovwin {
 
 void LoaderThread::add(std::function<void()> job)
 {
-    std::unique_lock<std::mutex> lock(mutex);
+    std::unique_lock<platform::Mutex> lock(mutex);
     if (stopping)
         return;
     jobs.push_back(std::move(job));
@@ -20,7 +20,7 @@ void LoaderThread::dropPending()
 {
     std::deque<std::function<void()>> dropped;
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::lock_guard<platform::Mutex> lock(mutex);
         dropped.swap(jobs);
     }
     // Their captures go outside the lock.
@@ -28,7 +28,7 @@ void LoaderThread::dropPending()
 
 bool LoaderThread::isBusy() const
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<platform::Mutex> lock(mutex);
     return running || !jobs.empty();
 }
 
@@ -36,7 +36,7 @@ void LoaderThread::stop()
 {
     std::deque<std::function<void()>> dropped;
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::lock_guard<platform::Mutex> lock(mutex);
         stopping = true;
         dropped.swap(jobs);
     }
@@ -47,7 +47,7 @@ void LoaderThread::stop()
 
 void LoaderThread::run()
 {
-    std::unique_lock<std::mutex> lock(mutex);
+    std::unique_lock<platform::Mutex> lock(mutex);
     for (;;) {
         wake.wait(lock, [this] { return stopping || !jobs.empty(); });
         if (stopping)

@@ -41,8 +41,8 @@ public:
 private:
     void run();
 
-    mutable std::mutex mutex;
-    std::condition_variable wake;
+    mutable platform::Mutex mutex;
+    std::condition_variable_any wake;
     std::deque<std::function<void()>> jobs;
     bool running = false;
     bool started = false;

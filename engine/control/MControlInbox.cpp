@@ -376,7 +376,8 @@ std::uint64_t MControlInbox::restore(std::shared_ptr<const std::string> statePat
 
 MControlInbox::Settled MControlInbox::settleAfterRebuild(MInstrument& engine,
                                                          std::shared_ptr<const std::string> loadedPath,
-                                                         std::shared_ptr<const Names> loadedNames)
+                                                         std::shared_ptr<const Names> loadedNames,
+                                                         std::uint64_t* settledFrom)
 {
     const int count = engine.groupCount();
     Storage fresh;
@@ -450,6 +451,8 @@ MControlInbox::Settled MControlInbox::settleAfterRebuild(MInstrument& engine,
     // The old path and names leave with the parameters, after the lock.
     std::swap(path, loadedPath);
     std::swap(names, loadedNames);
+    if (settledFrom != nullptr)
+        *settledFrom = changes;
     ++changes;
     return same ? Settled::unchanged : Settled::changed;
 }

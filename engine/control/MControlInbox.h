@@ -138,9 +138,13 @@ public:
     // makes its first group current when it has groups and none is, and
     // then takes the model from the engine. A restore that arrives
     // meanwhile wins: the model is then left to its own load (waiting).
+    // When settledFrom is not null and the model settles, it receives the
+    // version the settle replaced (read under the same lock, so no write can
+    // fall between it and the settle); the settled model's version is the
+    // next one.
     enum class Settled { waiting, unchanged, changed };
     Settled settleAfterRebuild(MInstrument& engine, std::shared_ptr<const std::string> loadedPath,
-                               std::shared_ptr<const Names> names);
+                               std::shared_ptr<const Names> names, std::uint64_t* settledFrom = nullptr);
 
     // [audio] Stores the engine's live active groups into the published
     // flags, without the lock or an allocation; groups beyond the flags'

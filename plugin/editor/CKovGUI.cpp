@@ -62,7 +62,7 @@ CKovGUI::CKovGUI(CKov& shell)
         instrumentLoaded(owner.panelDescription());
 
     if (!owner.didLastLoadSucceed())
-        owner.loadInstrument(-1, owner.getLoadedInstrumentPath(), {}, false);
+        owner.reloadLastGoodInstrument();
 }
 
 CKovGUI::~CKovGUI()

@@ -1,6 +1,8 @@
 // The saved state through a VST3 host: a round trip into a fresh instance,
-// hostile blobs, a project whose instrument is missing, and parameter
-// automation across program changes.
+// hostile blobs, a project whose instrument is missing (also with the
+// editor opened after it), and parameter automation across program changes.
+#include "DisplayRequirement.h"
+#include "HostDesktop.h"
 #include "HostInstanceTest.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +54,30 @@ protected:
         instance.getParameters()[index]->setValueNotifyingHost(normalised);
         juce::MidiBuffer midi;
         renderBlock(instance, midi);
+    }
+
+    // The instance's state under a path that names no file.
+    juce::MemoryBlock projectWithAMissingInstrument(juce::AudioPluginInstance& instance) const
+    {
+        const auto valid = rawState(instance);
+        const std::size_t l = pathOf(valid).size() + 1;
+        const juce::String gone = sandbox.root().getChildFile("Moved Away/Demo C.tak").getFullPathName();
+        juce::MemoryBlock project;
+        project.append(gone.toRawUTF8(), gone.getNumBytesAsUTF8() + 1);
+        project.append(static_cast<const char*>(valid.getData()) + l, valid.getSize() - l);
+        return project;
+    }
+
+    // Restores the project and gives its load the time to fail.
+    void restoreAndRender(const juce::MemoryBlock& project) const
+    {
+        const auto wrapped = wrapForHost(project);
+        plugin->setStateInformation(wrapped.getData(), static_cast<int>(wrapped.getSize()));
+        for (int i = 0; i < 40; ++i) {
+            juce::MidiBuffer midi;
+            renderBlock(*plugin, midi);
+            juce::Thread::sleep(5);
+        }
     }
 };
 
@@ -123,25 +149,58 @@ TEST_F(HostState, HostileBlobsLeaveThePluginPlaying)
 TEST_F(HostState, RestoreNamingAMissingInstrumentIsSavedUnchanged)
 {
     ASSERT_TRUE(waitForInstrument(*plugin, "Demo A.tak"));
-    const auto valid = rawState(*plugin);
-    const std::size_t l = pathOf(valid).size() + 1;
-    const juce::String gone = sandbox.root().getChildFile("Moved Away/Demo C.tak").getFullPathName();
-    juce::MemoryBlock project;
-    project.append(gone.toRawUTF8(), gone.getNumBytesAsUTF8() + 1);
-    project.append(static_cast<const char*>(valid.getData()) + l, valid.getSize() - l);
-
-    const auto wrapped = wrapForHost(project);
-    plugin->setStateInformation(wrapped.getData(), static_cast<int>(wrapped.getSize()));
-    for (int i = 0; i < 40; ++i) {
-        juce::MidiBuffer midi;
-        renderBlock(*plugin, midi);
-        juce::Thread::sleep(5);
-    }
+    const auto project = projectWithAMissingInstrument(*plugin);
+    restoreAndRender(project);
     EXPECT_EQ(rawState(*plugin), project);
 
     // Another instrument loads: from then on the state is that instrument's.
     plugin->setCurrentProgram(1);
     EXPECT_TRUE(waitForInstrument(*plugin, "Demo B.tak"));
+}
+
+// The editor opened after such a restore loads the last good instrument
+// again, to have something to play. That is no choice of the user's: the
+// project keeps its instrument until the user picks a program.
+TEST_F(HostState, TheEditorsReloadAfterAMissingInstrumentKeepsTheProjectsChoice)
+{
+    KOVWIN_SKIP_WITHOUT_DISPLAY();
+    ASSERT_TRUE(waitForInstrument(*plugin, "Demo A.tak"));
+    // Demo A is replaced on disk by one with a small panel: the open view
+    // takes that panel's size when the reload has loaded it.
+    constexpr int kSmallWidth = 400;
+    constexpr int kSmallHeight = 160;
+    const auto layout = sandbox.root().getChildFile("small.xml");
+    ASSERT_TRUE(layout.replaceWithText("<player width=\"" + juce::String(kSmallWidth) + "\" height=\""
+                                       + juce::String(kSmallHeight) + "\"><keyboard x=\"10\" y=\"90\" "
+                                       "width=\"380\" height=\"60\" 4=\"36,95\"/></player>"));
+    const auto replacement = sandbox.root().getChildFile("Demo A small.tak");
+    ASSERT_TRUE(kovwin::host::writeDemoInstrument(replacement, { "--layout", layout.getFullPathName() }));
+    ASSERT_TRUE(replacement.moveFileTo(sandbox.instrumentFolder().getChildFile("Demo A.tak")));
+
+    const auto project = projectWithAMissingInstrument(*plugin);
+    restoreAndRender(project);
+    ASSERT_EQ(rawState(*plugin), project);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
+    ASSERT_NE(editor, nullptr);
+    editor->setTopLeftPosition(40, 40);
+    editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible(true);
+    ASSERT_TRUE(kovwin::host::runMessagesUntil(
+        [&] { return editor->getWidth() == kSmallWidth && editor->getHeight() == kSmallHeight; }, kWaitMs))
+        << "the reload never reached the view";
+    // The settle has run before the view heard of the load's end; a few
+    // more blocks and messages let anything that follows it land.
+    kovwin::host::renderUntil(*plugin, [] { return false; }, kBlock, 200);
+    const auto saved = rawState(*plugin);
+    EXPECT_EQ(pathOf(saved), pathOf(project));
+    EXPECT_EQ(saved, project);
+
+    plugin->setCurrentProgram(1);
+    EXPECT_TRUE(waitForInstrument(*plugin, "Demo B.tak"));
+    // Not closed right after the view resized (see EditorTest).
+    kovwin::host::runMessages(150);
+    editor.reset();
 }
 
 TEST_F(HostState, RandomAutomationWithProgramChangesKeepsTheOutputFinite)

@@ -333,6 +333,112 @@ TEST_F(CKovStateTest, HostileBlobsRestoreOnlyWhatTheyReallyHold)
     EXPECT_EQ(processor.getLoadedInstrumentPath(), two.getFullPathName());
 }
 
+// The same state under another instrument path.
+juce::MemoryBlock renamed(const juce::MemoryBlock& state, const juce::String& path)
+{
+    const std::size_t oldL = std::strlen(static_cast<const char*>(state.getData())) + 1;
+    juce::MemoryBlock project;
+    project.append(path.toRawUTF8(), path.getNumBytesAsUTF8() + 1);
+    project.append(static_cast<const char*>(state.getData()) + oldL, state.getSize() - oldL);
+    return project;
+}
+
+std::string pathOf(const juce::MemoryBlock& state)
+{
+    return std::string(static_cast<const char*>(state.getData()));
+}
+
+struct KeptStateCase {
+    const char* what;
+    // The project arrives while the first instrument's load still waits.
+    bool restoredDuringFirstLoad;
+    // The volume is set while the reload waits, before it settles.
+    bool editedDuringReload;
+    // What follows the reload; returns the path a save names then, or
+    // nothing when the save must be the project's bytes.
+    std::function<juce::String(CKov&)> then;
+};
+
+// A project whose instrument is missing, restored into a processor that
+// plays another one; the editor then reloads that one. The reload chooses
+// nothing: saves return the project until the user changes the model or
+// chooses an instrument.
+TEST_F(CKovStateTest, AfterTheEditorsReloadARestoredStateIsSavedUntilTheUserChanges)
+{
+    const juce::File first = writeInstrument("Lib/first.tak", "First", "Author", true, 2);
+    const juce::String gone = home().getChildFile("Elsewhere/gone.tak").getFullPathName();
+    const juce::String firstPath = first.getFullPathName();
+    const auto loadAndWait = [](CKov& processor, const juce::File& file) {
+        processor.loadInstrument(-1, file.getFullPathName(), {}, false);
+        EXPECT_TRUE(waitForLoad(processor));
+        return file.getFullPathName();
+    };
+    const KeptStateCase cases[] = {
+        { "nothing more", false, false, [](CKov&) { return juce::String(); } },
+        { "restored during the first load", true, false, [](CKov&) { return juce::String(); } },
+        { "a knob moved after the reload", false, false, [&](CKov& p) { setVolume(p, -3.0f); return firstPath; } },
+        { "a knob moved during the reload", false, true, [&](CKov&) { return firstPath; } },
+        { "the playing instrument chosen", false, false, [&](CKov& p) { return loadAndWait(p, first); } },
+        { "another instrument chosen", false, false, [&](CKov& p) { return loadAndWait(p, other); } },
+        { "the folder scanned again", false, false, [&](CKov& p) {
+              p.scanInstrumentFolder(folder("Lib").getFullPathName());
+              EXPECT_TRUE(waitForLoad(p));
+              return p.instrumentLibrary()->file(0).getFullPathName();
+          } },
+        { "another state restored", false, false, [&](CKov& p) {
+              const juce::String elsewhere = home().getChildFile("Elsewhere/also-gone.tak").getFullPathName();
+              const auto second = renamed(save(p), elsewhere);
+              restore(p, second);
+              EXPECT_EQ(save(p), second);
+              return elsewhere;
+          } },
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CKov processor;
+        AttachedSpy attached(processor);
+        kovwin::test::HeldFolderChooser firstLoad;
+        processor.setFolderChooser(firstLoad.chooser());
+        processor.loadInstrument(-1, firstPath, {}, false);
+        ASSERT_TRUE(pumpMessagesUntil([&] { return firstLoad.isHoldingALoad(); }, 5000));
+        juce::MemoryBlock project;
+        if (c.restoredDuringFirstLoad) {
+            project = renamed(save(processor), gone);
+            processor.setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+            firstLoad.release();
+            ASSERT_TRUE(waitForLoad(processor));
+        } else {
+            firstLoad.release();
+            ASSERT_TRUE(waitForLoad(processor));
+            project = renamed(save(processor), gone);
+            processor.setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+            ASSERT_TRUE(waitForLoad(processor));
+        }
+        ASSERT_FALSE(processor.didLastLoadSucceed());
+        ASSERT_EQ(processor.getLoadedInstrumentPath(), firstPath);
+
+        kovwin::test::HeldFolderChooser reload;
+        processor.setFolderChooser(reload.chooser());
+        processor.reloadLastGoodInstrument();
+        ASSERT_TRUE(pumpMessagesUntil([&] { return reload.isHoldingALoad(); }, 5000));
+        if (c.editedDuringReload)
+            setVolume(processor, -3.0f);
+        reload.release();
+        ASSERT_TRUE(waitForLoad(processor));
+        ASSERT_TRUE(processor.didLastLoadSucceed());
+        const auto model = modelOf(processor);
+        ASSERT_NE(model.path, nullptr);
+        ASSERT_EQ(*model.path, firstPath.toStdString()) << "the reload settled";
+
+        const juce::String named = c.then(processor);
+        if (named.isEmpty())
+            EXPECT_EQ(save(processor), project);
+        else
+            EXPECT_EQ(pathOf(save(processor)), named.toStdString());
+    }
+}
+
 } // namespace
 
 namespace {
