@@ -51,6 +51,15 @@
 #   would overrun the wrapper's scratch channels and gets silence instead,
 #   and a bus list with a negative count or a missing array is taken as no
 #   outputs rather than walked.
+# - juce-vst3-owned-block-buffer.patch: every block, the wrapper made the
+#   processor's buffer refer to its channels, and a buffer of 32 channels or
+#   more allocates the array of them on the heap: with sixteen stereo buses
+#   each block allocated and freed on the host's audio thread, on either
+#   path above. A processor without inputs now renders into a buffer the
+#   wrapper owns, sized for every output bus as processing is prepared and
+#   only cut to the block after, then copied to the host's buses as the
+#   wrapper's remapping copies them (or in order, as above). A processor with
+#   inputs goes the wrapper's own way.
 #
 # The patches are written for JUCE 7.0.5's wrapper (KOVWIN_JUCE_VERSION, the
 # version the top CMakeLists.txt asks for exactly) and apply without fuzz: a
@@ -68,7 +77,8 @@ set(kovwin_wrapper_patches
     ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-bypass-state.patch
     ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-realtime-mark.patch
     ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-host-thread-export.patch
-    ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-flat-output-bus.patch)
+    ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-flat-output-bus.patch
+    ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-owned-block-buffer.patch)
 get_target_property(kovwin_client_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set(kovwin_client_source ${kovwin_client_modules}/juce_audio_plugin_client)
 set(kovwin_client_copy ${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client)

@@ -4,6 +4,7 @@
 // sixteen stereo buses hears, channel for channel in order, its surplus
 // channels silent; a malformed bus list or an oversized block does no harm.
 #include "HostInstanceTest.h"
+#include "MallocCount.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,36 @@ TEST_P(FlatOutputLayouts, KeyOnTheHostsOwnLayoutSoundsAsOnTheSixteenBuses)
         const auto& want = h < kProcessorChannels ? expected[h] : silence;
         EXPECT_EQ(heard[h], want) << "host channel " << h;
     }
+}
+
+// The host's audio thread: after a first block, blocks that start and play
+// a note allocate nothing, whatever the layout.
+TEST_P(FlatOutputLayouts, BlocksAllocateNothingOnTheHostsThread)
+{
+    if (!kovwin::host::canCountMallocs())
+        GTEST_SKIP() << "this build leaves malloc to its sanitizer or C runtime";
+    ASSERT_TRUE(settle(*plugin));
+    Vst::IAudioProcessor* processor = audioProcessorOf(*plugin);
+    ASSERT_NE(processor, nullptr);
+    HostOutputs outputs(GetParam().channelsPerBus);
+    BlockEvents events;
+    Vst::ProcessData warmUp = outputs.data(events);
+    ASSERT_EQ(processor->process(warmUp), Steinberg::kResultOk);
+
+    std::size_t calls = 0;
+    for (int block = 0; block < kBlocks; ++block) {
+        if (block == 0)
+            events.setNoteOn(kKey);
+        else
+            events.clear();
+        Vst::ProcessData data = outputs.data(events);
+        kovwin::host::ScopedMallocCount count;
+        const auto result = processor->process(data);
+        calls += count.calls();
+        ASSERT_EQ(result, Steinberg::kResultOk);
+    }
+    processor->release();
+    EXPECT_EQ(calls, 0u) << "mallocs in " << kBlocks << " blocks";
 }
 
 INSTANTIATE_TEST_SUITE_P(
