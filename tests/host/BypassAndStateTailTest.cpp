@@ -136,7 +136,9 @@ TEST_F(BypassAndStateTail, TheBypassSilencesTheOutputUntilItIsOff)
             EXPECT_TRUE(renderFinite(*plugin, i == 0 ? note : -1, &peak));
         return peak;
     };
-    EXPECT_GT(peakOf(60), 0.0f);
+    // The state names the instrument a moment before the loader lets the
+    // audio run again: the first note is the one that sounds.
+    ASSERT_GT(renderFirstSoundingNote(*plugin, 0).getMagnitude(0, kBlock), 0.0f);
     bypass->setValueNotifyingHost(1.0f);
     peakOf(-1);
     EXPECT_EQ(peakOf(64), 0.0f);
