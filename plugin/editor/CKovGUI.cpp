@@ -61,7 +61,7 @@ CKovGUI::CKovGUI(CKov& shell)
         instrumentLoaded(owner.panelDescription());
 
     if (!owner.didLastLoadSucceed())
-        owner.loadInstrument(-1, owner.getLoadedInstrumentPath(), {}, false);
+        owner.loadInstrument(-1, owner.getLoadedInstrumentPath());
 }
 
 CKovGUI::~CKovGUI()

@@ -3,6 +3,7 @@
 #include "plugin/editor/ControlModel.h"
 #include "engine/instrument/MInstrument.h"
 #include "support/InstrumentFixtures.h"
+#include "support/MControlInboxTestPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -187,7 +188,7 @@ TEST_F(ControlModel, SwitchesWriteTheirFlagAndShowIt)
         EXPECT_FALSE(controls::setSwitch(inbox, { 0 }, notASwitch, true)) << notASwitch;
         EXPECT_FALSE(controls::getToggleState(model(), 0, notASwitch, state)) << notASwitch;
     }
-    EXPECT_EQ(inbox.pendingCount(), 0);
+    EXPECT_EQ(MControlInboxTestPeer::pendingCount(inbox), 0);
 }
 
 // Glide time and filter cutoff turn towards small values, as their host
