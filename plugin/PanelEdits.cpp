@@ -20,7 +20,7 @@ PanelEdits::Edit* PanelEdits::find(Control control)
 
 void PanelEdits::begin(Control control, const std::vector<int>& parameters)
 {
-    kovwin::expectMessageThread("PanelEdits::begin");
+    kovwin::expectMessageManagerLocked("PanelEdits::begin");
     if (auto* edit = find(control)) {
         ++edit->depth;
         return;
@@ -33,7 +33,7 @@ void PanelEdits::begin(Control control, const std::vector<int>& parameters)
 
 void PanelEdits::changed(Control control, const std::vector<int>& parameters)
 {
-    kovwin::expectMessageThread("PanelEdits::changed");
+    kovwin::expectMessageManagerLocked("PanelEdits::changed");
     if (const auto* edit = find(control)) {
         sync.takeFromModel(edit->parameters);
         return;
@@ -47,7 +47,7 @@ void PanelEdits::changed(Control control, const std::vector<int>& parameters)
 
 void PanelEdits::end(Control control)
 {
-    kovwin::expectMessageThread("PanelEdits::end");
+    kovwin::expectMessageManagerLocked("PanelEdits::end");
     auto* edit = find(control);
     if (edit == nullptr || --edit->depth > 0)
         return;
@@ -58,7 +58,7 @@ void PanelEdits::end(Control control)
 
 void PanelEdits::endAll()
 {
-    kovwin::expectMessageThread("PanelEdits::endAll");
+    kovwin::expectMessageManagerLocked("PanelEdits::endAll");
     while (!open.empty()) {
         const auto parameters = std::move(open.back().parameters);
         open.pop_back();

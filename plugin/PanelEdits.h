@@ -17,8 +17,10 @@ class HostParameterSync;
 // host (without writing it back).
 //
 // Message thread only (the host's UI thread while the panel is open), as
-// the framework asks of gestures; the checking build holds every public call
-// to it.
+// the framework asks of gestures, or a host's thread that holds the message
+// manager's lock: the editor, which ends its edits when it is built anew or
+// deleted, may be built and deleted there. The checking build holds every
+// public call to it.
 class PanelEdits {
 public:
     // Only compared, never followed: a control being deleted may end its edit.
