@@ -3,7 +3,6 @@
 #include "editor/CLookAndFeel.h"
 #include "plugin/editor/CKovGUI.h"
 #include "platform/ModulePath.h"
-#include "plugin/HostThread.h"
 #include "plugin/InstrumentFolder.h"
 #include "plugin/PluginIdentity.h"
 
@@ -63,68 +62,7 @@ CKov::CKov()
 
     engine.setDelegate(this);
     engine.setLoadAbandonFlag(&shuttingDown);
-    // Before the scan queues the first load, whose end sets them from the engine.
-    hostParameters = addHostParameters(*this);
-    parameterFollow = std::make_unique<ParameterFollow>(hostParameters.size());
-    scanInstrumentFolder(instrumentFolder);
-}
-
-void CKov::syncParametersFromModel()
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        panelEditState.endAll();
-    std::lock_guard<platform::Mutex> lock(parameterSyncMutex);
-    parameterFollow->cancelAll();
-    MControlInbox::View model;
-    inbox.read(model);
-    for (auto* parameter : hostParameters)
-        parameter->takeFromModel(model);
-    requestEditorRefresh();
-}
-
-void CKov::takeParametersFromModel(const std::vector<int>& indexes)
-{
-    std::lock_guard<platform::Mutex> lock(parameterSyncMutex);
-    MControlInbox::View model;
-    inbox.read(model);
-    for (const int index : indexes) {
-        if (index < 0 || index >= static_cast<int>(hostParameters.size()))
-            continue;
-        parameterSetByUser(index);
-        hostParameters[static_cast<std::size_t>(index)]->takeFromModel(model);
-    }
-}
-
-// A parameter that tells the host walks the processor's listener list,
-// which JUCE reads without the processor's lock while the VST3 wrapper adds
-// and removes its listener on the host's thread. Where the message thread is
-// the host's own (Windows; Linux once the host shows an editor; the
-// wrapper tells, kovwin::isHostMessageThread) the parameters follow here.
-// On Linux JUCE otherwise runs its messages on a thread of the wrapper's
-// own: there the audio thread sets them, since the host runs no block while
-// it connects or tears down the controller.
-void CKov::modelSettled()
-{
-    // The load's values are not the user's moves: an edit in progress ends.
-    panelEditState.endAll();
-    if (kovwin::isHostMessageThread())
-        syncParametersFromModel();
-    else
-        publishParameterFollow();
-}
-
-void CKov::publishParameterFollow()
-{
-    std::lock_guard<platform::Mutex> lock(parameterSyncMutex);
-    MControlInbox::View model;
-    inbox.read(model);
-    for (std::size_t i = 0; i < hostParameters.size(); ++i) {
-        const float normalised = hostParameters[i]->normalisedFromModel(model);
-        if (normalised >= 0.0f)
-            parameterFollow->publish(i, normalised);
-    }
-    parameterFollow->announce();
-    requestEditorRefresh();
+    scanFolder(instrumentFolder);
 }
 
 // JUCE 7 destroys the processor off the message thread while holding the
@@ -204,16 +142,13 @@ void CKov::attachEditor(CKovEditorLink* newEditor)
 {
     std::lock_guard<platform::Mutex> lock(editorMutex);
     editor = newEditor;
-    editorAttached = newEditor != nullptr;
 }
 
 void CKov::detachEditor(CKovEditorLink* oldEditor)
 {
     std::lock_guard<platform::Mutex> lock(editorMutex);
-    if (editor == oldEditor) {
+    if (editor == oldEditor)
         editor = nullptr;
-        editorAttached = false;
-    }
 }
 
 bool CKov::hasAttachedEditor()

@@ -7,13 +7,13 @@
 #include "engine/instrument/TakDelegate.h"
 #include "plugin/CKovBypass.h"
 #include "plugin/CKovEditorLink.h"
-#include "plugin/CKovParameters.h"
+#include "plugin/EditorRefreshRequest.h"
+#include "plugin/HostParameterSync.h"
 #include "plugin/InstrumentLibrary.h"
 #include "plugin/InstrumentLoader.h"
 #include "plugin/Lifeline.h"
-#include "plugin/PanelEdits.h"
+#include "plugin/MessageThreadRule.h"
 #include "plugin/MissingSampleLocator.h"
-#include "plugin/ParameterFollow.h"
 
 #include "platform/Thread.h"
 
@@ -29,9 +29,10 @@
 
 // The plug-in's audio processor: the object JUCE's VST3 wrapper creates for
 // every plug-in instance, and the adapter between JUCE and the parts it
-// holds: the engine and the user model, the instrument library the host sees
-// as programs, the load controller (InstrumentLoader), the missing-sample
-// locator, the panel's edits, and the meter peaks the editor shows.
+// holds: the engine and the user model, the host parameters
+// (HostParameterSync), the instrument library the host sees as programs, the
+// load controller (InstrumentLoader), the missing-sample locator, and the
+// meter peaks the editor shows.
 //
 // Threads: the host's audio thread (processBlock), the message thread (the
 // editor, completions), the load controller's loader thread, and whatever
@@ -101,19 +102,14 @@ public:
     void getStateInformation(juce::MemoryBlock& destination) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
-    // Message thread: publishes the library found under searchPath and asks
-    // for its first instrument.
+    // Message thread (the editor's folder choice): publishes the library
+    // found under searchPath and asks for its first instrument.
     void scanInstrumentFolder(const juce::String& searchPath);
     // [any] The library in place now, whole while the caller holds it.
     std::shared_ptr<const InstrumentLibrary> instrumentLibrary() const { return library.get(); }
     // Any thread but the audio thread (InstrumentLoader::request): loads the
-    // library's instrument at index or the file at path; a non-empty state
-    // block with applyToCurrent lays the restored model over an instrument
-    // that is loaded or loading already.
-    void loadInstrument(int index, juce::String path, const juce::MemoryBlock& stateBlock, bool applyToCurrent)
-    {
-        loads.request(index, std::move(path), applyToCurrent && !stateBlock.isEmpty());
-    }
+    // library's instrument at index or, with index -1, the file at path.
+    void loadInstrument(int index, juce::String path) { loads.request(index, std::move(path), false); }
     // Message thread (the editor, after a failed load): loads the last good
     // instrument again. Not a choice: a restored state stays what saves
     // return.
@@ -128,34 +124,13 @@ public:
     // Message thread: MIDI from the editor's keyboard, note buttons and
     // controller knobs, played from the next block.
     void queueEditorMidi(int type, int channel, int data1, int data2) { engine.enqueueMidi(type, channel, data1, data2, -1); }
-    // Message thread, or the thread that restores a state: every host
-    // parameter takes the user model's value (without writing it back), and
-    // a load's values still waiting for the audio thread are dropped.
-    // Ends every panel edit first when called on the message thread: the
-    // model's new values are not the user's moves.
-    void syncParametersFromModel();
-    // Message thread, or the thread that restores a state: the host
-    // parameters at these indexes (host order) take the user model's value
-    // in the same way; the host hears only of those whose value changed.
-    void takeParametersFromModel(const std::vector<int>& indexes);
     // Message thread: the panel's edits of host parameters, as gestures.
-    PanelEdits& panelEdits() { return panelEditState; }
-    // [any] but the audio thread: the host parameters' values from the
-    // model, for the audio thread to set at the start of its next block.
-    void publishParameterFollow();
-    // [any] A writer set host parameter index itself: a load's value waiting
-    // for the audio thread no longer lands over it.
-    void parameterSetByUser(int index)
-    {
-        if (index >= 0)
-            parameterFollow->cancel(static_cast<std::size_t>(index));
-    }
-    // Any thread, the audio thread included: asks an open editor to show the
-    // model again. Only raises a flag, which the editor's timer takes
-    // (takeEditorRefreshRequest), so nothing is posted from the audio thread.
-    void requestEditorRefresh() { editorRefreshWanted.store(true, std::memory_order_release); }
+    PanelEdits& panelEdits() { return hostParameters.panelEdits(); }
+    // [any] The audio thread included: asks an open editor to show the
+    // model again (EditorRefreshRequest).
+    void requestEditorRefresh() { editorRefresh.raise(); }
     // Message thread (the editor's timer): true once per request.
-    bool takeEditorRefreshRequest() { return editorRefreshWanted.exchange(false, std::memory_order_acq_rel); }
+    bool takeEditorRefreshRequest() { return editorRefresh.take(); }
 
     // Missing samples: the folder chooser the locator asks with (message
     // thread, while no load runs).
@@ -172,7 +147,6 @@ public:
     // What the editor and tests read of the load controller's outcome; any
     // thread but the audio thread.
     juce::String getLoadedInstrumentPath() const { return loads.loadedPath(); }
-    juce::String getRequestedInstrumentPath() const { return loads.requestedPath(); }
     int getCurrentProgramIndex() const { return loads.currentProgramIndex(); }
     bool isLoadingInstrument() const { return loads.isLoading(); }
     bool didLastLoadSucceed() const { return loads.lastLoadSucceeded(); }
@@ -192,12 +166,10 @@ private:
     void loadRequested() override;
     void loadColourKnown(juce::Colour colour) override;
     void loadEnded(const InstrumentLoader::Outcome& outcome) override;
-    // After a load changed the model: the host parameters take its values
-    // here when this is the host's thread, and otherwise from the audio
-    // thread (publishParameterFollow).
-    void modelSettled() override;
+    void modelSettled() override { hostParameters.modelSettled(); }
 
-    // Runs fn with the attached editor on the message thread, if there is one.
+    // Message thread: runs fn with the attached editor, if there is one,
+    // without the editor lock (see editor).
     template <typename Function>
     void withEditor(Function&& fn);
     // Posts fn to run later on the message thread with this processor (and
@@ -205,6 +177,8 @@ private:
     template <typename Function>
     void postToMessageThread(Function&& fn);
     bool hasAttachedEditor();
+    // The constructor's thread, or the message thread (scanInstrumentFolder).
+    void scanFolder(const juce::String& searchPath);
     void installLookAndFeel();
     void releaseLookAndFeel();
 
@@ -229,34 +203,27 @@ private:
 
     std::atomic<bool> shuttingDown { false };
 
-    // Held while the host parameters take the model's values (a restore's
-    // thread, the message thread) and while the loader publishes a load's
-    // values for the audio thread. Each reads the model under it, and a
-    // direct sync drops what is published, so what the parameters show last
-    // is the newest model. Nobody waits for another thread while holding it.
-    platform::Mutex parameterSyncMutex;
-    // A load's values for the host parameters, set by the audio thread.
-    std::unique_ptr<ParameterFollow> parameterFollow;
-
-    // The editor link: set and cleared by the editor on the message thread,
-    // try-locked by the audio thread.
+    // The editor link. Set and cleared only under editorMutex by the editor
+    // on the message thread (or on a host's UI thread that holds the message
+    // manager's lock, which keeps the message thread out), so the message
+    // thread reads it without the lock: the editor's callbacks (a panel
+    // rebuild, an alert) run with no lock held. Any other thread reads it
+    // under the lock, and only to check or to use it briefly; the audio
+    // thread only try-locks it.
     platform::Mutex editorMutex;
     CKovEditorLink* editor = nullptr;
-    // Read without the lock by host parameter changes: with no editor they
-    // post nothing to the message thread.
-    std::atomic<bool> editorAttached { false };
 
     // Raised by any thread (the audio thread included) when the model or
     // the engine's active groups changed; taken by the editor's timer.
-    std::atomic<bool> editorRefreshWanted { false };
+    EditorRefreshRequest editorRefresh;
     // Raised by activeGroupsChanged (the audio thread, or the loader while
     // processing is suspended); taken by the audio thread after its render,
     // which then publishes the engine's live active groups into the model's
     // live flags and asks the editor to show them.
     std::atomic<bool> liveGroupsChanged { false };
-    // In host order; owned by the framework's parameter tree.
-    std::vector<CKovModelBound*> hostParameters;
-    PanelEdits panelEditState { *this };
+    // Made before the constructor's scan queues the first load, whose end
+    // sets the parameters from the model.
+    HostParameterSync hostParameters { *this, inbox, editorRefresh };
     const std::unique_ptr<CKovBypass> bypass = std::make_unique<CKovBypass>();
 
     std::shared_ptr<kovwin::Lifeline<CKov>> lifeline;
@@ -273,7 +240,7 @@ private:
 template <typename Function>
 inline void CKov::withEditor(Function&& fn)
 {
-    std::lock_guard<platform::Mutex> lock(editorMutex);
+    kovwin::expectMessageThread("CKov::withEditor");
     if (editor != nullptr)
         fn(*editor);
 }

@@ -31,9 +31,7 @@ void CKov::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi
 {
     const platform::RealtimeThreadScope realtimeBlock;
     // A load's values for the host parameters, bypassed or not.
-    parameterFollow->takePending([this](std::size_t index, float normalised) {
-        hostParameters[index]->takeNormalised(normalised);
-    });
+    hostParameters.applyFollow();
     if (bypass->bypassBlock(buffer))
         return;
     juce::ScopedNoDenormals noDenormals;

@@ -1,10 +1,20 @@
 #include "plugin/CKov.h"
 
+#include "plugin/MessageThreadRule.h"
+
 #include <algorithm>
 
-// Message thread. Publishes the library of the instruments under the search
-// path, asks for the first one and remembers the path.
 void CKov::scanInstrumentFolder(const juce::String& searchPath)
+{
+    kovwin::expectMessageThread("CKov::scanInstrumentFolder");
+    scanFolder(searchPath);
+}
+
+// Publishes the library of the instruments under the search path, asks for
+// the first one and remembers the path. Besides the message thread, the
+// constructor scans, and JUCE 7 may construct the processor off the message
+// thread (the VST3 wrapper on Linux, a host's loader thread).
+void CKov::scanFolder(const juce::String& searchPath)
 {
     const auto scanned = InstrumentLibrary::scan(searchPath, library.get()->vendorName());
     library.publish(scanned);
@@ -12,7 +22,7 @@ void CKov::scanInstrumentFolder(const juce::String& searchPath)
     if (scanned->isEmpty())
         return;
 
-    loadInstrument(0, {}, {}, false);
+    loadInstrument(0, {});
     // Always the built-in vendor's key: the constructor reads that one, so a
     // chosen folder survives a restart whoever wrote the last instrument.
     settings->setValue(kInstrumentFolderKey, searchPath);
@@ -39,7 +49,7 @@ void CKov::setCurrentProgram(int index)
 {
     if (index < 0 || index >= library.get()->size())
         return;
-    loadInstrument(index, {}, {}, false);
+    loadInstrument(index, {});
 }
 
 const juce::String CKov::getProgramName(int index)

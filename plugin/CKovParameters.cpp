@@ -1,8 +1,6 @@
 #include "plugin/CKovParameters.h"
 
-#include "plugin/CKov.h"
-
-#include "platform/RealtimeThread.h"
+#include "plugin/HostParameterSync.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,16 +35,13 @@ bool modelBits(const MControlInbox::View& model, const control::ParameterRow& ro
     return true;
 }
 
-// A host's change into the model. On the audio thread (a block's parameter
-// changes, which the VST3 wrapper applies inside its process call) without
-// waiting: the model's lock may be held by the loader or the editor.
-void writeToModel(CKov& owner, int parameterIndex, const control::ParameterRow& row, int groupIndex,
-                  std::uint32_t bits)
+// The one body of both kinds' valueChanged: a user's value in host units
+// (a toggle's 0 or 1) goes to the sync, unless the model gave it.
+void userChanged(HostParameterSync& sync, const juce::AudioProcessorParameter& parameter,
+                 const control::ParameterRow& row, int groupIndex, float hostValue)
 {
-    if (platform::isRealtimeThread())
-        owner.userModel().writeFromAudio(parameterIndex, bits);
-    else
-        owner.userModel().write(row.field, groupIndex, bits);
+    if (!takingModelValue)
+        sync.userChanged(parameter.getParameterIndex(), row, groupIndex, control::hostToField(row, hostValue));
 }
 
 juce::NormalisableRange<float> rangeOf(const control::ParameterRow& row)
@@ -56,12 +51,12 @@ juce::NormalisableRange<float> rangeOf(const control::ParameterRow& row)
 
 } // namespace
 
-CKovParameter::CKovParameter(CKov& ownerProcessor, const control::ParameterRow& parameterRow, int group,
+CKovParameter::CKovParameter(HostParameterSync& parameterSync, const control::ParameterRow& parameterRow, int group,
                              const juce::String& idText, const juce::String& parameterName)
     : juce::AudioParameterFloat(juce::ParameterID(idText), parameterName, rangeOf(parameterRow),
                                 parameterRow.defaultValue,
                                 juce::AudioParameterFloatAttributes().withLabel(parameterRow.label))
-    , owner(ownerProcessor)
+    , sync(parameterSync)
     , row(parameterRow)
     , groupIndex(group)
 {
@@ -69,11 +64,7 @@ CKovParameter::CKovParameter(CKov& ownerProcessor, const control::ParameterRow& 
 
 void CKovParameter::valueChanged(float newValue)
 {
-    if (takingModelValue)
-        return;
-    owner.parameterSetByUser(getParameterIndex());
-    writeToModel(owner, getParameterIndex(), row, groupIndex, control::hostToField(row, newValue));
-    owner.requestEditorRefresh();
+    userChanged(sync, *this, row, groupIndex, newValue);
 }
 
 float CKovParameter::normalisedFromModel(const MControlInbox::View& model) const
@@ -99,20 +90,16 @@ void CKovParameter::takeNormalised(float normalised)
         setWithoutWriteBack(*this, normalised);
 }
 
-CKovBoolParameter::CKovBoolParameter(CKov& ownerProcessor, const control::ParameterRow& parameterRow)
+CKovBoolParameter::CKovBoolParameter(HostParameterSync& parameterSync, const control::ParameterRow& parameterRow)
     : juce::AudioParameterBool(juce::ParameterID(juce::String(parameterRow.id)), parameterRow.name, false)
-    , owner(ownerProcessor)
+    , sync(parameterSync)
     , row(parameterRow)
 {
 }
 
 void CKovBoolParameter::valueChanged(bool newValue)
 {
-    if (takingModelValue)
-        return;
-    owner.parameterSetByUser(getParameterIndex());
-    writeToModel(owner, getParameterIndex(), row, -1, control::hostToField(row, newValue ? 1.0f : 0.0f));
-    owner.requestEditorRefresh();
+    userChanged(sync, *this, row, -1, newValue ? 1.0f : 0.0f);
 }
 
 float CKovBoolParameter::normalisedFromModel(const MControlInbox::View& model) const
@@ -154,25 +141,25 @@ juce::String groupPrefix(int group)
     return "Group " + juce::String(group + 1) + " ";
 }
 
-void addParameter(Group& group, std::vector<CKovModelBound*>& bound, CKov& owner,
+void addParameter(Group& group, std::vector<CKovModelBound*>& bound, HostParameterSync& sync,
                   const control::HostParameter& parameter)
 {
     const control::ParameterRow& row = *parameter.row;
     if (parameter.group >= 0)
-        addTo<CKovParameter>(group, bound, owner, row, parameter.group,
+        addTo<CKovParameter>(group, bound, sync, row, parameter.group,
                              juce::String(parameter.group) + " " + juce::String(row.id),
                              groupPrefix(parameter.group) + row.name);
     else if (row.host == control::HostKind::toggle)
-        addTo<CKovBoolParameter>(group, bound, owner, row);
+        addTo<CKovBoolParameter>(group, bound, sync, row);
     else
-        addTo<CKovParameter>(group, bound, owner, row, -1, juce::String(row.id), juce::String(row.name));
+        addTo<CKovParameter>(group, bound, sync, row, -1, juce::String(row.id), juce::String(row.name));
 }
 
 } // namespace
 
 // In control::hostParameter's order, so that each parameter's index in the
 // processor is its index there (the user model's audio slots use it).
-std::vector<CKovModelBound*> addHostParameters(CKov& owner)
+std::vector<CKovModelBound*> addHostParameters(juce::AudioProcessor& processor, HostParameterSync& sync)
 {
     std::vector<CKovModelBound*> bound;
     auto instrument = makeGroup(control::Section::instrument);
@@ -193,7 +180,7 @@ std::vector<CKovModelBound*> addHostParameters(CKov& owner)
         const control::HostParameter parameter = control::hostParameter(i);
         const control::Section section = parameter.row->section;
         if (section == control::Section::instrument) {
-            addParameter(*instrument, bound, owner, parameter);
+            addParameter(*instrument, bound, sync, parameter);
             continue;
         }
         if (sub == nullptr || section != subSection || parameter.group != subGroup) {
@@ -206,11 +193,11 @@ std::vector<CKovModelBound*> addHostParameters(CKov& owner)
             else
                 sub = makeGroup(section);
         }
-        addParameter(*sub, bound, owner, parameter);
+        addParameter(*sub, bound, sync, parameter);
     }
     closeSub();
-    owner.addParameterGroup(std::move(instrument));
-    owner.addParameterGroup(std::move(effects));
-    owner.addParameterGroup(std::move(groups));
+    processor.addParameterGroup(std::move(instrument));
+    processor.addParameterGroup(std::move(effects));
+    processor.addParameterGroup(std::move(groups));
     return bound;
 }

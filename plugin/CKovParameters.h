@@ -7,14 +7,15 @@
 
 #include <vector>
 
-class CKov;
+class HostParameterSync;
 
 // The host parameters, built from the parameter table. A host's change goes
-// into the user model (MControlInbox), which hands it to the engine at the
-// next block or after a running load; the parameter reads nothing of the
-// engine. On the audio thread (platform::isRealtimeThread: the changes JUCE's
-// VST3 wrapper applies with a block) the change goes into the model's audio
-// slot for the parameter, wait-free; elsewhere it takes the model's lock. Their own values follow the model after loads and restores,
+// through HostParameterSync into the user model (MControlInbox), which hands
+// it to the engine at the next block or after a running load; the parameter
+// reads nothing of the engine. On the audio thread (platform::isRealtimeThread:
+// the changes JUCE's VST3 wrapper applies with a block) the change goes into
+// the model's audio slot for the parameter, wait-free; elsewhere it takes the
+// model's lock. Their own values follow the model after loads and restores,
 // because JUCE 7 passes a host's value on only when it differs from the
 // parameter's own.
 class CKovModelBound {
@@ -44,7 +45,7 @@ protected:
 // the parameter then returns to its default when it follows the model).
 class CKovParameter : public juce::AudioParameterFloat, public CKovModelBound {
 public:
-    CKovParameter(CKov& owner, const control::ParameterRow& row, int groupIndex, const juce::String& idText,
+    CKovParameter(HostParameterSync& sync, const control::ParameterRow& row, int groupIndex, const juce::String& idText,
                   const juce::String& name);
     ~CKovParameter() override = default;
     float normalisedFromModel(const MControlInbox::View& model) const override;
@@ -55,7 +56,7 @@ private:
     // audio thread, elsewhere only for the model's short lock.
     void valueChanged(float newValue) override;
 
-    CKov& owner;
+    HostParameterSync& sync;
     const control::ParameterRow& row;
     int groupIndex;
 };
@@ -63,7 +64,7 @@ private:
 // An on/off field (int32 0 or 1) of the settings block.
 class CKovBoolParameter : public juce::AudioParameterBool, public CKovModelBound {
 public:
-    CKovBoolParameter(CKov& owner, const control::ParameterRow& row);
+    CKovBoolParameter(HostParameterSync& sync, const control::ParameterRow& row);
     ~CKovBoolParameter() override = default;
     float normalisedFromModel(const MControlInbox::View& model) const override;
     void takeNormalised(float normalised) override;
@@ -71,10 +72,11 @@ public:
 private:
     void valueChanged(bool newValue) override;
 
-    CKov& owner;
+    HostParameterSync& sync;
     const control::ParameterRow& row;
 };
 
-// Constructor of CKov: adds the 93 parameters in their three groups and
+// Constructor of HostParameterSync: adds the 93 parameters in their three
+// groups to processor's tree, each telling sync of its user's changes, and
 // returns them in host order.
-std::vector<CKovModelBound*> addHostParameters(CKov& owner);
+std::vector<CKovModelBound*> addHostParameters(juce::AudioProcessor& processor, HostParameterSync& sync);

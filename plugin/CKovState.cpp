@@ -32,7 +32,7 @@ CKovState::Parts CKovState::split(const void* data, int size)
     return parts;
 }
 
-CKovState::Contents CKovState::read(const juce::MemoryBlock& block, int groupCount)
+CKovState::Contents CKovState::readWhole(const juce::MemoryBlock& block)
 {
     Contents contents;
     const auto size = static_cast<std::int64_t>(block.getSize());
@@ -48,8 +48,8 @@ CKovState::Contents CKovState::read(const juce::MemoryBlock& block, int groupCou
     std::int32_t current = -1;
     std::memcpy(&count, bytes + kSettingsBytes, sizeof count);
     std::memcpy(&current, bytes + kSettingsBytes + sizeof count, sizeof current);
-    // The count is compared before it sizes anything; the length in 64 bits.
-    if (count != groupCount || count < 0 || size < kGroupsOffset + kGroupBytes * static_cast<std::int64_t>(count))
+    // The count is checked before it sizes anything; the length in 64 bits.
+    if (count < 0 || size < kGroupsOffset + kGroupBytes * static_cast<std::int64_t>(count))
         return contents;
     contents.groups.resize(static_cast<std::size_t>(count));
     if (count > 0)
@@ -57,12 +57,4 @@ CKovState::Contents CKovState::read(const juce::MemoryBlock& block, int groupCou
     contents.hasGroups = true;
     contents.currentGroup = current;
     return contents;
-}
-
-CKovState::Contents CKovState::readWhole(const juce::MemoryBlock& block)
-{
-    std::int32_t count = -1;
-    if (static_cast<std::int64_t>(block.getSize()) >= kGroupsOffset)
-        std::memcpy(&count, static_cast<const char*>(block.getData()) + kSettingsBytes, sizeof count);
-    return read(block, count);
 }

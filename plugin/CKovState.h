@@ -34,9 +34,9 @@ public:
     };
     static Parts split(const void* data, int size);
 
-    // Any thread. What a state block holds for an instrument of groupCount
-    // groups: the settings from 592 bytes on, the group records only when N
-    // equals groupCount and all N records are there.
+    // Any thread. What a state block holds: the settings from 592 bytes on,
+    // the group records (and the current group) only when the block holds
+    // all N of them for a count N that is not negative.
     struct Contents {
         bool hasSettings = false;
         MInstrumentSettings settings {};
@@ -44,7 +44,5 @@ public:
         std::vector<MGroupSettings> groups;
         int currentGroup = -1;
     };
-    static Contents read(const juce::MemoryBlock& block, int groupCount);
-    // Any thread. The same for the group count the block itself holds.
     static Contents readWhole(const juce::MemoryBlock& block);
 };

@@ -47,15 +47,6 @@ juce::String InstrumentLibrary::name(int index) const
     return entries[static_cast<std::size_t>(index)].name;
 }
 
-juce::Array<juce::File> InstrumentLibrary::files() const
-{
-    juce::Array<juce::File> listed;
-    listed.ensureStorageAllocated(size());
-    for (const auto& entry : entries)
-        listed.add(entry.file);
-    return listed;
-}
-
 int InstrumentLibrary::indexOf(const juce::String& path) const
 {
     if (path.isEmpty())

@@ -11,9 +11,9 @@
 // the editor offers it in its instrument menu.
 //
 // Threads: a library never changes once made. scan() reads files and runs
-// on the thread that asks for it (the message thread: the processor's
-// construction, the editor's folder choice); a made library is read from any
-// thread. A rescan never touches the library in use: it makes a new one
+// on the thread that asks for it: the processor's constructor (which JUCE 7
+// may run off the message thread) or the message thread (the editor's folder
+// choice); a made library is read from any thread. A rescan never touches the library in use: it makes a new one
 // beside it and publishes it whole through CurrentInstrumentLibrary, so a
 // reader that took one library sees the same files and names for as long as
 // it holds it. The audio thread never reads either.
@@ -22,11 +22,12 @@ public:
     // An empty library of searchPath (before any scan).
     InstrumentLibrary(juce::String searchPath, juce::String vendorName);
 
-    // Message thread: every instrument file under the folders of searchPath,
-    // in program order, named from its header; files whose header names no
-    // author are not instruments of ours and are left out. The vendor name is
-    // the author of the last file visited (empty when that file was left
-    // out), or vendorBefore when there was none.
+    // The processor's constructor's thread or the message thread (never the
+    // audio thread: it reads files): every instrument file under the folders
+    // of searchPath, in program order, named from its header; files whose
+    // header names no author are not instruments of ours and are left out.
+    // The vendor name is the author of the last file visited (empty when that
+    // file was left out), or vendorBefore when there was none.
     static std::shared_ptr<const InstrumentLibrary> scan(const juce::String& searchPath,
                                                          const juce::String& vendorBefore);
 
@@ -36,13 +37,10 @@ public:
     // name outside the list.
     juce::File file(int index) const;
     juce::String name(int index) const;
-    juce::Array<juce::File> files() const;
     // The program index of the file at path (compared as the platform's file
     // system compares paths); -1 when it is not listed.
     int indexOf(const juce::String& path) const;
 
-    // The search path scanned: folders separated by ";".
-    const juce::String& searchPath() const { return folder; }
     const juce::String& vendorName() const { return vendor; }
 
 private:
@@ -52,8 +50,12 @@ private:
     };
 
     std::vector<Entry> entries;
+    // The search path scanned: folders separated by ";".
     juce::String folder;
     juce::String vendor;
+
+    // Tests read the search path through it (tests/plugin/CKovTestPeer.h).
+    friend class CKovTestPeer;
 };
 
 // The library a processor offers now. publish() swaps in a whole new

@@ -20,4 +20,20 @@ inline void expectMessageThread([[maybe_unused]] const char* entry)
 #endif
 }
 
+// [any] The rule of an entry that needs the message thread's exclusion, not
+// the thread itself: JUCE's message thread, or a host's thread that holds the
+// message manager's lock (JUCE's VST3 wrapper on Linux creates and deletes
+// the editor on the host's UI thread so, while its own thread runs JUCE's
+// messages). Checked as expectMessageThread is.
+inline void expectMessageManagerLocked([[maybe_unused]] const char* entry)
+{
+#ifdef KOVWIN_CHECK_THREAD_RULES
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || !messageManager->currentThreadHasLockedMessageManager()) {
+        const juce::String rule = juce::String(entry) + " was called without the message manager's lock";
+        platform::failThreadRule(rule.toRawUTF8());
+    }
+#endif
+}
+
 } // namespace kovwin

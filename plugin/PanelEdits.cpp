@@ -1,11 +1,12 @@
 #include "plugin/PanelEdits.h"
 
-#include "plugin/CKov.h"
+#include "plugin/HostParameterSync.h"
+#include "plugin/MessageThreadRule.h"
 
 #include <algorithm>
 
-PanelEdits::PanelEdits(CKov& processor)
-    : owner(processor)
+PanelEdits::PanelEdits(HostParameterSync& parameterSync)
+    : sync(parameterSync)
 {
 }
 
@@ -19,6 +20,7 @@ PanelEdits::Edit* PanelEdits::find(Control control)
 
 void PanelEdits::begin(Control control, const std::vector<int>& parameters)
 {
+    kovwin::expectMessageManagerLocked("PanelEdits::begin");
     if (auto* edit = find(control)) {
         ++edit->depth;
         return;
@@ -31,19 +33,21 @@ void PanelEdits::begin(Control control, const std::vector<int>& parameters)
 
 void PanelEdits::changed(Control control, const std::vector<int>& parameters)
 {
+    kovwin::expectMessageManagerLocked("PanelEdits::changed");
     if (const auto* edit = find(control)) {
-        owner.takeParametersFromModel(edit->parameters);
+        sync.takeFromModel(edit->parameters);
         return;
     }
     if (parameters.empty())
         return;
     beginGestures(parameters);
-    owner.takeParametersFromModel(parameters);
+    sync.takeFromModel(parameters);
     endGestures(parameters);
 }
 
 void PanelEdits::end(Control control)
 {
+    kovwin::expectMessageManagerLocked("PanelEdits::end");
     auto* edit = find(control);
     if (edit == nullptr || --edit->depth > 0)
         return;
@@ -54,6 +58,7 @@ void PanelEdits::end(Control control)
 
 void PanelEdits::endAll()
 {
+    kovwin::expectMessageManagerLocked("PanelEdits::endAll");
     while (!open.empty()) {
         const auto parameters = std::move(open.back().parameters);
         open.pop_back();
@@ -64,17 +69,15 @@ void PanelEdits::endAll()
 // A parameter two edits hold (two controls of one field) has one gesture.
 void PanelEdits::beginGestures(const std::vector<int>& parameters)
 {
-    const auto& hostParameters = owner.getParameters();
-    holders.resize(static_cast<std::size_t>(hostParameters.size()), 0);
+    holders.resize(static_cast<std::size_t>(sync.size()), 0);
     for (const int index : parameters)
-        if (index >= 0 && index < hostParameters.size() && holders[static_cast<std::size_t>(index)]++ == 0)
-            hostParameters[index]->beginChangeGesture();
+        if (index >= 0 && index < sync.size() && holders[static_cast<std::size_t>(index)]++ == 0)
+            sync.beginGesture(index);
 }
 
 void PanelEdits::endGestures(const std::vector<int>& parameters)
 {
-    const auto& hostParameters = owner.getParameters();
     for (const int index : parameters)
-        if (index >= 0 && index < hostParameters.size() && --holders[static_cast<std::size_t>(index)] == 0)
-            hostParameters[index]->endChangeGesture();
+        if (index >= 0 && index < sync.size() && --holders[static_cast<std::size_t>(index)] == 0)
+            sync.endGesture(index);
 }

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-class CKov;
+class HostParameterSync;
 
 // A move of a control on the plug-in's own panel is a user's edit of the
 // host parameters that control drives: the host hears the gesture begin
@@ -17,13 +17,16 @@ class CKov;
 // host (without writing it back).
 //
 // Message thread only (the host's UI thread while the panel is open), as
-// the framework asks of gestures.
+// the framework asks of gestures, or a host's thread that holds the message
+// manager's lock: the editor, which ends its edits when it is built anew or
+// deleted, may be built and deleted there. The checking build holds every
+// public call to it.
 class PanelEdits {
 public:
     // Only compared, never followed: a control being deleted may end its edit.
     using Control = const juce::Component*;
 
-    explicit PanelEdits(CKov& owner);
+    explicit PanelEdits(HostParameterSync& sync);
     ~PanelEdits();
     PanelEdits(const PanelEdits&) = delete;
     PanelEdits& operator=(const PanelEdits&) = delete;
@@ -54,7 +57,7 @@ private:
     void endGestures(const std::vector<int>& parameters);
     Edit* find(Control control);
 
-    CKov& owner;
+    HostParameterSync& sync;
     std::vector<Edit> open;
     // Per host parameter: how many open edits hold its gesture.
     std::vector<int> holders;

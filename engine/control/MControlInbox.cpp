@@ -503,8 +503,3 @@ std::uint64_t MControlInbox::version()
     return changes;
 }
 
-int MControlInbox::pendingCount()
-{
-    const auto hold = holdModel();
-    return static_cast<int>(storage.order.size());
-}

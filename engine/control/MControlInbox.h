@@ -42,7 +42,7 @@ class MInstrument;
 // atomic word holding the field's bits and a pending bit. The writer stores
 // the word (release), then raises a shared flag (release). Whoever next holds
 // the lock, the render's drain or any other taker (writers, read, version,
-// pendingCount, beginLoad, settleAfterRebuild), first folds the slots: it
+// beginLoad, settleAfterRebuild), first folds the slots: it
 // clears the flag and exchanges each slot with zero (acquire, so it sees the
 // bits stored before the pending bit), and applies each pending value
 // exactly as write() does: the same model update, pending and replay marks,
@@ -156,8 +156,6 @@ public:
     // live active groups (may allocate before it takes the lock).
     void read(View& into);
     std::uint64_t version();
-    // [any] but the audio thread: writes waiting for the engine.
-    int pendingCount();
 
 private:
     struct Storage {
@@ -218,4 +216,8 @@ private:
     std::unique_ptr<std::atomic<std::uint64_t>[]> audioSlots;
     // Raised after a slot is stored; cleared by the fold that takes it.
     std::atomic<bool> audioWritten { false };
+
+    // Tests count the writes waiting for the engine through it
+    // (tests/support/MControlInboxTestPeer.h).
+    friend class MControlInboxTestPeer;
 };

@@ -66,10 +66,10 @@ void CKovGUI::runButtonCommand(juce::Button& button, int id)
     case control::groupMenuButton: showGroupMenu(); return;
     case control::loadInstrumentButton: chooseInstrumentFile("Load Instrument", moduleFolder(), false); return;
     case control::previousInstrumentButton:
-        owner.loadInstrument(owner.getCurrentProgramIndex() - 1, {}, {}, false);
+        owner.loadInstrument(owner.getCurrentProgramIndex() - 1, {});
         return;
     case control::nextInstrumentButton:
-        owner.loadInstrument(owner.getCurrentProgramIndex() + 1, {}, {}, false);
+        owner.loadInstrument(owner.getCurrentProgramIndex() + 1, {});
         return;
     case control::previousGroupButton: selectGroup(currentModel().currentGroup - 1); return;
     case control::nextGroupButton: selectGroup(currentModel().currentGroup + 1); return;
@@ -174,7 +174,7 @@ void CKovGUI::chooseInstrumentFile(const juce::String& title, const juce::File& 
     fileChooser({ title, start, "*.tak", false }, [self, rememberFolder](const juce::File& file) {
         if (self == nullptr || file == juce::File())
             return;
-        self->owner.loadInstrument(-1, file.getFullPathName(), {}, false);
+        self->owner.loadInstrument(-1, file.getFullPathName());
         if (rememberFolder)
             self->owner.getSettings().setValue(kLoadInstrumentKey, file.getParentDirectory().getFullPathName());
     });
@@ -227,7 +227,7 @@ void CKovGUI::showMenu(juce::PopupMenu menu, void (CKovGUI::*pick)(int))
 
 void CKovGUI::loadListedInstrument(int index)
 {
-    owner.loadInstrument(index, {}, {}, false);
+    owner.loadInstrument(index, {});
 }
 
 void CKovGUI::selectGroup(int index)

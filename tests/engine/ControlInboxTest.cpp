@@ -6,6 +6,7 @@
 #include "platform/RealtimeThread.h"
 #include "support/AllocationCounter.h"
 #include "support/InstrumentFixtures.h"
+#include "support/MControlInboxTestPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ TEST_F(ControlInbox, OneEntryPerFieldTheLatestValueWinsAndTheModelShowsItAtOnce)
     inbox.write(kVolume, 0, control::bitsOf(-5.0f));
     inbox.write(kTune, 1, control::bitsOf(3.0f));
     EXPECT_FALSE(inbox.write(kTune, 2, control::bitsOf(3.0f))); // no such group
-    EXPECT_EQ(inbox.pendingCount(), 3);
+    EXPECT_EQ(MControlInboxTestPeer::pendingCount(inbox), 3);
     EXPECT_EQ(view().settings.volume, -5.0f);
     EXPECT_NE(engine.settings().volume, -5.0f); // not before a drain
 
@@ -95,7 +96,7 @@ TEST_F(ControlInbox, OneEntryPerFieldTheLatestValueWinsAndTheModelShowsItAtOnce)
         ASSERT_TRUE(inbox.drainInto(engine));
         EXPECT_EQ(counter.allocations(), 0u);
     }
-    EXPECT_EQ(inbox.pendingCount(), 0);
+    EXPECT_EQ(MControlInboxTestPeer::pendingCount(inbox), 0);
     EXPECT_EQ(engine.settings().volume, -5.0f);
     EXPECT_EQ(engine.settings().pan, 0.5f);
     EXPECT_EQ(engine.groupAt(1)->settings.tune, 3.0f);
@@ -147,7 +148,7 @@ TEST_F(ControlInbox, WritesMadeDuringALoadApplyToTheNewInstrumentAfterIt)
 
     EXPECT_EQ(engine.settings().volume, -21.0f);
     EXPECT_EQ(engine.groupAt(1)->settings.tune, -4.0f);
-    EXPECT_EQ(inbox.pendingCount(), 0);
+    EXPECT_EQ(MControlInboxTestPeer::pendingCount(inbox), 0);
     // The model is the new instrument's with the writes: three groups.
     const auto model = view();
     ASSERT_EQ(model.groups.size(), 3u);
@@ -417,7 +418,7 @@ TEST_F(ControlInbox, TheLaterOfAnAudioWriteAndALockedWriteOfTheSameFieldWins)
         EXPECT_EQ(view().settings.volume, c.expected);
         ASSERT_TRUE(inbox.drainInto(engine));
         EXPECT_EQ(engine.settings().volume, c.expected);
-        EXPECT_EQ(inbox.pendingCount(), 0);
+        EXPECT_EQ(MControlInboxTestPeer::pendingCount(inbox), 0);
     }
 }
 
@@ -432,7 +433,7 @@ TEST_F(ControlInbox, AReadSeesAudioWritesWithoutARender)
     const auto model = view();
     EXPECT_EQ(model.settings.volume, -8.0f);
     EXPECT_EQ(model.groups[1].tune, 5.0f);
-    EXPECT_EQ(inbox.pendingCount(), 2);
+    EXPECT_EQ(MControlInboxTestPeer::pendingCount(inbox), 2);
 }
 
 // A restore supersedes the audio writes made before it, as it does the

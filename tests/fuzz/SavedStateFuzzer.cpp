@@ -59,11 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine.restoreSavedState(initial.settings, initial.groups.data(), static_cast<int>(initial.groups.size()), 0);
 
     const CKovState::Parts parts = CKovState::split(data, static_cast<int>(size));
-    const CKovState::Contents contents = CKovState::read(parts.block, engine.groupCount());
+    const CKovState::Contents contents = CKovState::readWhole(parts.block);
     if (!contents.hasSettings)
         return 0;
-    engine.restoreSavedState(contents.settings, contents.hasGroups ? contents.groups.data() : nullptr,
-                             static_cast<int>(contents.groups.size()), contents.currentGroup);
+    // Group records reach the engine only for its own group count.
+    const bool fits = contents.hasGroups && static_cast<int>(contents.groups.size()) == engine.groupCount();
+    engine.restoreSavedState(contents.settings, fits ? contents.groups.data() : nullptr,
+                             fits ? engine.groupCount() : 0, fits ? contents.currentGroup : -1);
 
     constexpr int kNoteOn = 0x90;
     constexpr int kNoteOff = 0x80;

@@ -131,7 +131,7 @@ TEST_F(CKovAudio, HostWithOnlyTheFirstBusEnabledStillHearsIt)
 {
     const juce::File instrument = writeInstrument("Lib/tone.tak", "Tone");
     CKov processor;
-    processor.loadInstrument(-1, instrument.getFullPathName(), {}, false);
+    processor.loadInstrument(-1, instrument.getFullPathName());
     ASSERT_TRUE(waitForLoad(processor));
     juce::AudioBuffer<float> stereo(2, kBlock);
     juce::MidiBuffer midi;
@@ -149,7 +149,7 @@ TEST_F(CKovAudio, MeterPeaksFollowEachChannelAndBothSidesAndOnlyRise)
     const juce::File instrument = writeInstrument("Lib/tone.tak", "Tone");
     CKov processor;
     processor.prepareToPlay(44100.0, kBlock);
-    processor.loadInstrument(-1, instrument.getFullPathName(), {}, false);
+    processor.loadInstrument(-1, instrument.getFullPathName());
     ASSERT_TRUE(waitForLoad(processor));
 
     juce::MidiBuffer midi;

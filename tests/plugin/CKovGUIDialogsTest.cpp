@@ -120,7 +120,7 @@ TEST_F(CKovGUITest, ChooserAnsweringAfterTheEditorClosedDoesNothing)
 {
     const juce::File chosen = writeInstrumentWithPanel("Elsewhere/two.tak", "Two");
     auto processor = processorWithLayout(kChooserLayout);
-    const juce::String requested = processor->getRequestedInstrumentPath();
+    const juce::String requested = CKovTestPeer::requestedInstrumentPath(*processor);
     auto editor = openEditor(*processor);
     FakeFileChooser chooser;
     chooser.hold = true;
@@ -130,7 +130,7 @@ TEST_F(CKovGUITest, ChooserAnsweringAfterTheEditorClosedDoesNothing)
     editor.reset();
     chooser.held(chosen);
     EXPECT_FALSE(processor->isLoadingInstrument());
-    EXPECT_EQ(processor->getRequestedInstrumentPath(), requested);
+    EXPECT_EQ(CKovTestPeer::requestedInstrumentPath(*processor), requested);
     EXPECT_TRUE(processor->getSettings().getValue(CKovGUI::kLoadInstrumentKey).isEmpty());
 }
 
@@ -154,7 +154,7 @@ TEST_F(CKovGUITest, ChoosingAFolderWithInstrumentsShowsThePlayer)
     EXPECT_EQ(chooser.requests[0].start, juce::File::getSpecialLocation(juce::File::userHomeDirectory));
     EXPECT_TRUE(chooser.requests[0].patterns.isEmpty());
     EXPECT_TRUE(chooser.requests[0].directories);
-    EXPECT_TRUE(processor.instrumentLibrary()->files().isEmpty());
+    EXPECT_TRUE(processor.instrumentLibrary()->isEmpty());
     EXPECT_TRUE(noInstruments->isVisible());
 
     chooser.answer = folder("Found");

@@ -8,6 +8,7 @@
 #include "editor/CLookAndFeel.h"
 #include "plugin/editor/CKovGUI.h"
 #include "support/AllocationCounter.h"
+#include "support/MControlInboxTestPeer.h"
 #include "support/MInstrumentTestPeer.h"
 
 #include <array>
@@ -116,7 +117,7 @@ TEST_F(CKovGUITest, BrokenLayoutKeepsTheWindowSize)
     auto editor = openEditor(*processor);
     juce::StringArray alerts;
     editor->alertHandler = [&alerts](const juce::String& title, const juce::String&) { alerts.add(title); };
-    processor->loadInstrument(-1, broken.getFullPathName(), {}, false);
+    processor->loadInstrument(-1, broken.getFullPathName());
     ASSERT_TRUE(waitForLoad(*processor));
     ASSERT_TRUE(kovwin::test::pumpMessagesUntil([&] { return !alerts.isEmpty(); }, 5000));
     EXPECT_EQ(alerts, juce::StringArray { "Layout XML Format Error" });
@@ -159,7 +160,7 @@ TEST_F(CKovGUITest, ThePanelReadsEachLoadsDescriptionOnlyOnceItsOutcomeArrives)
     EXPECT_EQ(first->picture, picture);
     EXPECT_EQ(first->colour, 0xff336699u);
 
-    processor.loadInstrument(-1, second.getFullPathName(), {}, false);
+    processor.loadInstrument(-1, second.getFullPathName());
     ASSERT_TRUE(kovwin::test::pumpMessagesUntil([&] { return held.isHoldingALoad(); }, 5000));
     EXPECT_EQ(processor.panelDescription(), first) << "published before its load ended";
     held.release();
@@ -193,7 +194,7 @@ TEST_F(CKovGUITest, OpenedDuringALoadShowsTheOverlayUntilTheLoadEnds)
     processor.setFolderChooser(kovwin::test::cancellingFolderChooser());
     ASSERT_TRUE(waitForLoad(processor));
 
-    processor.loadInstrument(-1, missing.getFullPathName(), {}, false);
+    processor.loadInstrument(-1, missing.getFullPathName());
     ASSERT_TRUE(processor.isLoadingInstrument());
     auto editor = openEditor(processor);
     editor->alertHandler = [](const juce::String&, const juce::String&) {};
@@ -223,7 +224,7 @@ TEST_F(CKovGUITest, OverlayAppearsAfterTheDelayWithProgressAndGoesWithTheLoad)
     editor->alertHandler = [](const juce::String&, const juce::String&) {};
     auto& overlay = editor->getLoadingOverlay();
 
-    processor.loadInstrument(-1, missing.getFullPathName(), {}, false);
+    processor.loadInstrument(-1, missing.getFullPathName());
     EXPECT_FALSE(overlay.isVisible());
     EXPECT_TRUE(editor->isTimerRunning(CKovGUI::kOverlayTimer));
     EXPECT_EQ(editor->getTimerInterval(CKovGUI::kOverlayTimer), CKov::kLoadingOverlayDelayMs);
@@ -240,7 +241,7 @@ TEST_F(CKovGUITest, OverlayAppearsAfterTheDelayWithProgressAndGoesWithTheLoad)
 
     // Messages wait until the quick load has ended, so a timer message that
     // arrives late finds no load.
-    processor.loadInstrument(-1, quick.getFullPathName(), {}, false);
+    processor.loadInstrument(-1, quick.getFullPathName());
     EXPECT_TRUE(editor->isTimerRunning(CKovGUI::kOverlayTimer));
     while (processor.isLoadingInstrument())
         juce::Thread::sleep(1);
@@ -369,7 +370,7 @@ TEST_F(CKovGUITest, RefreshShowsTheEngineAndWritesNothing)
     EXPECT_EQ(panel->labels[0]->getText(), "One");
 
     EXPECT_EQ(modelOf(*processor).version, shown.version);
-    EXPECT_EQ(model.pendingCount(), 0);
+    EXPECT_EQ(MControlInboxTestPeer::pendingCount(model), 0);
     EXPECT_TRUE(MInstrumentTestPeer::takeQueuedMidi(engine).empty());
 }
 
@@ -389,7 +390,7 @@ TEST_F(CKovGUITest, RefreshOfAModelWithoutCurrentGroupWritesNothing)
     EXPECT_EQ(editor->getPlayerPanel()->labels[0]->getText(), "kept");
     EXPECT_EQ(modelOf(*processor).version, version);
     EXPECT_EQ(modelOf(*processor).currentGroup, -1);
-    EXPECT_EQ(model.pendingCount(), 0);
+    EXPECT_EQ(MControlInboxTestPeer::pendingCount(model), 0);
 }
 
 TEST_F(CKovGUITest, KnobsWriteTheirFieldAndTheHostParametersFollow)

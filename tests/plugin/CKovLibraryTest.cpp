@@ -46,7 +46,7 @@ TEST_F(CKovLibrary, StoredFolderIsUsedOnlyWhenItIsAnExistingFolder)
     for (const auto& c : cases) {
         storeInstrumentFolder(c.stored);
         CKov processor;
-        EXPECT_EQ(processor.instrumentLibrary()->searchPath(), c.expected) << c.stored;
+        EXPECT_EQ(CKovTestPeer::searchPath(*processor.instrumentLibrary()), c.expected) << c.stored;
         // The constructor never rewrites what it read.
         EXPECT_EQ(storedValue(CKov::kInstrumentFolderKey), c.stored);
     }
@@ -65,9 +65,9 @@ TEST_F(CKovLibrary, ScanOffersInstrumentsInNaturalOrderNamedFromTheirHeaders)
     // Whole paths in upper case: "SUB/A.TAK" comes after "NAMELESS.TAK".
     const juce::StringArray expected { "b2.tak", "b10.tak", "nameless.tak", "Sub/a.tak" };
     ASSERT_EQ(processor.getNumPrograms(), expected.size());
-    const auto files = processor.instrumentLibrary()->files();
+    const auto library = processor.instrumentLibrary();
     for (int i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(files[i], folder("Lib").getChildFile(expected[i])) << i;
+        EXPECT_EQ(library->file(i), folder("Lib").getChildFile(expected[i])) << i;
     EXPECT_EQ(processor.getProgramName(0), "Two");
     EXPECT_EQ(processor.getProgramName(1), "Ten");
     EXPECT_EQ(processor.getProgramName(2), "");
@@ -76,9 +76,9 @@ TEST_F(CKovLibrary, ScanOffersInstrumentsInNaturalOrderNamedFromTheirHeaders)
     EXPECT_EQ(processor.getProgramName(4), "");
 
     // The scan asked for the first program.
-    EXPECT_EQ(processor.getRequestedInstrumentPath(), files[0].getFullPathName());
+    EXPECT_EQ(CKovTestPeer::requestedInstrumentPath(processor), library->file(0).getFullPathName());
     ASSERT_TRUE(waitForLoad(processor));
-    EXPECT_EQ(processor.getLoadedInstrumentPath(), files[0].getFullPathName());
+    EXPECT_EQ(processor.getLoadedInstrumentPath(), library->file(0).getFullPathName());
     EXPECT_EQ(processor.getCurrentProgramIndex(), 0);
     EXPECT_EQ(processor.getCurrentProgram(), 0);
 }
@@ -95,7 +95,7 @@ TEST_F(CKovLibrary, ChosenFolderIsRememberedUnderTheBuiltInKeyWhoeverWroteTheIns
     }
     EXPECT_EQ(storedValue(CKov::kInstrumentFolderKey), theirs);
     CKov restarted;
-    EXPECT_EQ(restarted.instrumentLibrary()->searchPath(), theirs);
+    EXPECT_EQ(CKovTestPeer::searchPath(*restarted.instrumentLibrary()), theirs);
     EXPECT_EQ(restarted.getNumPrograms(), 1);
     waitForLoad(restarted);
 }

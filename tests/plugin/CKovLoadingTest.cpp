@@ -5,6 +5,7 @@
 #include "MessagePump.h"
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace {
@@ -20,7 +21,7 @@ using kovwin::test::pumpMessagesUntil;
 void startLoadThatWillWaitForTheMessageThread(CKov& processor, kovwin::test::SpyEditor& spy, const juce::File& file)
 {
     const auto reports = spy.progress.size();
-    processor.loadInstrument(-1, file.getFullPathName(), {}, false);
+    processor.loadInstrument(-1, file.getFullPathName());
     ASSERT_TRUE(pumpMessagesUntil([&] { return spy.progress.size() > reports; }, 5000));
 }
 
@@ -39,10 +40,10 @@ TEST_F(CKovLoading, SamePathTwiceQueuesOneLoad)
 {
     CKov processor;
     AttachedSpy attached(processor);
-    processor.loadInstrument(-1, good.getFullPathName(), {}, false);
-    processor.loadInstrument(-1, good.getFullPathName(), {}, false);
+    processor.loadInstrument(-1, good.getFullPathName());
+    processor.loadInstrument(-1, good.getFullPathName());
     ASSERT_TRUE(waitForLoad(processor));
-    processor.loadInstrument(-1, good.getFullPathName(), {}, false);
+    processor.loadInstrument(-1, good.getFullPathName());
     EXPECT_EQ(attached.spy.overlayDelays, std::vector<int> { CKov::kLoadingOverlayDelayMs });
     EXPECT_TRUE(pumpMessagesUntil([&] { return attached.spy.loadsShown == 1; }, 5000));
     EXPECT_EQ(attached.spy.overlayHides, 1);
@@ -56,10 +57,10 @@ TEST_F(CKovLoading, FailedLoadKeepsTheLoadedInstrumentAndCanBeRetried)
     broken.replaceWithText("not an instrument file");
     CKov processor;
     AttachedSpy attached(processor);
-    processor.loadInstrument(-1, good.getFullPathName(), {}, false);
+    processor.loadInstrument(-1, good.getFullPathName());
     ASSERT_TRUE(waitForLoad(processor));
 
-    processor.loadInstrument(-1, broken.getFullPathName(), {}, false);
+    processor.loadInstrument(-1, broken.getFullPathName());
     ASSERT_TRUE(waitForLoad(processor));
     EXPECT_TRUE(pumpMessagesUntil([&] { return attached.spy.alerts.size() == 1; }, 5000));
     EXPECT_EQ(attached.spy.alerts[0], "Quallow: Unable to load this instrument: " + broken.getFullPathName());
@@ -70,7 +71,7 @@ TEST_F(CKovLoading, FailedLoadKeepsTheLoadedInstrumentAndCanBeRetried)
     // The file is mended: asking again reads it again.
     broken.deleteFile();
     ASSERT_TRUE(good.copyFileTo(broken));
-    processor.loadInstrument(-1, broken.getFullPathName(), {}, false);
+    processor.loadInstrument(-1, broken.getFullPathName());
     EXPECT_EQ(attached.spy.overlayDelays.size(), 3u);
     ASSERT_TRUE(waitForLoad(processor));
     EXPECT_TRUE(processor.didLastLoadSucceed());
@@ -81,8 +82,8 @@ TEST_F(CKovLoading, ProgramIndexOutsideTheListWithoutPathDoesNothing)
 {
     CKov processor;
     AttachedSpy attached(processor);
-    processor.loadInstrument(5, {}, {}, false);
-    processor.loadInstrument(-1, {}, juce::MemoryBlock(16, true), true);
+    processor.loadInstrument(5, {});
+    processor.loadInstrument(-1, {});
     EXPECT_FALSE(processor.isLoadingInstrument());
     EXPECT_TRUE(attached.spy.overlayDelays.empty());
 }
@@ -96,8 +97,8 @@ TEST_F(CKovLoading, OlderJobEndingBehindANewerRequestLeavesItLoading)
     AttachedSpy attached(processor);
     startLoadThatWillWaitForTheMessageThread(processor, attached.spy, first);
     // The new request queues behind the waiting job without waiting itself.
-    processor.loadInstrument(-1, second.getFullPathName(), {}, false);
-    EXPECT_EQ(processor.getRequestedInstrumentPath(), second.getFullPathName());
+    processor.loadInstrument(-1, second.getFullPathName());
+    EXPECT_EQ(CKovTestPeer::requestedInstrumentPath(processor), second.getFullPathName());
 
     ASSERT_TRUE(pumpMessagesUntil([&] { return processor.getLoadedInstrumentPath() == first.getFullPathName(); }, 5000));
     // The first job has ended; the second is still to come.
@@ -146,7 +147,7 @@ TEST_F(CKovLoading, ProgressAndRefreshesReachTheEditorOnlyWhileItIsAttached)
     CKov processor;
     {
         AttachedSpy attached(processor);
-        processor.loadInstrument(-1, good.getFullPathName(), {}, false);
+        processor.loadInstrument(-1, good.getFullPathName());
         ASSERT_TRUE(waitForLoad(processor));
         EXPECT_TRUE(pumpMessagesUntil([&] { return attached.spy.loadsShown == 1; }, 5000));
         EXPECT_FALSE(attached.spy.progress.empty());
@@ -162,7 +163,7 @@ TEST_F(CKovLoading, ProgressAndRefreshesReachTheEditorOnlyWhileItIsAttached)
     }
     // Detached: nothing reaches the old editor, and a load without an editor
     // has no completion step.
-    processor.loadInstrument(-1, other.getFullPathName(), {}, false);
+    processor.loadInstrument(-1, other.getFullPathName());
     processor.settingsApplied();
     ASSERT_TRUE(waitForLoad(processor));
     kovwin::test::pumpPendingMessages();
@@ -188,7 +189,7 @@ TEST_F(CKovLoading, RacingRequestsFromTwoThreadsEndWithTheLastRequestLoaded)
             return std::thread([&processor, &go, path] {
                 while (!go)
                     std::this_thread::yield();
-                processor.loadInstrument(-1, path, {}, false);
+                processor.loadInstrument(-1, path);
             });
         };
         std::thread first = requestAtOnce(wanted[0]);
@@ -198,13 +199,44 @@ TEST_F(CKovLoading, RacingRequestsFromTwoThreadsEndWithTheLastRequestLoaded)
         second.join();
 
         ASSERT_TRUE(waitForLoad(processor, 5000)) << "round " << round;
-        ASSERT_EQ(processor.getLoadedInstrumentPath(), processor.getRequestedInstrumentPath()) << "round " << round;
+        ASSERT_EQ(processor.getLoadedInstrumentPath(), CKovTestPeer::requestedInstrumentPath(processor)) << "round " << round;
         // The winner's job settled the model.
         MControlInbox::View model;
         processor.userModel().read(model);
         ASSERT_NE(model.path, nullptr);
         ASSERT_EQ(juce::String::fromUTF8(model.path->c_str()), processor.getLoadedInstrumentPath());
     }
+}
+
+// An editor whose panel rebuild waits for the loader thread's question
+// whether an editor is open (a progress report asks it).
+class AskingEditor : public kovwin::test::SpyEditor {
+public:
+    explicit AskingEditor(CKov& asked) : processor(asked) {}
+    void instrumentLoaded(std::shared_ptr<const PanelDescription> panel) override
+    {
+        SpyEditor::instrumentLoaded(std::move(panel));
+        auto report = std::async(std::launch::async, [this] { return processor.loadProgress(0.5f, {}, {}); });
+        answeredDuringRebuild = report.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    }
+    bool answeredDuringRebuild = false;
+
+private:
+    CKov& processor;
+};
+
+TEST_F(CKovLoading, OtherThreadsAskForTheEditorWithoutWaitingForItsCallbacks)
+{
+    const juce::File file = writeInstrument("Lib/one.tak", "One");
+    CKov processor;
+    AskingEditor editor(processor);
+    processor.attachEditor(&editor);
+    processor.loadInstrument(-1, file.getFullPathName());
+    ASSERT_TRUE(waitForLoad(processor));
+    processor.detachEditor(&editor);
+    kovwin::test::pumpPendingMessages();
+    EXPECT_EQ(editor.loadsShown, 1);
+    EXPECT_TRUE(editor.answeredDuringRebuild);
 }
 
 } // namespace

@@ -157,7 +157,7 @@ TEST_F(CKovPanelEdits, AnEditInProgressEndsWhenTheWindowClosesOrALoadArrives)
         spec.layout = "<Player width=\"100\" height=\"100\"/>";
         spec.settings.delayMix = 0.9f;
     });
-    processor->loadInstrument(-1, other.getFullPathName(), {}, false);
+    processor->loadInstrument(-1, other.getFullPathName());
     ASSERT_TRUE(waitForLoad(*processor));
     events = heard.take();
     const auto position = [&](ParameterEvents::Kind kind, float value) {

@@ -3,6 +3,7 @@
 #include "PluginFixture.h"
 
 #include "MessagePump.h"
+#include "support/MControlInboxTestPeer.h"
 #include "support/ParameterEvents.h"
 #include "support/ParameterLookup.h"
 
@@ -78,7 +79,7 @@ TEST_F(CKovParameters, GroupParametersReachOnlyGroupsThatExistAndAlwaysRefreshTh
 {
     const juce::File file = writeInstrument("Lib/two.tak", "Two", "Author", false, 2);
     CKov processor;
-    processor.loadInstrument(-1, file.getFullPathName(), {}, false);
+    processor.loadInstrument(-1, file.getFullPathName());
     ASSERT_TRUE(waitForLoad(processor));
     AttachedSpy attached(processor);
 
@@ -100,7 +101,7 @@ TEST_F(CKovParameters, EachFamilyRoundTripsThroughNormalisedValuesAndFollowsTheE
 {
     const juce::File file = writeInstrument("Lib/one.tak", "One");
     CKov processor;
-    processor.loadInstrument(-1, file.getFullPathName(), {}, false);
+    processor.loadInstrument(-1, file.getFullPathName());
     ASSERT_TRUE(waitForLoad(processor));
     for (const char* id : { "1", "2", "10", "203", "0 101", "9 104" }) {
         auto& p = parameterWithId(processor, id);
@@ -116,12 +117,12 @@ TEST_F(CKovParameters, EachFamilyRoundTripsThroughNormalisedValuesAndFollowsTheE
     model.write(control::instrumentReal(offsetof(MInstrumentSettings, volume)), -1, control::bitsOf(-6.0f));
     model.write(control::instrumentInteger(offsetof(MInstrumentSettings, reverbEnabled)), -1, control::bitsOf(1));
     model.write(control::groupReal(offsetof(MGroupSettings, tune)), 0, control::bitsOf(12.0f));
-    const int pending = model.pendingCount();
-    processor.syncParametersFromModel();
+    const int pending = MControlInboxTestPeer::pendingCount(model);
+    CKovTestPeer::hostParameters(processor).syncFromModel();
     EXPECT_NEAR(parameterWithId(processor, "2").getValue(), 54.0f / 66.0f, 1e-6f);
     EXPECT_EQ(parameterWithId(processor, "203").getValue(), 1.0f);
     EXPECT_EQ(parameterWithId(processor, "0 107").getValue(), 1.0f);
-    EXPECT_EQ(model.pendingCount(), pending);
+    EXPECT_EQ(MControlInboxTestPeer::pendingCount(model), pending);
 }
 
 // The panel finds the host parameter of a field (and group) through the
@@ -162,7 +163,7 @@ TEST_F(CKovParameters, ASyncTellsTheHostOnlyOfParametersThatChanged)
 {
     const juce::File file = writeInstrument("Lib/two.tak", "Two", "Author", false, 2);
     CKov processor;
-    processor.loadInstrument(-1, file.getFullPathName(), {}, false);
+    processor.loadInstrument(-1, file.getFullPathName());
     ASSERT_TRUE(waitForLoad(processor));
     ParameterEvents heard;
     processor.addListener(&heard);
@@ -179,9 +180,9 @@ TEST_F(CKovParameters, ASyncTellsTheHostOnlyOfParametersThatChanged)
             for (const int group : row.section == control::Section::group ? std::vector<int> { 0, 1 } : std::vector<int> { -1 })
                 model.write(row.field, group, control::hostToField(row, plain));
         }
-        processor.syncParametersFromModel();
+        CKovTestPeer::hostParameters(processor).syncFromModel();
         heard.take();
-        processor.syncParametersFromModel();
+        CKovTestPeer::hostParameters(processor).syncFromModel();
         EXPECT_EQ(ParameterEvents::describe(heard.take()), "") << "round " << round;
     }
 
@@ -198,14 +199,14 @@ TEST_F(CKovParameters, ASyncTellsTheHostOnlyOfParametersThatChanged)
     }
     ASSERT_NE(glideBits, 0u);
     model.write(glideRow.field, -1, glideBits);
-    processor.syncParametersFromModel();
+    CKovTestPeer::hostParameters(processor).syncFromModel();
     heard.take();
-    processor.syncParametersFromModel();
+    CKovTestPeer::hostParameters(processor).syncFromModel();
     EXPECT_EQ(ParameterEvents::describe(heard.take()), "") << control::realOf(glideBits) << " ms";
 
     const auto volume = control::instrumentReal(offsetof(MInstrumentSettings, volume));
     model.write(volume, -1, control::bitsOf(-12.5f));
-    processor.syncParametersFromModel();
+    CKovTestPeer::hostParameters(processor).syncFromModel();
     const auto events = heard.take();
     ASSERT_EQ(events.size(), 1u) << ParameterEvents::describe(events);
     EXPECT_EQ(events[0].index, control::hostParameterIndex(volume, -1));
@@ -222,7 +223,7 @@ TEST_F(CKovParameters, EveryParameterSetOnTheAudioThreadWritesWhatItWritesElsewh
     CKov onAudioThread;
     CKov elsewhere;
     for (CKov* processor : { &onAudioThread, &elsewhere }) {
-        processor->loadInstrument(-1, file.getFullPathName(), {}, false);
+        processor->loadInstrument(-1, file.getFullPathName());
         ASSERT_TRUE(waitForLoad(*processor));
     }
     // A value of its own for every parameter, on for every switch.
@@ -260,13 +261,13 @@ TEST_F(CKovParameters, ValuesHandedToTheAudioThreadNeverLandOverANewerHostValue)
 {
     const juce::File file = writeInstrument("Lib/one.tak", "One");
     CKov processor;
-    processor.loadInstrument(-1, file.getFullPathName(), {}, false);
+    processor.loadInstrument(-1, file.getFullPathName());
     ASSERT_TRUE(waitForLoad(processor));
     auto& model = processor.userModel();
     const auto volume = control::instrumentReal(offsetof(MInstrumentSettings, volume));
     model.write(volume, -1, control::bitsOf(-6.0f));
     model.write(control::instrumentInteger(offsetof(MInstrumentSettings, reverbEnabled)), -1, control::bitsOf(1));
-    processor.publishParameterFollow();
+    CKovTestPeer::hostParameters(processor).publishFollow();
     parameterWithId(processor, "2").setValueNotifyingHost(0.25f);
     EXPECT_EQ(parameterWithId(processor, "203").getValue(), 0.0f) << "set only by the audio thread";
 
@@ -286,13 +287,13 @@ TEST_F(CKovParameters, ChangesWhileALoadRebuildsTheGroupsApplyAfterIt)
     CKov processor;
     kovwin::test::HeldFolderChooser held;
     processor.setFolderChooser(held.chooser());
-    processor.loadInstrument(-1, first.getFullPathName(), {}, false);
+    processor.loadInstrument(-1, first.getFullPathName());
     ASSERT_TRUE(waitForLoad(processor));
     AttachedSpy attached(processor);
 
     // This load waits for this thread to answer its missing sample, with
     // its groups half built.
-    processor.loadInstrument(-1, missing.getFullPathName(), {}, false);
+    processor.loadInstrument(-1, missing.getFullPathName());
     ASSERT_TRUE(pumpMessagesUntil([&] { return held.isHoldingALoad(); }, 5000));
     for (int i = 0; i <= 20; ++i)
         parameterWithId(processor, "0 107").setValueNotifyingHost(static_cast<float>(i) / 20.0f);

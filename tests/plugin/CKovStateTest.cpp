@@ -72,7 +72,7 @@ protected:
 
     void load(CKov& processor, const juce::File& file)
     {
-        processor.loadInstrument(-1, file.getFullPathName(), {}, false);
+        processor.loadInstrument(-1, file.getFullPathName());
         ASSERT_TRUE(waitForLoad(processor));
         ASSERT_EQ(processor.getLoadedInstrumentPath(), file.getFullPathName());
     }
@@ -179,7 +179,7 @@ TEST_F(CKovStateTest, SaveDuringALoadAnswersWithTheLastCompleteInstrument)
     const auto before = save(processor);
 
     AttachedSpy attached(processor);
-    processor.loadInstrument(-1, missing.getFullPathName(), {}, false);
+    processor.loadInstrument(-1, missing.getFullPathName());
     // The load now waits for this thread with its groups half built.
     ASSERT_TRUE(pumpMessagesUntil([&] { return held.isHoldingALoad(); }, 5000));
     EXPECT_EQ(save(processor), before);
@@ -204,7 +204,7 @@ TEST_F(CKovStateTest, StateArrivingWhileItsInstrumentLoadsIsLaidOverItAfterTheLo
     put(project, l + 48, -21.0f);
 
     AttachedSpy attached(processor);
-    processor.loadInstrument(-1, missing.getFullPathName(), {}, false);
+    processor.loadInstrument(-1, missing.getFullPathName());
     ASSERT_TRUE(pumpMessagesUntil([&] { return held.isHoldingALoad(); }, 5000));
     processor.setStateInformation(project.getData(), static_cast<int>(project.getSize()));
     // Until it is applied the project is what a save returns.
@@ -232,7 +232,7 @@ TEST_F(CKovStateTest, ARestoreIsVisibleAtOnceAndWinsOverALoadInProgress)
 
     kovwin::test::HeldFolderChooser held;
     processor.setFolderChooser(held.chooser());
-    processor.loadInstrument(-1, missing.getFullPathName(), {}, false);
+    processor.loadInstrument(-1, missing.getFullPathName());
     ASSERT_TRUE(pumpMessagesUntil([&] { return held.isHoldingALoad(); }, 5000));
     processor.setStateInformation(project.getData(), static_cast<int>(project.getSize()));
     EXPECT_NEAR(parameterWithId(processor, "2").getValue(), 48.0f / 66.0f, 1e-6f);
@@ -369,7 +369,7 @@ TEST_F(CKovStateTest, AfterTheEditorsReloadARestoredStateIsSavedUntilTheUserChan
     const juce::String gone = home().getChildFile("Elsewhere/gone.tak").getFullPathName();
     const juce::String firstPath = first.getFullPathName();
     const auto loadAndWait = [](CKov& processor, const juce::File& file) {
-        processor.loadInstrument(-1, file.getFullPathName(), {}, false);
+        processor.loadInstrument(-1, file.getFullPathName());
         EXPECT_TRUE(waitForLoad(processor));
         return file.getFullPathName();
     };
@@ -400,7 +400,7 @@ TEST_F(CKovStateTest, AfterTheEditorsReloadARestoredStateIsSavedUntilTheUserChan
         AttachedSpy attached(processor);
         kovwin::test::HeldFolderChooser firstLoad;
         processor.setFolderChooser(firstLoad.chooser());
-        processor.loadInstrument(-1, firstPath, {}, false);
+        processor.loadInstrument(-1, firstPath);
         ASSERT_TRUE(pumpMessagesUntil([&] { return firstLoad.isHoldingALoad(); }, 5000));
         juce::MemoryBlock project;
         if (c.restoredDuringFirstLoad) {

@@ -5,11 +5,17 @@
 // Tests look at a processor's engine through this peer, and only while no
 // load runs and no block renders (what a load or the render changes may be
 // read half-way otherwise). Nothing outside the tests reads the engine: the
-// editor works from the panel description and the user model.
+// editor works from the panel description and the user model. It also
+// reaches what only tests ask of the processor and its library.
 class CKovTestPeer {
 public:
     static const MInstrument& engine(const CKov& processor) { return processor.engine; }
     // For the test peer of the engine, which takes what the editor queued
     // as a render would.
     static MInstrument& mutableEngine(CKov& processor) { return processor.engine; }
+    // [any] but the audio thread: the instrument last asked for.
+    static juce::String requestedInstrumentPath(const CKov& processor) { return processor.loads.requestedPath(); }
+    static HostParameterSync& hostParameters(CKov& processor) { return processor.hostParameters; }
+    // The search path the library was scanned from.
+    static const juce::String& searchPath(const InstrumentLibrary& library) { return library.folder; }
 };

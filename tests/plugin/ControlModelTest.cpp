@@ -5,6 +5,7 @@
 #include "engine/control/PanelControls.h"
 #include "engine/instrument/MInstrument.h"
 #include "support/InstrumentFixtures.h"
+#include "support/MControlInboxTestPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -198,7 +199,7 @@ TEST_F(ControlModel, SwitchesWriteTheirFlagAndShowIt)
         EXPECT_FALSE(control::setSwitch(inbox, { 0 }, notASwitch, true)) << notASwitch;
         EXPECT_FALSE(control::getToggleState(model(), 0, notASwitch, state)) << notASwitch;
     }
-    EXPECT_EQ(inbox.pendingCount(), 0);
+    EXPECT_EQ(MControlInboxTestPeer::pendingCount(inbox), 0);
 }
 
 // Glide time and filter cutoff turn towards small values, as their host

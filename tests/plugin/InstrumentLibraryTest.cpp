@@ -50,12 +50,12 @@ TEST_F(LibraryRescan, HostReadsBesideRescansSeeOneWholeLibraryEachTime)
 
             // The editor's view: files and names of the same scan.
             const auto library = processor.instrumentLibrary();
-            const bool isLarge = library->searchPath() == largePath;
+            const bool isLarge = CKovTestPeer::searchPath(*library) == largePath;
             const juce::StringArray& expected = isLarge ? large : small;
-            if ((!isLarge && library->searchPath() != smallPath) || library->size() != expected.size())
+            if ((!isLarge && CKovTestPeer::searchPath(*library) != smallPath) || library->size() != expected.size())
                 ++mixed;
             for (int i = 0; i < library->size(); ++i)
-                if (library->name(i) != expected[i] || !library->file(i).isAChildOf(library->searchPath()))
+                if (library->name(i) != expected[i] || !library->file(i).isAChildOf(CKovTestPeer::searchPath(*library)))
                     ++mixed;
             ++reads;
         }

@@ -197,7 +197,7 @@ TEST_F(LocatingMissingSamples, ALoadTakesTheSampleFromTheChosenFolder)
     chooser.answer = picked;
     processor.setFolderChooser(chooser.function());
     processor.prepareToPlay(44100.0, 512);
-    processor.loadInstrument(-1, instrument.getFullPathName(), {}, false);
+    processor.loadInstrument(-1, instrument.getFullPathName());
     ASSERT_TRUE(waitForLoad(processor));
     EXPECT_EQ(chooser.titles, juce::StringArray { "Locate Sample Folder for missing-tone.wav" });
 

@@ -73,7 +73,7 @@ juce::Image renderEditor(const juce::File& instrument, juce::StringArray& proble
     };
 
     const auto path = instrument.getFullPathName();
-    processor->loadInstrument(-1, path, {}, false);
+    processor->loadInstrument(-1, path);
     // A load job ends only after the editor has been told on this thread.
     const bool ended = deliverMessagesUntil([&processor] {
         return !processor->isLoadingInstrument() && !processor->hasLoaderJobs();
