@@ -1,10 +1,9 @@
 #include "plugin/editor/CKovGUI.h"
 
-#include "editor/LayoutValues.h"
 #include "engine/control/PanelControls.h"
+#include "plugin/editor/ControlProperties.h"
 #include "plugin/CKov.h"
 #include "plugin/MessageThreadRule.h"
-#include "plugin/editor/ControlProperties.h"
 
 namespace {
 
