@@ -51,8 +51,9 @@ public:
 
     AlertFunction showAlert;
 
-    // The one keyboard state of every keyboard of the panel. Fed from the
-    // audio thread only through its locking note calls.
+    // The one keyboard state of every keyboard of the panel. Host notes
+    // reach it from the message thread too (the editor queues them from the
+    // audio thread and shows them at its timer's tick).
     juce::MidiKeyboardState keyboardState;
 
     juce::OwnedArray<CPlayerKeyboard> keyboards;

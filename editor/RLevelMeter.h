@@ -12,7 +12,8 @@ class RLevelMeter : public juce::Component
 public:
     static constexpr float kDefaultMinimumDb = -30.0f;
     static constexpr float kDefaultMaximumDb = 0.0f;
-    // Floor for gains of silence; never raises a meter.
+    // The level of silence (a gain of zero, below zero, or too small to
+    // show): the lowest level a gain raises a meter to.
     static constexpr float kSilenceDb = -100.0f;
     // How far a meter falls per driver tick.
     static constexpr float kDecayStepDb = 1.0f;

@@ -1,11 +1,9 @@
 #include "plugin/editor/CKovGUI.h"
 
-#include "editor/LayoutValues.h"
 #include "engine/control/PanelControls.h"
 #include "plugin/editor/ControlProperties.h"
 #include "plugin/CKov.h"
-
-#include <cmath>
+#include "plugin/MessageThreadRule.h"
 
 namespace {
 
@@ -22,23 +20,20 @@ CKovGUI::CKovGUI(CKov& shell)
     : juce::AudioProcessorEditor(shell)
     , owner(shell)
 {
-    // The audio thread posts note messages; the listener's weak reference
-    // is made here, before it can, since JUCE makes it lazily and unguarded.
-    const juce::WeakReference<juce::MessageListener> madeNow(this);
-    juce::ignoreUnused(madeNow);
-
     setSize(kInitialWidth, kInitialHeight);
 
     CPlayerListeners listeners;
-    listeners.keyboard = this;
-    listeners.slider = this;
+    listeners.keyboard = &controller;
+    listeners.slider = &controller;
     listeners.button = this;
-    listeners.combo = this;
-    listeners.fader = this;
+    listeners.combo = &controller;
+    listeners.fader = &controller;
     listeners.labelMouse = this;
     auto panel = std::make_unique<CPlayerGUI>(listeners);
-    panel->showAlert = [this](const juce::String& title, const juce::String& text) { showAlert(title, text); };
+    panel->showAlert = [this](const juce::String& title, const juce::String& text) { postAlert(title, text); };
     playerPanel = panel.release();
+    controller.setPanel(playerPanel);
+    noteMirror.setPanel(playerPanel);
     addAndMakeVisible(playerPanel);
 
     if (owner.instrumentLibrary()->isEmpty()) {
@@ -59,7 +54,7 @@ CKovGUI::CKovGUI(CKov& shell)
         showOverlayNow();
 
     if (!owner.isLoadingInstrument() && owner.getLoadedInstrumentPath().isNotEmpty())
-        instrumentLoaded(owner.panelDescription());
+        showPanel(owner.panelDescription());
 
     if (!owner.didLastLoadSucceed())
         owner.reloadLastGoodInstrument();
@@ -68,7 +63,7 @@ CKovGUI::CKovGUI(CKov& shell)
 CKovGUI::~CKovGUI()
 {
     // From here on neither the audio thread nor the loader reaches this
-    // editor; the processor waits for a mirrored note in progress.
+    // editor; the processor waits for a host note being queued.
     owner.detachEditor(this);
     // A control held while the window closes never sees its release.
     owner.panelEdits().endAll();
@@ -76,6 +71,8 @@ CKovGUI::~CKovGUI()
     stopTimer(kOverlayTimer);
     platformChooser.reset();
     loadingOverlay.reset();
+    controller.setPanel(nullptr);
+    noteMirror.setPanel(nullptr);
     for (int i = getNumChildComponents(); --i >= 0;) {
         std::unique_ptr<juce::Component> child(getChildComponent(i));
         removeChildComponent(i);
@@ -119,14 +116,22 @@ void CKovGUI::chooseInstrumentFolder()
 // keeps its own size instead of shrinking to an invisible 0 x 0 window.
 void CKovGUI::instrumentLoaded(std::shared_ptr<const PanelDescription> panel)
 {
+    kovwin::expectMessageThread("CKovGUI::instrumentLoaded");
     if (playerPanel == nullptr)
         return;
     // The controls being rebuilt may be held: their edits end here.
     owner.panelEdits().endAll();
+    showPanel(std::move(panel));
+}
+
+void CKovGUI::showPanel(std::shared_ptr<const PanelDescription> panel)
+{
+    if (playerPanel == nullptr)
+        return;
     playerPanel->loadLayout(std::move(panel));
     if (playerPanel->getWidth() > 0 && playerPanel->getHeight() > 0)
         setSize(playerPanel->getWidth(), playerPanel->getHeight());
-    refreshControls();
+    controller.refresh();
     setResizable(false, false);
     startTimer(kMeterTimer, kMeterIntervalMs);
     playerPanel->setVisible(true);
@@ -134,28 +139,28 @@ void CKovGUI::instrumentLoaded(std::shared_ptr<const PanelDescription> panel)
         noInstrumentsPanel->setVisible(false);
 }
 
+void CKovGUI::refreshControls()
+{
+    kovwin::expectMessageThread("CKovGUI::refreshControls");
+    controller.refresh();
+}
+
 void CKovGUI::refreshFromModel()
 {
     if (owner.isLoadingInstrument() || playerPanel == nullptr)
         return;
-    refreshControls();
+    controller.refresh();
 }
 
+// A meter without a peak of its own (no control ID, or one outside the
+// peaks) is raised to silence, so it only falls.
 void CKovGUI::updateMeters()
 {
+    kovwin::expectMessageThread("CKovGUI::updateMeters");
     if (playerPanel != nullptr) {
         for (auto* meter : playerPanel->meters) {
             const int index = control::meterIndex(controlId(*meter));
-            float level = kSilenceDb;
-            if (index >= 0) {
-                const float peak = owner.getMeterPeak(index);
-                if (peak > 0.0f)
-                    level = std::max(20.0f * std::log10(peak), kSilenceDb);
-            }
-            if (level > meter->getLevel()) {
-                meter->setLevel(level);
-                meter->repaint();
-            }
+            meter->setLevelFromGain(index >= 0 ? owner.getMeterPeak(index) : 0.0f);
         }
     }
     owner.clearMeterPeaks();
@@ -163,13 +168,14 @@ void CKovGUI::updateMeters()
 
 void CKovGUI::timerCallback(int timerID)
 {
+    kovwin::expectMessageThread("CKovGUI::timerCallback");
     if (timerID == kMeterTimer) {
         // Raised by any thread (the audio thread too) when the model or the
         // engine's groups changed; the refresh runs here, before the host's
         // controllers of this tick are shown over it.
         if (owner.takeEditorRefreshRequest())
             refreshFromModel();
-        hostMidi.drain([this](const juce::MidiMessage& message) { showHostMidi(message); });
+        noteMirror.showQueuedHostMidi();
         updateMeters();
     } else if (timerID == kOverlayTimer) {
         if (owner.isLoadingInstrument())
@@ -185,11 +191,13 @@ void CKovGUI::showOverlayNow()
 
 void CKovGUI::setOverlayColour(juce::Colour colour)
 {
+    kovwin::expectMessageThread("CKovGUI::setOverlayColour");
     loadingOverlay->setBackgroundColour(colour);
 }
 
 void CKovGUI::showLoadingOverlay(int delayMs)
 {
+    kovwin::expectMessageThread("CKovGUI::showLoadingOverlay");
     if (delayMs != 0) {
         stopTimer(kOverlayTimer);
         startTimer(kOverlayTimer, delayMs);
@@ -201,16 +209,24 @@ void CKovGUI::showLoadingOverlay(int delayMs)
 
 void CKovGUI::hideLoadingOverlay()
 {
+    kovwin::expectMessageThread("CKovGUI::hideLoadingOverlay");
     loadingOverlay->hide();
     stopTimer(kOverlayTimer);
 }
 
 void CKovGUI::setLoadProgress(double fraction)
 {
+    kovwin::expectMessageThread("CKovGUI::setLoadProgress");
     loadingOverlay->progress = fraction;
 }
 
 void CKovGUI::showAlert(const juce::String& title, const juce::String& message)
+{
+    kovwin::expectMessageThread("CKovGUI::showAlert");
+    postAlert(title, message);
+}
+
+void CKovGUI::postAlert(const juce::String& title, const juce::String& message)
 {
     if (alertHandler) {
         alertHandler(title, message);
@@ -232,70 +248,5 @@ void CKovGUI::paint(juce::Graphics& g)
 
 void CKovGUI::visibilityChanged()
 {
-    showingHostNotes = isVisible();
-}
-
-// Audio thread, under the processor's editor lock: queued without
-// allocating or locking, shown on the message thread at the meters' tick.
-void CKovGUI::reflectHostMidi(const juce::MidiMessage& message)
-{
-    hostMidi.push(message);
-}
-
-void CKovGUI::showHostMidi(const juce::MidiMessage& message)
-{
-    if (playerPanel == nullptr)
-        return;
-    if (message.isNoteOnOrOff()) {
-        const juce::ScopedValueSetter<bool> showing(showingNoteButtonNote, true);
-        if (message.isNoteOn())
-            playerPanel->keyboardState.noteOn(message.getChannel(), message.getNoteNumber(), message.getFloatVelocity());
-        else
-            playerPanel->keyboardState.noteOff(message.getChannel(), message.getNoteNumber(), 0.0f);
-    }
-    showOnControls(message);
-}
-
-void CKovGUI::postNoteMessage(const juce::MidiMessage& message)
-{
-    postMessage(new CNoteButtonMessage(message));
-}
-
-void CKovGUI::handleMessage(const juce::Message& posted)
-{
-    if (const auto* carried = dynamic_cast<const CNoteButtonMessage*>(&posted))
-        showOnControls(carried->message);
-}
-
-// The note buttons of a note, the knobs of a controller, the bend knob.
-void CKovGUI::showOnControls(const juce::MidiMessage& message)
-{
-    if (playerPanel == nullptr || message.getRawDataSize() < 1)
-        return;
-    const auto* data = message.getRawData();
-    const int size = message.getRawDataSize();
-    const int type = data[0] & 0xF0;
-    const int d1 = size > 1 ? data[1] : 0;
-    const int d2 = size > 2 ? data[2] : 0;
-
-    if (type == 0x80 || type == 0x90) {
-        for (auto* button : playerPanel->buttons) {
-            const auto* note = button->getProperties().getVarPointer("10");
-            if (controlId(*button) != control::noteButton || note == nullptr
-                || layout::readInteger(note->toString()) != d1)
-                continue;
-            button->setName(kReflectingName);
-            button->setState(type == 0x90 && d2 > 0 ? juce::Button::buttonDown : juce::Button::buttonNormal);
-            button->setName({});
-        }
-    }
-    for (auto* knob : playerPanel->knobs) {
-        const int id = controlId(*knob);
-        if (type == 0xB0) {
-            if (control::controllerOfKnob(id) == d1)
-                knob->setValue(d2 / 127.0, juce::dontSendNotification);
-        } else if (type == 0xE0 && id == control::bendKnob) {
-            knob->setValue(static_cast<float>(d2 * 128 + d1) / 16383.0f, juce::dontSendNotification);
-        }
-    }
+    noteMirror.setShowingHostNotes(isVisible());
 }

@@ -2,46 +2,32 @@
 
 #include "editor/CLoadingComponent.h"
 #include "editor/CPlayerGUI.h"
-#include "plugin/editor/ControlModel.h"
-#include "editor/HostMidiFifo.h"
 #include "editor/PlatformFileChooser.h"
-#include "editor/RFaderDelegate.h"
-#include "engine/control/MControlInbox.h"
 #include "plugin/CKovEditorLink.h"
+#include "plugin/editor/HostNoteMirror.h"
+#include "plugin/editor/PanelController.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <vector>
 
 class CKov;
-
-// The note-on or note-off of a momentary note button, delivered at the
-// message thread's next turn to show on the panel's other controls of that
-// note. (Host MIDI reaches the editor through its HostMidiFifo instead.)
-class CNoteButtonMessage : public juce::Message {
-public:
-    explicit CNoteButtonMessage(const juce::MidiMessage& m) : message(m) {}
-    juce::MidiMessage message;
-};
 
 // The plug-in's editor window: the instrument's player panel (or, when the
 // processor found no instruments, a panel that asks for a folder) with the
 // loading overlay in front while a load runs. It drives the meters from the
-// processor's peaks and shows host notes on the panel's note buttons and
-// controller knobs.
+// processor's peaks, runs the commands of the panel's buttons and labels
+// (menus, choosers, the information window, links), and hands the panel's
+// values to its PanelController and the host's notes to its HostNoteMirror.
 //
-// Message thread only, except where a call says otherwise.
+// Message thread only, except where a call says otherwise. A host may build
+// (and destroy) the editor on its own thread while it holds the
+// message-manager lock (JUCE's Linux VST3 wrapper does so): the constructor,
+// and what it calls, run there then.
 class CKovGUI : public juce::AudioProcessorEditor,
                 public CKovEditorLink,
-                public juce::MidiKeyboardState::Listener,
-                public juce::Slider::Listener,
                 public juce::Button::Listener,
-                public juce::ComboBox::Listener,
-                public RFaderDelegate,
-                public juce::MessageListener,
                 public juce::MultiTimer {
 public:
     static constexpr int kInitialWidth = 600;
@@ -50,7 +36,6 @@ public:
     static constexpr int kMeterTimer = 1;
     static constexpr int kOverlayTimer = 2;
     static constexpr int kMeterIntervalMs = 50;
-    static constexpr float kSilenceDb = -100.0f;
 
     explicit CKovGUI(CKov& owner);
     ~CKovGUI() override;
@@ -59,14 +44,15 @@ public:
     // panel reads nothing else of the instrument (names come from the user
     // model).
     void instrumentLoaded(std::shared_ptr<const PanelDescription> panel) override;
-    // Shows the user model's values on the panel's controls; writes nothing
-    // (but a group label may make the first group current).
+    // Shows the user model's values on the panel's controls; writes nothing.
     void refreshControls();
+    // Raises each meter to its peak and clears the peaks.
     void updateMeters();
 
-    // CKovEditorLink.
-    bool isShowingHostNotes() const override { return showingHostNotes.load(); }
-    void reflectHostMidi(const juce::MidiMessage& message) override;
+    // CKovEditorLink: the audio thread's two calls (see there), then the
+    // message thread's.
+    bool isShowingHostNotes() const override { return noteMirror.isShowingHostNotes(); }
+    void reflectHostMidi(const juce::MidiMessage& message) override { noteMirror.reflectHostMidi(message); }
     void setOverlayColour(juce::Colour colour) override;
     void showLoadingOverlay(int delayMs) override;
     void hideLoadingOverlay() override;
@@ -76,8 +62,8 @@ public:
     // Where alerts go; unset, they open an asynchronous alert window.
     std::function<void(const juce::String& title, const juce::String& message)> alertHandler;
 
-    // Message thread: carries one MIDI message to handleMessage.
-    void postNoteMessage(const juce::MidiMessage& message);
+    // What shows host notes on the panel.
+    HostNoteMirror& hostNotes() { return noteMirror; }
 
     CPlayerGUI* getPlayerPanel() const { return playerPanel; }
     juce::Component* getNoInstrumentsPanel() const { return noInstrumentsPanel; }
@@ -113,55 +99,36 @@ public:
     using FileChooserFunction = std::function<void(const FileChooserRequest&, FileChooserAnswer)>;
     void setFileChooser(FileChooserFunction chooser) { fileChooser = std::move(chooser); }
     // Makes the group at index the only active and the current group.
-    void selectGroup(int index);
+    void selectGroup(int index) { controller.selectGroup(index); }
     // The settings key of the folder of the last instrument opened by name.
     static constexpr const char* kLoadInstrumentKey = "load instrument";
 
     // Listener interfaces.
-    void handleNoteOn(juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
-    void handleNoteOff(juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
-    void sliderValueChanged(juce::Slider*) override;
-    void sliderDragStarted(juce::Slider*) override;
-    void sliderDragEnded(juce::Slider*) override;
     void buttonClicked(juce::Button*) override;
     void buttonStateChanged(juce::Button*) override;
-    void comboBoxChanged(juce::ComboBox*) override;
-    void faderValueChanged(RFader*, bool final) override;
-    void faderDragStarted(RFader*) override;
-    void faderDragEnded(RFader*) override;
-    void handleMessage(const juce::Message&) override;
     void timerCallback(int timerID) override;
 
 private:
     void buildNoInstrumentsPanel();
     void chooseInstrumentFolder();
+    // The loaded panel, shown at its size (the constructor's part of
+    // instrumentLoaded).
+    void showPanel(std::shared_ptr<const PanelDescription> panel);
     void showOverlayNow();
+    // An alert of the editor's own, posted (see showAlert).
+    void postAlert(const juce::String& title, const juce::String& message);
     // The meter timer, on a refresh request: the controls show the model,
     // unless a load is about to replace the panel.
     void refreshFromModel();
-    // After the editor changed the user model: the panel shows it, and the
-    // host parameters control drives (if any) follow it as the user's edit
-    // (see PanelEdits).
-    void modelChangedByEditor();
-    void modelChangedByEditor(const juce::Component& control, control::Widget widget);
-    // The host parameters (indexes in host order) that a control drives:
-    // its field's, of each group its selection names when a group field.
-    std::vector<int> hostParametersOf(const juce::Component& control, control::Widget widget);
-    void writeControl(const juce::Component& control, double v);
-    // A fresh copy of the user model, kept for the calls that follow.
-    const MControlInbox::View& currentModel();
     void runButtonCommand(juce::Button& button, int id);
     void chooseInstrumentFile(const juce::String& title, const juce::File& start, bool rememberFolder);
     void openLink(const juce::String& text);
-    void showHostMidi(const juce::MidiMessage& message);
     void showMenu(juce::PopupMenu menu, void (CKovGUI::*pick)(int));
     void loadListedInstrument(int index);
-    void showOnControls(const juce::MidiMessage& message);
 
     CKov& owner;
-    // The copy of the user model the panel shows (reused, so a refresh
-    // allocates only when the group count grows).
-    MControlInbox::View model;
+    HostNoteMirror noteMirror;
+    PanelController controller { owner, noteMirror };
     CPlayerGUI* playerPanel = nullptr;
     std::unique_ptr<CLoadingComponent> loadingOverlay;
     juce::Component* noInstrumentsPanel = nullptr;
@@ -169,14 +136,7 @@ private:
     FileChooserFunction fileChooser = [this](const FileChooserRequest& request, FileChooserAnswer answer) {
         launchPlatformChooser(platformChooser, request, std::move(answer));
     };
-    std::atomic<bool> showingHostNotes { false };
     std::unique_ptr<juce::ChildProcess> browserLauncher;
-    // Host notes, controllers and bends from the audio thread, shown at the
-    // meters' next tick.
-    HostMidiFifo hostMidi;
-    // Set while the keyboard shows a note the engine already has (a note
-    // button's own, or a host note): its listener must not queue it again.
-    bool showingNoteButtonNote = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CKovGUI)
 };

@@ -2,38 +2,17 @@
 
 #include "plugin/editor/ControlModel.h"
 #include "editor/InstrumentMenu.h"
-#include "editor/LayoutValues.h"
 #include "editor/WebAddress.h"
 #include "engine/control/PanelControls.h"
 #include "plugin/editor/ControlProperties.h"
 #include "plugin/CKov.h"
+#include "plugin/MessageThreadRule.h"
 #include "plugin/PluginIdentity.h"
-
-#include <cstddef>
 
 using control::controlId;
 using control::idProperty;
-using control::kReflectingName;
-using control::selectionText;
 
-// The keyboard state also receives host notes on the audio thread; those are
-// in the engine already, so only the message thread's own notes are queued.
-void CKovGUI::handleNoteOn(juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity)
-{
-    if (showingNoteButtonNote || !juce::MessageManager::getInstance()->isThisTheMessageThread())
-        return;
-    owner.queueEditorMidi(0x90, (midiChannel - 1) & 15, midiNoteNumber, static_cast<int>(velocity * 127.0f));
-}
-
-void CKovGUI::handleNoteOff(juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float)
-{
-    if (showingNoteButtonNote || !juce::MessageManager::getInstance()->isThisTheMessageThread())
-        return;
-    owner.queueEditorMidi(0x80, (midiChannel - 1) & 15, midiNoteNumber, 0);
-}
 namespace {
-
-constexpr int kButtonVelocity = 100;
 
 juce::File moduleFolder()
 {
@@ -44,6 +23,7 @@ juce::File moduleFolder()
 
 void CKovGUI::buttonClicked(juce::Button* button)
 {
+    kovwin::expectMessageThread("CKovGUI::buttonClicked");
     const auto id = idProperty(*button);
     if (id.isString()) {
         openLink(id.toString());
@@ -56,11 +36,6 @@ void CKovGUI::buttonClicked(juce::Button* button)
 
 void CKovGUI::runButtonCommand(juce::Button& button, int id)
 {
-    auto& inbox = owner.userModel();
-    const bool toggles = button.getClickingTogglesState();
-    // A refresh shows the engine's state on every button, momentary ones
-    // too; a momentary button still means "off".
-    const bool state = toggles && button.getToggleState();
     switch (id) {
     case control::instrumentMenuButton: showInstrumentMenu(); return;
     case control::groupMenuButton: showGroupMenu(); return;
@@ -71,75 +46,25 @@ void CKovGUI::runButtonCommand(juce::Button& button, int id)
     case control::nextInstrumentButton:
         owner.loadInstrument(owner.getCurrentProgramIndex() + 1, {});
         return;
-    case control::previousGroupButton: selectGroup(currentModel().currentGroup - 1); return;
-    case control::nextGroupButton: selectGroup(currentModel().currentGroup + 1); return;
+    case control::previousGroupButton: selectGroup(controller.currentGroup() - 1); return;
+    case control::nextGroupButton: selectGroup(controller.currentGroup() + 1); return;
     case control::informationButton: showInformationWindow(); return;
     // All sound off, in order with the other changes: the audio thread,
     // which owns the voices, fast-releases every one.
-    case control::panicButton: inbox.panic(); return;
+    case control::panicButton: owner.userModel().panic(); return;
     case control::websiteButton:
         if (playerPanel != nullptr)
             openLink(playerPanel->website);
         return;
-    case control::noteButton:
-        if (toggles) {
-            // A note the layout gives outside MIDI's range plays nothing,
-            // not the nearest note.
-            const int note = layout::readInteger(button.getProperties()["10"].toString());
-            if (note < 0 || note > 127)
-                return;
-            if (state)
-                owner.queueEditorMidi(0x90, 0, note, kButtonVelocity);
-            else
-                owner.queueEditorMidi(0x80, 0, note, 0);
-        }
-        return;
-    default:
-        break;
+    case control::noteButton: controller.noteButtonClicked(button); return;
+    default: controller.switchClicked(button, id); return;
     }
-    // A switch: an effect switch acts only as a toggle button, a group's
-    // flag also as a momentary one (which reads "off").
-    const bool groupSwitch = control::isGroupSwitch(id);
-    if (!groupSwitch && !toggles)
-        return;
-    const auto groups = groupSwitch ? control::parseGroupSelection(currentModel(), selectionText(button))
-                                    : juce::Array<int>();
-    // One click, one edit of the switch's host parameters.
-    if (control::setSwitch(inbox, groups, id, state))
-        modelChangedByEditor(button, control::Widget::toggle);
 }
 
-// A momentary note button plays while held. Its note is queued here once;
-// the keyboard only shows it.
 void CKovGUI::buttonStateChanged(juce::Button* button)
 {
-    if (controlId(*button) != control::noteButton || button->getClickingTogglesState()
-        || button->getName() == kReflectingName)
-        return;
-    const int note = layout::readInteger(button->getProperties()["10"].toString());
-    if (note < 1 || note > 127)
-        return;
-    const bool wasDown = static_cast<bool>(button->getProperties()["wasDown"]);
-    juce::MidiMessage message;
-    if (button->getState() == juce::Button::buttonDown) {
-        owner.queueEditorMidi(0x90, 0, note, kButtonVelocity);
-        message = juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(kButtonVelocity));
-        button->getProperties().set("wasDown", true);
-    } else if (wasDown) {
-        owner.queueEditorMidi(0x80, 0, note, 0);
-        message = juce::MidiMessage::noteOff(1, note, static_cast<juce::uint8>(0));
-        button->getProperties().set("wasDown", false);
-    } else {
-        return;
-    }
-    if (playerPanel != nullptr) {
-        const juce::ScopedValueSetter<bool> showing(showingNoteButtonNote, true);
-        if (message.isNoteOn())
-            playerPanel->keyboardState.noteOn(1, note, message.getFloatVelocity());
-        else
-            playerPanel->keyboardState.noteOff(1, note, 0.0f);
-    }
-    postNoteMessage(message);
+    kovwin::expectMessageThread("CKovGUI::buttonStateChanged");
+    controller.noteButtonStateChanged(*button);
 }
 
 void CKovGUI::openLink(const juce::String& text)
@@ -150,6 +75,7 @@ void CKovGUI::openLink(const juce::String& text)
 
 void CKovGUI::mouseDown(const juce::MouseEvent& event)
 {
+    kovwin::expectMessageThread("CKovGUI::mouseDown");
     if (event.eventComponent == nullptr || event.eventComponent == this)
         return;
     const int id = controlId(*event.eventComponent);
@@ -161,6 +87,7 @@ void CKovGUI::mouseDown(const juce::MouseEvent& event)
 
 void CKovGUI::mouseDoubleClick(const juce::MouseEvent& event)
 {
+    kovwin::expectMessageThread("CKovGUI::mouseDoubleClick");
     if (event.eventComponent == nullptr || event.eventComponent == this
         || controlId(*event.eventComponent) != control::instrumentNameLabel)
         return;
@@ -205,11 +132,13 @@ juce::PopupMenu CKovGUI::groupMenu() const
 
 void CKovGUI::showInstrumentMenu()
 {
+    kovwin::expectMessageThread("CKovGUI::showInstrumentMenu");
     showMenu(instrumentMenu(), &CKovGUI::loadListedInstrument);
 }
 
 void CKovGUI::showGroupMenu()
 {
+    kovwin::expectMessageThread("CKovGUI::showGroupMenu");
     showMenu(groupMenu(), &CKovGUI::selectGroup);
 }
 
@@ -228,12 +157,6 @@ void CKovGUI::showMenu(juce::PopupMenu menu, void (CKovGUI::*pick)(int))
 void CKovGUI::loadListedInstrument(int index)
 {
     owner.loadInstrument(index, {});
-}
-
-void CKovGUI::selectGroup(int index)
-{
-    control::selectGroup(owner.userModel(), index);
-    modelChangedByEditor();
 }
 
 juce::String CKovGUI::informationText(const juce::String& vendor, bool instrumentLoaded)
@@ -256,6 +179,7 @@ CKovGUI::InformationWindowContent CKovGUI::informationWindowContent() const
 
 void CKovGUI::showInformationWindow()
 {
+    kovwin::expectMessageThread("CKovGUI::showInformationWindow");
     const auto content = informationWindowContent();
     auto* window = new juce::AlertWindow(content.title, content.message, juce::MessageBoxIconType::NoIcon);
     window->setColour(juce::AlertWindow::backgroundColourId, content.background);

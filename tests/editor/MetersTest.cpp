@@ -53,6 +53,14 @@ TEST(RLevelMeter, LevelsOnlyRise)
         low.setLevelFromGain(silence);
         EXPECT_NEAR(low.getLevel(), -6.02f, 0.01f) << silence;
     }
+
+    // A gain below silence reads as silence: a meter whose scale reaches
+    // further down is lifted to the floor, not to the gain's own level.
+    RLevelMeter deep(solidImage(10, 100));
+    deep.setMinimum(-200.0f);
+    tick(190);
+    deep.setLevelFromGain(1e-9f);
+    EXPECT_EQ(deep.getLevel(), RLevelMeter::kSilenceDb);
 }
 
 TEST(RLevelMeter, LitPartFollowsTheLevel)

@@ -288,9 +288,9 @@ TEST_F(CKovGUITest, HostMidiMovesNoteButtonsControllerKnobsAndTheBendKnob)
     for (auto* knob : panel->knobs)
         knob->setValue(0.25, juce::dontSendNotification);
 
-    editor->postNoteMessage(juce::MidiMessage::controllerEvent(1, 7, 127));
-    editor->postNoteMessage(juce::MidiMessage::pitchWheel(1, 0x2000));
-    editor->postNoteMessage(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(1)));
+    editor->hostNotes().postNoteMessage(juce::MidiMessage::controllerEvent(1, 7, 127));
+    editor->hostNotes().postNoteMessage(juce::MidiMessage::pitchWheel(1, 0x2000));
+    editor->hostNotes().postNoteMessage(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(1)));
     pumpPendingMessages();
     EXPECT_DOUBLE_EQ(panel->knobs[0]->getValue(), 1.0);
     EXPECT_DOUBLE_EQ(panel->knobs[1]->getValue(), 0.25);
@@ -300,7 +300,7 @@ TEST_F(CKovGUITest, HostMidiMovesNoteButtonsControllerKnobsAndTheBendKnob)
     EXPECT_EQ(panel->buttons[1]->getState(), juce::Button::buttonNormal);
     EXPECT_TRUE(panel->buttons[0]->getName().isEmpty());
 
-    editor->postNoteMessage(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(0)));
+    editor->hostNotes().postNoteMessage(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(0)));
     pumpPendingMessages();
     EXPECT_EQ(panel->buttons[0]->getState(), juce::Button::buttonNormal);
 }
