@@ -13,6 +13,18 @@ namespace control {
 
 namespace {
 
+// Writes bits into field: the instrument's, or that of each of groups.
+// True when any write changed the model.
+bool writeField(MControlInbox& inbox, const juce::Array<int>& groups, const Field& field, std::uint32_t bits)
+{
+    if (field.scope == Scope::instrument)
+        return inbox.write(field, -1, bits);
+    bool wrote = false;
+    for (const int group : groups)
+        wrote = inbox.write(field, group, bits) || wrote;
+    return wrote;
+}
+
 // A group's active switch shows and sets the engine's activation, not the
 // flag alone.
 bool isActiveFlag(const Field& field)
@@ -118,12 +130,7 @@ bool setControlValue(MControlInbox& inbox, const juce::Array<int>& groups, const
     if (row == nullptr)
         return false;
     const std::uint32_t bits = panelToField(*row, v);
-    if (row->field.scope == Scope::instrument)
-        return inbox.write(row->field, -1, bits);
-    bool wrote = false;
-    for (const int group : groups)
-        wrote = inbox.write(row->field, group, bits) || wrote;
-    return wrote;
+    return writeField(inbox, groups, row->field, bits);
 }
 
 double getControlValue(const Model& model, int firstGroup, const juce::var& idValue)
@@ -160,12 +167,7 @@ bool setComboIndex(MControlInbox& inbox, const juce::Array<int>& groups, const j
     if (row == nullptr)
         return false;
     const std::uint32_t bits = bitsOf(static_cast<std::int32_t>(std::min(index, row->limit)));
-    if (row->field.scope == Scope::instrument)
-        return inbox.write(row->field, -1, bits);
-    bool wrote = false;
-    for (const int group : groups)
-        wrote = inbox.write(row->field, group, bits) || wrote;
-    return wrote;
+    return writeField(inbox, groups, row->field, bits);
 }
 
 bool getComboIndex(const Model& model, int firstGroup, const juce::var& idValue, int& index)
