@@ -56,8 +56,20 @@ CKovGUI::CKovGUI(CKov& shell)
     if (!owner.isLoadingInstrument() && owner.getLoadedInstrumentPath().isNotEmpty())
         showPanel(owner.panelDescription());
 
-    if (!owner.didLastLoadSucceed())
-        owner.reloadLastGoodInstrument();
+    reloadWhenShown = !owner.didLastLoadSucceed();
+}
+
+// The reload of the last good instrument waits until the view is on the
+// host's window: its end resizes this editor, and a host may still be
+// asking the new view for its size on its own thread until then (JUCE's
+// Linux wrapper runs its messages on a thread of its own until the view is
+// attached to the host's run loop).
+void CKovGUI::parentHierarchyChanged()
+{
+    if (!reloadWhenShown || getPeer() == nullptr)
+        return;
+    reloadWhenShown = false;
+    owner.reloadLastGoodInstrument();
 }
 
 CKovGUI::~CKovGUI()

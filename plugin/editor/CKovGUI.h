@@ -71,6 +71,7 @@ public:
 
     void paint(juce::Graphics&) override;
     void visibilityChanged() override;
+    void parentHierarchyChanged() override;
     void mouseDown(const juce::MouseEvent&) override;
     void mouseDoubleClick(const juce::MouseEvent&) override;
 
@@ -137,6 +138,9 @@ private:
         launchPlatformChooser(platformChooser, request, std::move(answer));
     };
     std::unique_ptr<juce::ChildProcess> browserLauncher;
+    // The processor's last load failed when this editor was made: the last
+    // good instrument is loaded again once the view is on a window.
+    bool reloadWhenShown = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CKovGUI)
 };
