@@ -14,7 +14,18 @@ namespace {
 // a read whatever count the caller asks for.
 constexpr std::int64_t kFramesPerPiece = 4096;
 
-std::unique_ptr<juce::AudioFormat> makeFormat(DecodedFormat format)
+std::int32_t floatToInteger(float value, int bits)
+{
+    const double scale = std::ldexp(1.0, bits - 1);
+    if (!(value == value))
+        return 0;
+    const double scaled = std::round(std::clamp(static_cast<double>(value), -1.0, 1.0) * scale);
+    return static_cast<std::int32_t>(std::clamp(scaled, -scale, scale - 1.0));
+}
+
+} // namespace
+
+std::unique_ptr<juce::AudioFormat> makeAudioFormat(DecodedFormat format)
 {
     switch (format) {
     case DecodedFormat::wav:
@@ -37,25 +48,9 @@ std::unique_ptr<juce::AudioFormat> makeFormat(DecodedFormat format)
     return nullptr;
 }
 
-std::int32_t floatToInteger(float value, int bits)
-{
-    const double scale = std::ldexp(1.0, bits - 1);
-    if (!(value == value))
-        return 0;
-    const double scaled = std::round(std::clamp(static_cast<double>(value), -1.0, 1.0) * scale);
-    return static_cast<std::int32_t>(std::clamp(scaled, -scale, scale - 1.0));
-}
-
-} // namespace
-
-bool decoderAvailable(DecodedFormat format)
-{
-    return makeFormat(format) != nullptr;
-}
-
 std::unique_ptr<juce::AudioFormatReader> openDecoder(const std::string& path, DecodedFormat format)
 {
-    auto audioFormat = makeFormat(format);
+    auto audioFormat = makeAudioFormat(format);
     if (audioFormat == nullptr)
         return nullptr;
     auto stream = StdioInputStream::open(path);

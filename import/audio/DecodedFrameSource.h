@@ -18,9 +18,9 @@ enum class DecodedFormat { wav, aiff, flac, oggVorbis };
 // of that format or cannot be opened (or the format is not in this build).
 std::unique_ptr<juce::AudioFormatReader> openDecoder(const std::string& path, DecodedFormat format);
 
-// Whether this build decodes the format at all (the Windows build has no
-// FLAC or Ogg Vorbis codec).
-bool decoderAvailable(DecodedFormat format);
+// JUCE's handler of the format; nullptr when the format is not in this build
+// (the Windows build has no FLAC or Ogg Vorbis codec).
+std::unique_ptr<juce::AudioFormat> makeAudioFormat(DecodedFormat format);
 
 // Reads a decoded sample's frames on demand, converted to integers of the
 // kept width. The file is opened at the first read and closed again once its

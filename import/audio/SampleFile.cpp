@@ -136,8 +136,8 @@ bool openDecoded(const std::string& path, OpenedSample& sample)
         return true;
     }
     const std::string extension = lowerExtension(path);
-    if ((extension == "flac" && !decoderAvailable(DecodedFormat::flac))
-        || ((extension == "ogg" || extension == "oga") && !decoderAvailable(DecodedFormat::oggVorbis)))
+    if ((extension == "flac" && makeAudioFormat(DecodedFormat::flac) == nullptr)
+        || ((extension == "ogg" || extension == "oga") && makeAudioFormat(DecodedFormat::oggVorbis) == nullptr))
         sample.reason = "is FLAC or Ogg Vorbis, which this build cannot decode";
     else
         sample.reason = "is not a WAV, AIFF, FLAC or Ogg Vorbis file that can be read";

@@ -62,7 +62,8 @@ std::string joinPath(const std::string& folder, const std::string& relative)
     std::replace(path.begin(), path.end(), '\\', '/');
     if (isAbsolute(path) || folder.empty())
         return path;
-    return folder + "/" + path;
+    const char last = folder.back();
+    return last == '/' || last == '\\' ? folder + path : folder + "/" + path;
 }
 
 std::string normalPath(const std::string& path)
