@@ -75,6 +75,8 @@ public:
             for (Candidate& candidate : candidates) {
                 if (candidate.consumed)
                     continue;
+                if (!candidate.joined)
+                    candidate.region.sample.decoded = decodedSample(candidate.sample, -1);
                 if (--regionBudget_ < 0) {
                     result_.reason = "the SoundFont's zones make more regions than a file of its size can hold";
                     return false;
@@ -145,7 +147,6 @@ private:
             candidate.region.keyHigh = keys.high;
             candidate.region.velocityLow = velocities.low;
             candidate.region.velocityHigh = velocities.high;
-            candidate.region.sample.decoded = decodedSample(zone.target, -1);
             out.push_back(std::move(candidate));
         }
         return true;
