@@ -4,6 +4,11 @@
 #include <cstdio>
 #include <string>
 
+// The most bytes an instrument file's text fields (names, author, info,
+// sample paths) keep; a writer that stores more puts the rest where the next
+// field is read.
+constexpr int kTakTextLimit = 1024;
+
 // Reads one string field: bytes up to and including a terminating zero, at
 // most limit + 1 bytes, of which at most limit are kept. The end of the file
 // ends a string as a zero byte would.

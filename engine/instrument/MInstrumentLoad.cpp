@@ -15,7 +15,7 @@ namespace {
 
 constexpr char kMagic[4] = { 'T', 'A', 'K', ' ' };
 constexpr std::int32_t kMinimumVersion = 200;
-constexpr int kTextLimit = 1024;
+constexpr int kTextLimit = kTakTextLimit;
 constexpr int kLayoutLimit = 52428800;
 constexpr std::int64_t kBlockHeaderBytes = 24;
 // After this many failed look-ups in one load the delegate is not asked

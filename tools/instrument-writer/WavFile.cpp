@@ -1,6 +1,7 @@
 #include "tools/instrument-writer/WavFile.h"
 
 #include "engine/dsp/SampleScales.h"
+#include "platform/Utf8File.h"
 #include "tools/instrument-writer/ByteWriter.h"
 
 #include <algorithm>
@@ -52,22 +53,22 @@ float readSampleValue(const std::uint8_t* at, int bits)
 
 } // namespace
 
-std::vector<std::uint8_t> encodeWav(const SampleData& data, int bitsPerSample, const std::optional<SampleChunk>& sampleChunk)
+std::vector<std::uint8_t> encodeWavHeader(const WavLayout& layout, std::uint32_t dataBytes, const std::optional<SampleChunk>& sampleChunk)
 {
-    const int bytesPerSample = bitsPerSample / 8;
-    const auto dataBytes = static_cast<std::uint32_t>(data.values.size() * bytesPerSample);
+    const int bytesPerSample = layout.bitsPerSample / 8;
+    const std::uint32_t smplBytes = sampleChunk ? 8 + 36 + (sampleChunk->hasLoop ? 24 : 0) : 0;
     ByteWriter out;
     out.tag("RIFF");
-    out.u32(0); // patched below
+    out.u32(4 + 8 + 16 + smplBytes + 8 + dataBytes + (dataBytes % 2));
     out.tag("WAVE");
     out.tag("fmt ");
     out.u32(16);
     out.u16(1);
-    out.u16(static_cast<std::uint16_t>(data.channels));
-    out.u32(static_cast<std::uint32_t>(data.sampleRate));
-    out.u32(static_cast<std::uint32_t>(data.sampleRate * data.channels * bytesPerSample));
-    out.u16(static_cast<std::uint16_t>(data.channels * bytesPerSample));
-    out.u16(static_cast<std::uint16_t>(bitsPerSample));
+    out.u16(static_cast<std::uint16_t>(layout.channels));
+    out.u32(static_cast<std::uint32_t>(layout.sampleRate));
+    out.u32(static_cast<std::uint32_t>(layout.sampleRate * layout.channels * bytesPerSample));
+    out.u16(static_cast<std::uint16_t>(layout.channels * bytesPerSample));
+    out.u16(static_cast<std::uint16_t>(layout.bitsPerSample));
     if (sampleChunk) {
         out.tag("smpl");
         out.u32(36 + (sampleChunk->hasLoop ? 24 : 0));
@@ -90,17 +91,25 @@ std::vector<std::uint8_t> encodeWav(const SampleData& data, int bitsPerSample, c
     }
     out.tag("data");
     out.u32(dataBytes);
+    return std::move(out.bytes);
+}
+
+std::vector<std::uint8_t> encodeWav(const SampleData& data, int bitsPerSample, const std::optional<SampleChunk>& sampleChunk)
+{
+    const int bytesPerSample = bitsPerSample / 8;
+    const auto dataBytes = static_cast<std::uint32_t>(data.values.size() * bytesPerSample);
+    ByteWriter out;
+    out.bytes = encodeWavHeader({ data.sampleRate, data.channels, bitsPerSample }, dataBytes, sampleChunk);
     for (float value : data.values)
         writeSampleValue(out, value, bitsPerSample);
     if (dataBytes % 2 != 0)
         out.u8(0);
-    putInt32(&out.bytes[4], static_cast<std::int32_t>(out.size() - 8));
     return std::move(out.bytes);
 }
 
 bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = platform::openUtf8File(path, "wb");
     if (file == nullptr)
         return false;
     const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();

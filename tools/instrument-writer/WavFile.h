@@ -17,6 +17,18 @@ struct SampleChunk {
     std::int32_t loopEnd = 0;
 };
 
+// The shape of an integer PCM RIFF WAVE file's frames.
+struct WavLayout {
+    std::int32_t sampleRate = 44100;
+    std::int32_t channels = 1;
+    int bitsPerSample = 16; // 8, 16, 24 or 32
+};
+
+// Everything of such a file before its sample bytes, for a writer that
+// streams dataBytes bytes after it (and one pad byte when dataBytes is odd).
+std::vector<std::uint8_t> encodeWavHeader(const WavLayout& layout, std::uint32_t dataBytes,
+    const std::optional<SampleChunk>& sampleChunk = std::nullopt);
+
 // An integer PCM RIFF WAVE file of 8, 16, 24 or 32 bits.
 std::vector<std::uint8_t> encodeWav(const SampleData& data, int bitsPerSample = 16,
     const std::optional<SampleChunk>& sampleChunk = std::nullopt);
