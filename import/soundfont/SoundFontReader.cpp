@@ -335,11 +335,11 @@ ReadResult readSoundFont(const std::string& path, const std::vector<std::pair<in
         return result;
     result.source.name = stem(path);
     const Hydra& hydra = file.hydra;
-    for (const auto& [bank, program] : presets) {
+    for (const auto& wanted : presets) {
         const auto found = std::find_if(hydra.presets.begin(), hydra.presets.end() - 1,
-            [&](const PresetHeader& p) { return p.bank == bank && p.program == program; });
+            [&](const PresetHeader& p) { return p.bank == wanted.first && p.program == wanted.second; });
         if (found == hydra.presets.end() - 1) {
-            result.reason = "the SoundFont has no preset " + std::to_string(bank) + ":" + std::to_string(program);
+            result.reason = "the SoundFont has no preset " + std::to_string(wanted.first) + ":" + std::to_string(wanted.second);
             return result;
         }
     }

@@ -31,6 +31,13 @@ double seconds(const GeneratorValues& values, Generator g, int maximum)
     return timecentsToSeconds(std::clamp(value(values, g), kMinTimecents, maximum));
 }
 
+// A delay or hold at the format's floor (its default) is none at all; the
+// floor's millisecond matters only to the ramps of attack, decay and release.
+double secondsOrNone(const GeneratorValues& values, Generator g, int maximum)
+{
+    return value(values, g) <= kMinTimecents ? 0.0 : seconds(values, g, maximum);
+}
+
 RegionLoop loopMode(int sampleModes)
 {
     switch (sampleModes & 3) {
@@ -69,9 +76,9 @@ Region mapZone(const GeneratorValues& values, const SampleHeader& sample, std::i
     region.pan = std::clamp(value(values, Generator::pan), -kPanHalfRange, kPanHalfRange) / double(kPanHalfRange);
 
     AmpEnvelope& envelope = region.envelope;
-    envelope.delay = seconds(values, Generator::delayVolEnv, kMaxDelayOrHold);
+    envelope.delay = secondsOrNone(values, Generator::delayVolEnv, kMaxDelayOrHold);
     envelope.attack = seconds(values, Generator::attackVolEnv, kMaxAttackDecayRelease);
-    envelope.hold = seconds(values, Generator::holdVolEnv, kMaxDelayOrHold);
+    envelope.hold = secondsOrNone(values, Generator::holdVolEnv, kMaxDelayOrHold);
     envelope.decay = seconds(values, Generator::decayVolEnv, kMaxAttackDecayRelease);
     envelope.sustain = centibelsToLevel(std::clamp(value(values, Generator::sustainVolEnv), 0, kMaxAttenuation));
     envelope.release = seconds(values, Generator::releaseVolEnv, kMaxAttackDecayRelease);

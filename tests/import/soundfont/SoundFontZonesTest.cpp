@@ -119,7 +119,7 @@ TEST_F(SoundFontZones, VolumeEnvelopeInSecondsAndSustainLevel)
     const auto& e = region.envelope;
     EXPECT_NEAR(e.delay, 0.5, 1e-9);
     EXPECT_NEAR(e.attack, 2.0, 1e-9); // 0 + 1200 timecents
-    EXPECT_NEAR(e.hold, std::exp2(-10.0), 1e-9);
+    EXPECT_EQ(e.hold, 0.0); // the floor: none
     EXPECT_NEAR(e.decay, 4.0, 1e-9);
     EXPECT_NEAR(e.sustain, 0.1, 1e-9); // 20 dB down
     EXPECT_NEAR(e.release, std::exp2(8000 / 1200.0), 1e-6); // the format's longest
