@@ -16,17 +16,16 @@ fuzz="$build/tests/fuzz"
 run="$build/fuzz-run"
 rm -rf "$run"
 mkdir -p "$run/seeds"
-"$fuzz/kovwin_fuzz_seeds" "$run/seeds"
-if [ -x "$fuzz/kovwin_fuzz_layout_seeds" ]; then
-    "$fuzz/kovwin_fuzz_layout_seeds" "$run/seeds"
-fi
+for seeds in "$fuzz"/kovwin_fuzz_*seeds; do
+    if [ -x "$seeds" ]; then "$seeds" "$run/seeds"; fi
+done
 
 # target name (without kovwin_fuzz_) and its dictionary, if any.
-declare -A dictionaries=([wave_file]=wave.dict [player_layout]=layout.dict)
+declare -A dictionaries=([wave_file]=wave.dict [player_layout]=layout.dict [soundfont]=soundfont.dict)
 targets=()
 for program in "$fuzz"/kovwin_fuzz_*; do
     name="${program##*/kovwin_fuzz_}"
-    case "$name" in seeds|layout_seeds) continue ;; esac
+    case "$name" in *seeds) continue ;; esac
     targets+=("$name")
 done
 
