@@ -227,7 +227,7 @@ int roundRobinOrder(const Region& region)
     return position == region.sequenceLength ? 0 : position;
 }
 
-std::int32_t polyphonyOf(const ImportedInstrument& instrument, Remarks& remarks)
+std::int32_t polyphonyOf(const ImportedInstrument& instrument, const std::string& shownName, Remarks& remarks)
 {
     int most = 0;
     bool differ = false;
@@ -240,13 +240,13 @@ std::int32_t polyphonyOf(const ImportedInstrument& instrument, Remarks& remarks)
     if (most == 0)
         return MInstrumentSettings::defaults().polyphony;
     if (differ)
-        remarks.line(instrument.name + ": voice limits of parts of the instrument apply to the whole instrument, as the largest");
+        remarks.line(shownName + ": voice limits of parts of the instrument apply to the whole instrument, as the largest");
     if (most > MVoicePool::kMaxPolyphony)
-        remarks.line(instrument.name + ": polyphony " + std::to_string(most) + " limited to " + std::to_string(MVoicePool::kMaxPolyphony));
+        remarks.line(shownName + ": polyphony " + std::to_string(most) + " limited to " + std::to_string(MVoicePool::kMaxPolyphony));
     return std::min(most, MVoicePool::kMaxPolyphony);
 }
 
-ChokeGroups chokeGroupsOf(const ImportedInstrument& instrument, Remarks& remarks)
+ChokeGroups chokeGroupsOf(const ImportedInstrument& instrument, const std::string& shownName, Remarks& remarks)
 {
     ChokeGroups choke;
     for (const Region& r : instrument.regions) {
@@ -262,7 +262,7 @@ ChokeGroups chokeGroupsOf(const ImportedInstrument& instrument, Remarks& remarks
         std::string names;
         for (int g : set)
             names += (names.empty() ? "" : ", ") + std::to_string(g);
-        remarks.line(instrument.name + ": choke groups " + names + " silence each other, and themselves, in every direction");
+        remarks.line(shownName + ": choke groups " + names + " silence each other, and themselves, in every direction");
     }
     return choke;
 }
@@ -287,6 +287,7 @@ FittedInstrument fitInstrument(const ImportedInstrument& instrument, const std::
 {
     Remarks remarks;
     FittedInstrument fitted;
+    const std::string shownName = boundedText(instrument.name, kMaxNameBytes);
     writer::InstrumentSpec& spec = fitted.spec;
     spec.name = boundedText(instrument.name, kTakTextLimit);
     spec.author = boundedText(author, kTakTextLimit);
@@ -298,7 +299,7 @@ FittedInstrument fitInstrument(const ImportedInstrument& instrument, const std::
         if (defaultSwitch < 0 && r.switchDefault >= kLowestKey && r.switchDefault <= kHighestKey)
             defaultSwitch = r.switchDefault;
 
-    const std::map<int, int> chokeNumbers = chokeGroupsOf(instrument, remarks).engineNumbers();
+    const std::map<int, int> chokeNumbers = chokeGroupsOf(instrument, shownName, remarks).engineNumbers();
 
     std::map<GroupKey, std::size_t> groupOf;
     std::vector<GroupKey> keys;
@@ -342,7 +343,7 @@ FittedInstrument fitInstrument(const ImportedInstrument& instrument, const std::
 
     for (std::size_t g = 0; g < keys.size(); ++g) {
         if (keys[g].choice == Choice::random)
-            noteUnequalRandomRanges(regionsOf[g], remarks, instrument.name);
+            noteUnequalRandomRanges(regionsOf[g], remarks, shownName);
         if (keys[g].choice != Choice::roundRobin)
             continue;
         // Reorder zones and their regions together.
@@ -362,10 +363,10 @@ FittedInstrument fitInstrument(const ImportedInstrument& instrument, const std::
     writer::SampleFormat format;
     format.sixteenBit = !wide;
     format.streaming = true;
-    format.polyphony = polyphonyOf(instrument, remarks);
+    format.polyphony = polyphonyOf(instrument, shownName, remarks);
     spec.settings = writer::defaultInstrumentSettings(format);
 
-    fitted.remarks = remarks.lines(instrument.name);
+    fitted.remarks = remarks.lines(shownName);
     const auto& extra = remarks.extraLines();
     fitted.remarks.insert(fitted.remarks.end(), extra.begin(), extra.end());
     return fitted;
