@@ -24,6 +24,9 @@ namespace {
 
 constexpr const char* kSamplesFolder = "Samples";
 constexpr const char* kInstrumentExtension = ".tak";
+// The plug-in's library lists every instrument file below its folder, hidden
+// folders too: instruments take their own name only once all are written.
+constexpr const char* kUnfinishedSuffix = ".part";
 // Shares of the progress: reading the source, then writing the samples,
 // then the instruments.
 constexpr double kReadShare = 0.05;
@@ -75,6 +78,7 @@ private:
     const SampleFacts* decodedFacts(int index);
     bool writeSamples(const fs::path& staging);
     bool writeInstruments(const fs::path& staging);
+    bool finishInstruments(const fs::path& staging);
 
     const std::string sourcePath;
     const ImportOptions& options;
@@ -208,12 +212,26 @@ bool Importer::writeInstruments(const fs::path& staging)
         }
         const std::string fileName = names.take(instrumentFileStem(instrument, source.name), kInstrumentExtension);
         const std::vector<std::uint8_t> bytes = writer::encodeInstrument(spec).bytes;
-        if (!writer::writeFile((staging / fs::u8path(fileName)).u8string(), bytes)) {
+        if (!writer::writeFile((staging / fs::u8path(fileName + kUnfinishedSuffix)).u8string(), bytes)) {
             result.reason = "cannot write the instrument \"" + fileName + "\" into " + outFolder.u8string();
             return false;
         }
         result.bytesWritten += bytes.size();
         result.instruments.push_back((destination / fs::u8path(fileName)).u8string());
+    }
+    return true;
+}
+
+bool Importer::finishInstruments(const fs::path& staging)
+{
+    for (const auto& path : result.instruments) {
+        const fs::path name = fs::u8path(path).filename();
+        std::error_code error;
+        fs::rename(staging / fs::u8path(name.u8string() + kUnfinishedSuffix), staging / name, error);
+        if (error) {
+            result.reason = "cannot name the instrument \"" + name.u8string() + "\" in " + outFolder.u8string();
+            return false;
+        }
     }
     return true;
 }
@@ -256,6 +274,8 @@ ImportResult Importer::run(ImportSource read)
         return failure("cannot import " + shownSource + ": it holds nothing that plays");
     if (abandoned())
         return failure("the import was abandoned");
+    if (!finishInstruments(staging.folder()))
+        return failure(result.reason);
     if (!staging.commit(destination))
         return failure("cannot put the import in place at " + destination.u8string());
     result.ok = true;
