@@ -194,7 +194,6 @@ bool Importer::writeSamples(const fs::path& staging)
 bool Importer::writeInstruments(const fs::path& staging)
 {
     DistinctNames names;
-    std::size_t done = 0;
     for (std::size_t i = 0; i < fitted.size(); ++i) {
         if (abandoned()) {
             result.reason = "the import was abandoned";
@@ -202,7 +201,7 @@ bool Importer::writeInstruments(const fs::path& staging)
         }
         const ImportedInstrument& instrument = source.instruments[i];
         const writer::InstrumentSpec& spec = fitted[i].spec;
-        progress(kReadShare + kSampleShare + (1.0 - kReadShare - kSampleShare) * static_cast<double>(++done) / static_cast<double>(fitted.size()));
+        progress(kReadShare + kSampleShare + (1.0 - kReadShare - kSampleShare) * static_cast<double>(i) / static_cast<double>(fitted.size()));
         std::size_t zones = 0;
         for (const auto& group : spec.groups)
             zones += group.zones.size();
