@@ -169,19 +169,20 @@ bool Preprocessor::readFile(const std::string& path, int depth, std::string& rea
 
 bool Preprocessor::processLine(std::string_view line, const std::string& folder, int depth, std::string& reason)
 {
-    const std::string_view trimmed = trim(line);
-    if (trimmed.rfind("#define", 0) == 0)
-        define(trimmed.substr(7));
-    else if (trimmed.rfind("#include", 0) == 0)
-        return include(trimmed.substr(8), folder, depth, reason);
-    else if (trimmed.find('$') == std::string_view::npos)
-        tokenize(line);
-    else {
-        std::string expanded;
+    if (trim(line).rfind("#define", 0) == 0) {
+        define(trim(line).substr(7));
+        return true;
+    }
+    std::string expanded;
+    if (line.find('$') != std::string_view::npos) {
         if (!expandDefines(line, expanded, reason))
             return false;
-        tokenize(expanded);
+        line = expanded;
     }
+    const std::string_view trimmed = trim(line);
+    if (trimmed.rfind("#include", 0) == 0)
+        return include(trimmed.substr(8), folder, depth, reason);
+    tokenize(line);
     return true;
 }
 
