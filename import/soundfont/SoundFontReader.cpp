@@ -22,7 +22,7 @@ using namespace soundfont;
 // of a few kilobytes could otherwise ask for millions of regions. Real
 // SoundFonts stay far below one region per this many bytes of file.
 constexpr std::int64_t kBytesPerRegion = 32;
-constexpr std::int64_t kFewestRegionsAllowed = 4096;
+constexpr std::int64_t kFewestRegionsAllowed = 64;
 // Pairs of zones looked at (most left out by their ranges) per region allowed.
 constexpr std::int64_t kPairsPerRegion = 64;
 constexpr std::uint32_t kLowestSampleRate = 1;
