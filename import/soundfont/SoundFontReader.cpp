@@ -98,7 +98,6 @@ public:
         };
         note(missingInstruments_, "preset zones name an instrument the SoundFont does not have; left out");
         note(missingSamples_, "instrument zones name a sample the SoundFont does not have or cannot play; left out");
-        note(emptyRanges_, "zones whose key or velocity ranges do not meet; left out");
         note(clampedLoops_, "zones' loops reached outside their samples and were pulled in");
         note(droppedLoops_, "zones' loops lie outside their samples; played without a loop");
         note(strayZones_, "zones without an instrument or sample that are not the first; ignored");
@@ -123,10 +122,10 @@ private:
             Range velocities = intersect(zoneRange(presetZones, presetZone, Generator::velRange),
                 zoneRange(instrumentZones, zone, Generator::velRange));
             velocities.low = std::max(velocities.low, 1); // velocity 0 is a note-off
-            if (keys.empty() || velocities.empty()) {
-                ++emptyRanges_;
+            // A preset zone choosing some of its instrument's zones by range
+            // is the format's ordinary way, not a fault to report.
+            if (keys.empty() || velocities.empty())
                 continue;
-            }
             std::int64_t frames = 0;
             if (!playableSample(zone.target, frames)) {
                 ++missingSamples_;
@@ -317,7 +316,6 @@ private:
     std::int64_t pairBudget_ = 0;
     int missingInstruments_ = 0;
     int missingSamples_ = 0;
-    int emptyRanges_ = 0;
     int clampedLoops_ = 0;
     int droppedLoops_ = 0;
     int strayZones_ = 0;

@@ -89,12 +89,11 @@ TEST_F(SoundFontZones, APresetAddsToTheInstrumentAndIntersectsItsRanges)
     }
 }
 
-TEST_F(SoundFontZones, ZonesWhoseRangesDoNotMeetAreLeftOutAndReported)
+TEST_F(SoundFontZones, AnInstrumentZoneOutsideThePresetZonesRangesIsLeftOut)
 {
     const auto result = read(oneZone({range(Generator::keyRange, 0, 40)}, {range(Generator::keyRange, 41, 127)}));
     ASSERT_TRUE(result.ok) << result.reason;
     EXPECT_TRUE(result.source.instruments.at(0).regions.empty());
-    EXPECT_FALSE(result.source.report.warnings.empty());
 }
 
 TEST_F(SoundFontZones, RootKeyScaleTuningAndExclusiveClass)
