@@ -23,6 +23,7 @@ using namespace soundfont;
 // SoundFonts stay far below one region per this many bytes of file.
 constexpr std::int64_t kBytesPerRegion = 32;
 constexpr std::int64_t kFewestRegionsAllowed = 64;
+const char* const kTooManyRegions = "the SoundFont's zones make more regions than a file of its size can hold";
 // Pairs of zones looked at (most left out by their ranges) per region allowed.
 constexpr std::int64_t kPairsPerRegion = 64;
 constexpr std::uint32_t kLowestSampleRate = 1;
@@ -38,7 +39,7 @@ struct Candidate {
 
 class Reader {
 public:
-    Reader(SoundFontFile& file, const std::string& path, ReadResult& result)
+    Reader(const SoundFontFile& file, const std::string& path, ReadResult& result)
         : file_(file), hydra_(file.hydra), result_(result), report_(result.source.report)
     {
         auto layout = std::make_shared<SampleDataLayout>();
@@ -78,7 +79,7 @@ public:
                 if (!candidate.joined)
                     candidate.region.sample.decoded = decodedSample(candidate.sample, -1);
                 if (--regionBudget_ < 0) {
-                    result_.reason = "the SoundFont's zones make more regions than a file of its size can hold";
+                    result_.reason = kTooManyRegions;
                     return false;
                 }
                 instrument.regions.push_back(std::move(candidate.region));
@@ -114,7 +115,7 @@ private:
         const ZoneList& instrumentZones = instrument(presetZone.target);
         for (const Zone& zone : instrumentZones.zones) {
             if (--pairBudget_ < 0) {
-                result_.reason = "the SoundFont's zones make more regions than a file of its size can hold";
+                result_.reason = kTooManyRegions;
                 return false;
             }
             const Range keys = intersect(zoneRange(presetZones, presetZone, Generator::keyRange),
@@ -303,7 +304,7 @@ private:
         }
     }
 
-    SoundFontFile& file_;
+    const SoundFontFile& file_;
     const Hydra& hydra_;
     ReadResult& result_;
     ImportReport& report_;
