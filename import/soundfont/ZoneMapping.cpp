@@ -49,8 +49,12 @@ RegionLoop loopMode(int sampleModes)
 
 } // namespace
 
-// The format states initial attenuation in centibels, 0.1 dB each.
-const double kAttenuationDbPerCentibel = 0.1;
+// The format states initial attenuation in centibels, 0.1 dB each, but the
+// SoundFonts in use are voiced for players that apply 0.4 of it, FluidSynth
+// among them: at the full 0.1 dB the presets of a General MIDI SoundFont
+// played 8 dB apart from one another against FluidSynth, at 0.04 dB within
+// 2 dB of one level.
+const double kAttenuationDbPerCentibel = 0.04;
 
 double timecentsToSeconds(int timecents) { return std::exp2(timecents / 1200.0); }
 
