@@ -26,6 +26,19 @@ constexpr double kMaxLevelDb = 48.0;
 constexpr double kMaxTuneCents = 12800.0;
 constexpr double kFullKeyTrackCents = 100.0;
 constexpr double kSameValue = 1e-6;
+// The engine's decay approaches the sustain level exponentially, with the
+// decay time as its time constant: toward a silent sustain it falls
+// 20 log10(e) dB per time constant. A source whose decay time is that of a
+// fall of so many dB (AmpEnvelope::decayFallDb) is given the time constant
+// that falls at the same rate.
+const double kEngineDecayDbPerTimeConstant = 20.0 / std::log(10.0);
+// The engine has no hold: a source's hold (full level before the decay) is
+// folded into a slower decay, so that the engine's level has fallen this far
+// when the source's has, at the end of its hold plus the part of its decay
+// that falls as far. The first few dB of a fall are what a held note is
+// heard by; a smaller figure would let a short decay after a long hold fall
+// too slowly afterwards.
+constexpr double kHoldFoldDb = 10.0;
 
 double finiteOr(double value, double fallback)
 {
@@ -138,6 +151,24 @@ LoopFit fitLoop(const Region& region, const SampleFacts& facts, std::int64_t pla
     return fit;
 }
 
+double engineDecayMs(const AmpEnvelope& e, Remarks& remarks)
+{
+    double seconds = std::max(finiteOr(e.decay, 0.0), 0.0);
+    const double hold = std::max(finiteOr(e.hold, 0.0), 0.0);
+    const bool holds = hold > 0.0 && finiteOr(e.sustain, 1.0) < 1.0;
+    if (holds)
+        remarks.note("envelope hold folded into a slower decay");
+    const double fallDb = finiteOr(e.decayFallDb, 0.0);
+    if (fallDb > 0.0) {
+        if (holds)
+            seconds += hold * fallDb / kHoldFoldDb;
+        return seconds * 1000.0 * kEngineDecayDbPerTimeConstant / fallDb;
+    }
+    // A time to reach the sustain level: the engine gets most of the way
+    // there in one time constant, which the hold lengthens.
+    return (seconds + (holds ? hold : 0.0)) * 1000.0;
+}
+
 // The zone of one region, or false when the region cannot sound (why is noted).
 bool fitZone(const Region& region, const SampleFacts& facts, MZoneSettings& z, Remarks& remarks)
 {
@@ -188,14 +219,12 @@ bool fitZone(const Region& region, const SampleFacts& facts, MZoneSettings& z, R
 
     const AmpEnvelope& e = region.envelope;
     z.attack = boundedFloat(e.attack * 1000.0, 0.0, kMaxEnvelopeMs);
-    z.decay = boundedFloat(e.decay * 1000.0, 0.0, kMaxEnvelopeMs);
+    z.decay = boundedFloat(engineDecayMs(e, remarks), 0.0, kMaxEnvelopeMs);
     z.release = boundedFloat(e.release * 1000.0, 0.0, kMaxEnvelopeMs);
     const double sustain = finiteOr(e.sustain, 1.0);
     z.sustain = static_cast<float>(sustain > 0.0 ? std::clamp(20.0 * std::log10(sustain), kSilentSustainDb, 0.0) : kSilentSustainDb);
     if (finiteOr(e.delay, 0.0) > 0.0)
         remarks.note("envelope delay not imported");
-    if (finiteOr(e.hold, 0.0) > 0.0)
-        remarks.note("envelope hold not imported");
     return true;
 }
 
