@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kSamplesFolder = "Samples";
+// The name of a source that gives none, for its folder and as the author.
+constexpr const char* kFallbackFolderName = "Imported";
 constexpr const char* kInstrumentExtension = ".tak";
 // The plug-in's library lists every instrument file below its folder, hidden
 // folders too: instruments take their own name only once all are written.
@@ -248,11 +250,13 @@ ImportResult Importer::run(ImportSource read)
 
     const std::string sourceName = source.name.empty() ? fs::u8path(sourcePath).stem().u8string() : source.name;
     outFolder = fs::u8path(options.outFolder);
-    destination = outFolder / fs::u8path(safeFileName(sourceName, "Imported"));
+    destination = outFolder / fs::u8path(safeFileName(sourceName, kFallbackFolderName));
     if (isInside(fs::u8path(sourcePath), destination))
         return failure("cannot import " + shownSource + ": it lies inside " + destination.u8string() + ", which the import replaces");
 
-    const std::string author = boundedText(sourceName, kMaxNameBytes);
+    // The plug-in lists no instrument file without an author.
+    const std::string named = boundedText(sourceName, kMaxNameBytes);
+    const std::string author = named.empty() ? kFallbackFolderName : named;
     const std::string info = "Imported from " + shownSource;
     for (const ImportedInstrument& instrument : source.instruments) {
         fitted.push_back(fitInstrument(instrument, author, info, [this](const SampleSource& s) { return factsOf(s); }));

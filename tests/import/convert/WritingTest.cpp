@@ -207,6 +207,10 @@ TEST(ConvertWriting, HostileNamesWriteOnlyInsideTheOutputFolder)
     for (const auto& path : result.instruments) {
         EXPECT_EQ(fs::u8path(path).parent_path(), fs::u8path(result.folder));
         EXPECT_NE(kovwin::test::loadInstrument(path), nullptr);
+        // The plug-in lists no instrument file without an author.
+        std::string name, author;
+        MInstrument::readHeader(path, name, author);
+        EXPECT_EQ(author, "../..");
     }
 }
 
