@@ -93,9 +93,9 @@ struct Region {
     std::int64_t loopStart = -1;
     std::int64_t loopEnd = -1;    // exclusive
     RegionTrigger trigger = RegionTrigger::attack;
-    // Choke: a region of group chokeGroup is silenced when a region whose
-    // offBy names it starts (SFZ group/off_by); SoundFont exclusive class
-    // sets both to the class. 0: none.
+    // Choke: the region belongs to chokeGroup, and it is silenced when a
+    // region of group offBy starts (SFZ group/off_by); a SoundFont's
+    // exclusive class sets both to the class. 0: none.
     int chokeGroup = 0;
     int offBy = 0;
     // Round robin (SFZ seq_length/seq_position), 1-based.

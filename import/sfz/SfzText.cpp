@@ -160,7 +160,7 @@ bool Preprocessor::readFile(const std::string& path, int depth, std::string& rea
         reason = "cannot be opened";
         return false;
     case FileRead::tooLarge:
-        reason = "is larger than 16 MiB, too large for an SFZ file";
+        reason = "is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB, too large for an SFZ file";
         return false;
     case FileRead::ok:
         break;

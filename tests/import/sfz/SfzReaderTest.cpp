@@ -99,7 +99,7 @@ TEST_F(SfzReaderTest, EachMappedOpcodeSetsItsRegionField)
         const ReadResult result = read(std::string("<region> sample=s.wav ") + c.opcodes);
         ASSERT_TRUE(result.ok) << result.reason;
         ASSERT_EQ(regionsOf(result).size(), 1u);
-        EXPECT_EQ(regionsOf(result)[0].sample.wavPath, dir.file("s.wav"));
+        EXPECT_EQ(std::filesystem::path(regionsOf(result)[0].sample.wavPath), std::filesystem::path(dir.file("s.wav")));
         c.check(regionsOf(result)[0]);
     }
 }
