@@ -91,9 +91,9 @@ TEST(SoundFontFidelity, PresetsSoundAsFluidSynthPlaysThem)
     // above the low-pass its zone sets (not imported), which FluidSynth
     // takes its fundamental down by. The toms sweep their pitch with the
     // modulation envelope (not imported), and so also sound differently
-    // through FluidSynth's low-pass. The kicks' sample itself falls in
-    // pitch, and the engine's decay curve, which is not FluidSynth's, weighs
-    // its low end more: their strongest frequency is no measure of tuning.
+    // through FluidSynth's low-pass. The kicks' samples last a tenth of a
+    // second and fall from about 56 to 36 Hz in it: too short and unsteady
+    // a tone to measure to 3 cents.
     const PresetCase presets[] = {
         {"piano", 0, 0, {0.05, 0.55}, {{21}, {33}, {45}, {57}, {60}, {69}, {81}, {93}, {105, true, false}}},
         {"organ", 0, 19, {0.05, 0.55}, {{36}, {48}, {60}, {72}, {84}, {96}}},
@@ -128,6 +128,9 @@ TEST(SoundFontFidelity, PresetsSoundAsFluidSynthPlaysThem)
             const double peerHz = strongestFrequency(peer.left, peer.right, held, kRenderRate, 20.0, 8000.0);
             const double ourHz = strongestFrequency(ours.left, ours.right, held, kRenderRate, peerHz * 0.94, peerHz * 1.06);
             const double peerDb = levelDb(peer.left, peer.right, held, kRenderRate);
+            if (keyCase.pitch) {
+                ASSERT_GT(peerHz, 0.0) << "FluidSynth's note is silent where its pitch is measured";
+            }
             Measured m{preset.what, keyCase.key, 1200.0 * std::log2(ourHz / peerHz),
                 levelDb(ours.left, ours.right, held, kRenderRate) - peerDb,
                 levelDb(ours.left, ours.right, late, kRenderRate), levelDb(peer.left, peer.right, late, kRenderRate),
