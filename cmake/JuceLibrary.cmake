@@ -3,7 +3,8 @@
 #
 # Debian's JUCE is stripped of its bundled codecs and web views: those come
 # from the system through pkg-config, and the web browser and curl are off.
-# The Windows cross-build has no FLAC or Ogg Vorbis (KovWin reads neither) and
+# The Windows cross-build has no FLAC or Ogg Vorbis (its import reports such
+# samples as unreadable) and
 # takes libpng and libjpeg from the static mingw builds that
 # tools/build-windows.sh makes.
 if(WIN32)
@@ -73,5 +74,6 @@ if(KOVWIN_PLUGIN)
         juce::juce_gui_extra juce::juce_gui_basics juce::juce_graphics
         juce::juce_data_structures juce::juce_events juce::juce_audio_basics juce::juce_core)
 else()
-    kovwin_juce_library(kovwin_juce MODULES juce::juce_audio_basics juce::juce_core)
+    # Audio formats for the importers' sample decoders.
+    kovwin_juce_library(kovwin_juce MODULES juce::juce_audio_formats juce::juce_audio_basics juce::juce_core)
 endif()

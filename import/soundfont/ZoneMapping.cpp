@@ -58,6 +58,10 @@ const double kAttenuationDbPerCentibel = 0.04;
 
 double timecentsToSeconds(int timecents) { return std::exp2(timecents / 1200.0); }
 
+// The format's decay time is that of a fall from full level to 100 dB down,
+// at which rate the level falls until it meets the sustain level.
+constexpr double kDecayFallDb = 100.0;
+
 double centibelsToLevel(int centibels) { return std::pow(10.0, -centibels / 200.0); }
 
 bool sampleLoop(const SampleHeader& sample, std::int64_t& start, std::int64_t& end)
@@ -84,6 +88,7 @@ Region mapZone(const GeneratorValues& values, const SampleHeader& sample, std::i
     envelope.attack = seconds(values, Generator::attackVolEnv, kMaxAttackDecayRelease);
     envelope.hold = secondsOrNone(values, Generator::holdVolEnv, kMaxDelayOrHold);
     envelope.decay = seconds(values, Generator::decayVolEnv, kMaxAttackDecayRelease);
+    envelope.decayFallDb = kDecayFallDb;
     envelope.sustain = centibelsToLevel(std::clamp(value(values, Generator::sustainVolEnv), 0, kMaxAttenuation));
     envelope.release = seconds(values, Generator::releaseVolEnv, kMaxAttackDecayRelease);
 
