@@ -16,6 +16,9 @@ constexpr int kMaxScaleTuning = 1200;
 constexpr int kCoarseOffsetUnit = 32768; // the coarse offsets count 32768 points
 constexpr int kKeys = 128;
 constexpr int kUnpitchedRoot = 60;       // the format's root for a sample without pitch
+// The format's decay time is that of a fall from full level to 100 dB down,
+// at which rate the level falls until it meets the sustain level.
+constexpr double kDecayFallDb = 100.0;
 
 enum SampleMode { noLoop = 0, loopContinuous = 1, loopUntilRelease = 3 };
 
@@ -57,10 +60,6 @@ RegionLoop loopMode(int sampleModes)
 const double kAttenuationDbPerCentibel = 0.04;
 
 double timecentsToSeconds(int timecents) { return std::exp2(timecents / 1200.0); }
-
-// The format's decay time is that of a fall from full level to 100 dB down,
-// at which rate the level falls until it meets the sustain level.
-constexpr double kDecayFallDb = 100.0;
 
 double centibelsToLevel(int centibels) { return std::pow(10.0, -centibels / 200.0); }
 

@@ -59,7 +59,7 @@ double strongestFrequency(const std::vector<float>& left, const std::vector<floa
     double lowHz, double highHz)
 {
     const std::vector<double> x = windowedSum(left, right, span, rate);
-    if (x.empty())
+    if (x.empty() || !(lowHz > 0.0) || !(highHz >= lowHz))
         return 0.0;
     double best = 0.0, bestPower = 0.0;
     for (double hz = lowHz; hz <= highHz; hz = centsAbove(hz, kCoarseStepCents)) {

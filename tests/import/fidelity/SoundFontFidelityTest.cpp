@@ -24,6 +24,8 @@ const char* const kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 constexpr double kPitchToleranceCents = 3.0;
 constexpr double kLevelToleranceDb = 2.0;
 constexpr double kReleaseSlackSeconds = 0.05;
+// The end of the held part, where a looped note's level is compared again.
+constexpr double kLateSeconds = 0.25;
 // A note has ended when it is this far below its held level.
 constexpr double kEndedDb = 60.0;
 // Late levels below this are FluidSynth's note having died out.
@@ -91,13 +93,11 @@ TEST(SoundFontFidelity, PresetsSoundAsFluidSynthPlaysThem)
     // above the low-pass its zone sets (not imported), which FluidSynth
     // takes its fundamental down by. The toms sweep their pitch with the
     // modulation envelope (not imported), and so also sound differently
-    // through FluidSynth's low-pass. The kicks' sample itself falls in
-    // pitch, and the engine's decay curve, which is not FluidSynth's, weighs
-    // its low end more: their strongest frequency is no measure of tuning.
+    // through FluidSynth's low-pass.
     const PresetCase presets[] = {
         {"piano", 0, 0, {0.05, 0.55}, {{21}, {33}, {45}, {57}, {60}, {69}, {81}, {93}, {105, true, false}}},
         {"organ", 0, 19, {0.05, 0.55}, {{36}, {48}, {60}, {72}, {84}, {96}}},
-        {"drum kit", 128, 0, {0.01, 0.16}, {{35, false}, {36, false}, {38}, {41, false, false}, {45, false, false}, {48, false, false}, {56}, {60}, {62}}},
+        {"drum kit", 128, 0, {0.01, 0.16}, {{35}, {36}, {38}, {41, false, false}, {45, false, false}, {48, false, false}, {56}, {60}, {62}}},
     };
     std::vector<Measured> measured;
     TempDirectory folder;
@@ -124,10 +124,13 @@ TEST(SoundFontFidelity, PresetsSoundAsFluidSynthPlaysThem)
             const NoteRender ours = renderWithEngine(imported.instruments[0], plan);
             ASSERT_FALSE(peer.left.empty());
             ASSERT_FALSE(ours.left.empty());
-            const Span late{plan.heldSeconds - 0.25, plan.heldSeconds};
+            const Span late{plan.heldSeconds - kLateSeconds, plan.heldSeconds};
             const double peerHz = strongestFrequency(peer.left, peer.right, held, kRenderRate, 20.0, 8000.0);
             const double ourHz = strongestFrequency(ours.left, ours.right, held, kRenderRate, peerHz * 0.94, peerHz * 1.06);
             const double peerDb = levelDb(peer.left, peer.right, held, kRenderRate);
+            if (keyCase.pitch) {
+                ASSERT_GT(peerHz, 0.0) << "FluidSynth's note is silent where its pitch is measured";
+            }
             Measured m{preset.what, keyCase.key, 1200.0 * std::log2(ourHz / peerHz),
                 levelDb(ours.left, ours.right, held, kRenderRate) - peerDb,
                 levelDb(ours.left, ours.right, late, kRenderRate), levelDb(peer.left, peer.right, late, kRenderRate),
@@ -148,6 +151,7 @@ TEST(SoundFontFidelity, PresetsSoundAsFluidSynthPlaysThem)
     std::printf("output level of the engine over FluidSynth's: %+.2f dB\n", offset);
     EXPECT_LT(std::fabs(offset), kMostOutputOffsetDb);
 
+    const double lateFrom = NotePlan{}.heldSeconds - kLateSeconds;
     for (const Measured& m : measured) {
         SCOPED_TRACE(m.what + " key " + std::to_string(m.key));
         std::printf("%-9s key %3d  pitch %+6.2f cents%s  level %+6.2f dB%s  loop ends %.2f s, held 1.75-2 s %+6.1f dB (FluidSynth %+6.1f)  "
@@ -160,9 +164,13 @@ TEST(SoundFontFidelity, PresetsSoundAsFluidSynthPlaysThem)
         if (m.checks.level) {
             EXPECT_LT(std::fabs(m.levelDb - offset), kLevelToleranceDb);
         }
-        // A loop the note reaches while held keeps it sounding as FluidSynth's.
-        if (m.loopEndSeconds > 0.0 && m.loopEndSeconds < 1.5 && m.peerLateDb > kAudibleDb) {
-            EXPECT_GT(m.lateDb, m.peerLateDb + offset - kLevelToleranceDb);
+        // A loop the note has gone through keeps it sounding as FluidSynth's,
+        // at its level where that is checked.
+        if (m.loopEndSeconds > 0.0 && m.loopEndSeconds < lateFrom && m.peerLateDb > kAudibleDb) {
+            if (m.checks.level)
+                EXPECT_LT(std::fabs(m.lateDb - m.peerLateDb - offset), kLevelToleranceDb);
+            else
+                EXPECT_GT(m.lateDb, m.peerLateDb + offset - kLevelToleranceDb);
         }
         EXPECT_LE(m.endSeconds, m.releaseSeconds + kReleaseSlackSeconds);
     }

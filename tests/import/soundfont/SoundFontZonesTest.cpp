@@ -120,6 +120,7 @@ TEST_F(SoundFontZones, VolumeEnvelopeInSecondsAndSustainLevel)
     EXPECT_NEAR(e.attack, 2.0, 1e-9); // 0 + 1200 timecents
     EXPECT_EQ(e.hold, 0.0); // the floor: none
     EXPECT_NEAR(e.decay, 4.0, 1e-9);
+    EXPECT_EQ(e.decayFallDb, 100.0); // the time of a 100 dB fall, not of one to the sustain level
     EXPECT_NEAR(e.sustain, 0.1, 1e-9); // 20 dB down
     EXPECT_NEAR(e.release, std::exp2(8000 / 1200.0), 1e-6); // the format's longest
 }
