@@ -38,9 +38,13 @@ void CKov::importEnded(const InstrumentImport::Outcome& outcome)
         loadInstrument(-1, outcome.instruments[0]);
 }
 
+// The importer's reason may name the source itself, as its command line
+// shows it; the alert names it once.
 void CKov::showImportFailure(const juce::File& source, const juce::String& reason)
 {
-    withEditor([this, &source, &reason](CKovEditorLink& link) {
-        link.showAlert(productName, "Unable to import " + source.getFileName() + ": " + reason);
+    const juce::String namedAgain = "cannot import " + source.getFileName() + ": ";
+    const juce::String why = reason.startsWith(namedAgain) ? reason.substring(namedAgain.length()) : reason;
+    withEditor([this, &source, &why](CKovEditorLink& link) {
+        link.showAlert(productName, "Unable to import " + source.getFileName() + ": " + why);
     });
 }

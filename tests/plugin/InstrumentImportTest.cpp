@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <stdexcept>
 
 namespace {
 
@@ -269,10 +270,27 @@ TEST_F(ImportTest, AFailedImportShowsWhyAndLeavesTheInstrumentFolderAsItWas)
         ASSERT_EQ(alerts.size(), 1);
         const juce::String prefix = processor->getName() + ": Unable to import " + juce::String(c.name) + ": ";
         EXPECT_TRUE(alerts[0].startsWith(prefix)) << alerts[0];
-        EXPECT_GT(alerts[0].length(), prefix.length());
+        const juce::String why = alerts[0].substring(prefix.length());
+        EXPECT_TRUE(why.isNotEmpty());
+        EXPECT_FALSE(why.startsWith("cannot import")) << "the file named twice: " << alerts[0];
         EXPECT_TRUE(folderContents(library()) == before);
         EXPECT_EQ(processor->getLoadedInstrumentPath(), loaded);
     }
+}
+
+// Memory running out on a forged file must not end the process from the
+// import's thread.
+TEST_F(ImportTest, AnImporterThatThrowsFailsWithItsReason)
+{
+    open();
+    CKovTestPeer::replaceImporter(*processor, [](const std::string&, const kovwin::importer::ImportOptions&)
+                                                  -> kovwin::importer::ImportResult {
+        throw std::length_error("a table larger than its file");
+    });
+    importFromMenu(folder("Sources").getChildFile("Forged.sf2"));
+    ASSERT_TRUE(waitForImport());
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0], processor->getName() + ": Unable to import Forged.sf2: a table larger than its file");
 }
 
 TEST_F(ImportTest, WithoutAnInstrumentFolderNothingStartsAndTheEditorSaysWhy)
