@@ -109,4 +109,5 @@ if [ ! -f "$prefix/.complete" ]; then
 fi
 
 cmake_for_windows -S "$root" -B "$build" -DKOVWIN_BENCH=OFF
-cmake --build "$build" --parallel "$jobs" --target KovWin_VST3 kovwin_tests_host kovwin_tests_platform kovwin-write-instrument
+cmake --build "$build" --parallel "$jobs" --target KovWin_VST3 kovwin_tests_host kovwin_tests_platform kovwin-write-instrument \
+    kovwin_tests_import_soundfont

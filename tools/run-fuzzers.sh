@@ -21,7 +21,7 @@ for seeds in "$fuzz"/kovwin_fuzz_*seeds; do
 done
 
 # target name (without kovwin_fuzz_) and its dictionary, if any.
-declare -A dictionaries=([wave_file]=wave.dict [player_layout]=layout.dict [soundfont]=soundfont.dict)
+declare -A dictionaries=([wave_file]=wave.dict [player_layout]=layout.dict [soundfont]=soundfont.dict [sfz]=sfz.dict)
 targets=()
 for program in "$fuzz"/kovwin_fuzz_*; do
     name="${program##*/kovwin_fuzz_}"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests (from tools/build-windows.sh) under Wine: the
-# platform layer's, then the VST3 test host against the Windows bundle
+# platform layer's and the SoundFont reader's, then the VST3 test host against the Windows bundle
 # (identity, version resource and buses, the instruments the Windows
 # instrument writer makes as programs, a note's pitch and level, a program
 # change, saved states, the editor opened and closed while notes play). Wine
@@ -24,6 +24,7 @@ wineboot --init >/dev/null 2>&1
 trap 'wineserver --kill >/dev/null 2>&1 || true' EXIT
 
 (cd "$build/tests" && wine ./kovwin_tests_platform.exe)
+(cd "$build/tests/import/soundfont" && wine ./kovwin_tests_import_soundfont.exe)
 # The dlopen test checks the Linux entry points; the Windows ones have their own.
 cd "$build/tests/host"
 wine ./kovwin_tests_host.exe --gtest_filter=-HostIdentity.ModuleExportsTheLinuxEntryPoints

@@ -23,7 +23,12 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kSamplesFolder = "Samples";
+// The name of a source that gives none, for its folder and as the author.
+constexpr const char* kFallbackFolderName = "Imported";
 constexpr const char* kInstrumentExtension = ".tak";
+// The plug-in's library lists every instrument file below its folder, hidden
+// folders too: instruments take their own name only once all are written.
+constexpr const char* kUnfinishedSuffix = ".part";
 // Shares of the progress: reading the source, then writing the samples,
 // then the instruments.
 constexpr double kReadShare = 0.05;
@@ -75,6 +80,7 @@ private:
     const SampleFacts* decodedFacts(int index);
     bool writeSamples(const fs::path& staging);
     bool writeInstruments(const fs::path& staging);
+    bool finishInstruments(const fs::path& staging);
 
     const std::string sourcePath;
     const ImportOptions& options;
@@ -190,7 +196,6 @@ bool Importer::writeSamples(const fs::path& staging)
 bool Importer::writeInstruments(const fs::path& staging)
 {
     DistinctNames names;
-    std::size_t done = 0;
     for (std::size_t i = 0; i < fitted.size(); ++i) {
         if (abandoned()) {
             result.reason = "the import was abandoned";
@@ -198,7 +203,7 @@ bool Importer::writeInstruments(const fs::path& staging)
         }
         const ImportedInstrument& instrument = source.instruments[i];
         const writer::InstrumentSpec& spec = fitted[i].spec;
-        progress(kReadShare + kSampleShare + (1.0 - kReadShare - kSampleShare) * static_cast<double>(++done) / static_cast<double>(fitted.size()));
+        progress(kReadShare + kSampleShare + (1.0 - kReadShare - kSampleShare) * static_cast<double>(i) / static_cast<double>(fitted.size()));
         std::size_t zones = 0;
         for (const auto& group : spec.groups)
             zones += group.zones.size();
@@ -208,12 +213,26 @@ bool Importer::writeInstruments(const fs::path& staging)
         }
         const std::string fileName = names.take(instrumentFileStem(instrument, source.name), kInstrumentExtension);
         const std::vector<std::uint8_t> bytes = writer::encodeInstrument(spec).bytes;
-        if (!writer::writeFile((staging / fs::u8path(fileName)).u8string(), bytes)) {
+        if (!writer::writeFile((staging / fs::u8path(fileName + kUnfinishedSuffix)).u8string(), bytes)) {
             result.reason = "cannot write the instrument \"" + fileName + "\" into " + outFolder.u8string();
             return false;
         }
         result.bytesWritten += bytes.size();
         result.instruments.push_back((destination / fs::u8path(fileName)).u8string());
+    }
+    return true;
+}
+
+bool Importer::finishInstruments(const fs::path& staging)
+{
+    for (const auto& path : result.instruments) {
+        const fs::path name = fs::u8path(path).filename();
+        std::error_code error;
+        fs::rename(staging / fs::u8path(name.u8string() + kUnfinishedSuffix), staging / name, error);
+        if (error) {
+            result.reason = "cannot name the instrument \"" + name.u8string() + "\" in " + outFolder.u8string();
+            return false;
+        }
     }
     return true;
 }
@@ -231,11 +250,13 @@ ImportResult Importer::run(ImportSource read)
 
     const std::string sourceName = source.name.empty() ? fs::u8path(sourcePath).stem().u8string() : source.name;
     outFolder = fs::u8path(options.outFolder);
-    destination = outFolder / fs::u8path(safeFileName(sourceName, "Imported"));
+    destination = outFolder / fs::u8path(safeFileName(sourceName, kFallbackFolderName));
     if (isInside(fs::u8path(sourcePath), destination))
         return failure("cannot import " + shownSource + ": it lies inside " + destination.u8string() + ", which the import replaces");
 
-    const std::string author = boundedText(sourceName, kMaxNameBytes);
+    // The plug-in lists no instrument file without an author.
+    const std::string named = boundedText(sourceName, kMaxNameBytes);
+    const std::string author = named.empty() ? kFallbackFolderName : named;
     const std::string info = "Imported from " + shownSource;
     for (const ImportedInstrument& instrument : source.instruments) {
         fitted.push_back(fitInstrument(instrument, author, info, [this](const SampleSource& s) { return factsOf(s); }));
@@ -256,6 +277,8 @@ ImportResult Importer::run(ImportSource read)
         return failure("cannot import " + shownSource + ": it holds nothing that plays");
     if (abandoned())
         return failure("the import was abandoned");
+    if (!finishInstruments(staging.folder()))
+        return failure(result.reason);
     if (!staging.commit(destination))
         return failure("cannot put the import in place at " + destination.u8string());
     result.ok = true;

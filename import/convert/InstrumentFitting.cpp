@@ -26,6 +26,19 @@ constexpr double kMaxLevelDb = 48.0;
 constexpr double kMaxTuneCents = 12800.0;
 constexpr double kFullKeyTrackCents = 100.0;
 constexpr double kSameValue = 1e-6;
+// The engine's decay approaches the sustain level exponentially, with the
+// decay time as its time constant: toward a silent sustain it falls
+// 20 log10(e) dB per time constant. A source whose decay time is that of a
+// fall of so many dB (AmpEnvelope::decayFallDb) is given the time constant
+// that falls at the same rate.
+const double kEngineDecayDbPerTimeConstant = 20.0 / std::log(10.0);
+// The engine has no hold: a source's hold (full level before the decay) is
+// folded into a slower decay, so that the engine's level has fallen this far
+// when the source's has, at the end of its hold plus the part of its decay
+// that falls as far. The first few dB of a fall are what a held note is
+// heard by; a smaller figure would let a short decay after a long hold fall
+// too slowly afterwards.
+constexpr double kHoldFoldDb = 10.0;
 
 double finiteOr(double value, double fallback)
 {
@@ -138,6 +151,24 @@ LoopFit fitLoop(const Region& region, const SampleFacts& facts, std::int64_t pla
     return fit;
 }
 
+double engineDecayMs(const AmpEnvelope& e, Remarks& remarks)
+{
+    double seconds = std::max(finiteOr(e.decay, 0.0), 0.0);
+    const double hold = std::max(finiteOr(e.hold, 0.0), 0.0);
+    const bool holds = hold > 0.0 && finiteOr(e.sustain, 1.0) < 1.0;
+    if (holds)
+        remarks.note("envelope hold folded into a slower decay");
+    const double fallDb = finiteOr(e.decayFallDb, 0.0);
+    if (fallDb > 0.0) {
+        if (holds)
+            seconds += hold * fallDb / kHoldFoldDb;
+        return seconds * 1000.0 * kEngineDecayDbPerTimeConstant / fallDb;
+    }
+    // A time to reach the sustain level: the engine gets most of the way
+    // there in one time constant, which the hold lengthens.
+    return (seconds + (holds ? hold : 0.0)) * 1000.0;
+}
+
 // The zone of one region, or false when the region cannot sound (why is noted).
 bool fitZone(const Region& region, const SampleFacts& facts, MZoneSettings& z, Remarks& remarks)
 {
@@ -188,14 +219,12 @@ bool fitZone(const Region& region, const SampleFacts& facts, MZoneSettings& z, R
 
     const AmpEnvelope& e = region.envelope;
     z.attack = boundedFloat(e.attack * 1000.0, 0.0, kMaxEnvelopeMs);
-    z.decay = boundedFloat(e.decay * 1000.0, 0.0, kMaxEnvelopeMs);
+    z.decay = boundedFloat(engineDecayMs(e, remarks), 0.0, kMaxEnvelopeMs);
     z.release = boundedFloat(e.release * 1000.0, 0.0, kMaxEnvelopeMs);
     const double sustain = finiteOr(e.sustain, 1.0);
     z.sustain = static_cast<float>(sustain > 0.0 ? std::clamp(20.0 * std::log10(sustain), kSilentSustainDb, 0.0) : kSilentSustainDb);
     if (finiteOr(e.delay, 0.0) > 0.0)
         remarks.note("envelope delay not imported");
-    if (finiteOr(e.hold, 0.0) > 0.0)
-        remarks.note("envelope hold not imported");
     return true;
 }
 
@@ -227,7 +256,7 @@ int roundRobinOrder(const Region& region)
     return position == region.sequenceLength ? 0 : position;
 }
 
-std::int32_t polyphonyOf(const ImportedInstrument& instrument, Remarks& remarks)
+std::int32_t polyphonyOf(const ImportedInstrument& instrument, const std::string& shownName, Remarks& remarks)
 {
     int most = 0;
     bool differ = false;
@@ -240,13 +269,13 @@ std::int32_t polyphonyOf(const ImportedInstrument& instrument, Remarks& remarks)
     if (most == 0)
         return MInstrumentSettings::defaults().polyphony;
     if (differ)
-        remarks.line(instrument.name + ": voice limits of parts of the instrument apply to the whole instrument, as the largest");
+        remarks.line(shownName + ": voice limits of parts of the instrument apply to the whole instrument, as the largest");
     if (most > MVoicePool::kMaxPolyphony)
-        remarks.line(instrument.name + ": polyphony " + std::to_string(most) + " limited to " + std::to_string(MVoicePool::kMaxPolyphony));
+        remarks.line(shownName + ": polyphony " + std::to_string(most) + " limited to " + std::to_string(MVoicePool::kMaxPolyphony));
     return std::min(most, MVoicePool::kMaxPolyphony);
 }
 
-ChokeGroups chokeGroupsOf(const ImportedInstrument& instrument, Remarks& remarks)
+ChokeGroups chokeGroupsOf(const ImportedInstrument& instrument, const std::string& shownName, Remarks& remarks)
 {
     ChokeGroups choke;
     for (const Region& r : instrument.regions) {
@@ -262,7 +291,7 @@ ChokeGroups chokeGroupsOf(const ImportedInstrument& instrument, Remarks& remarks
         std::string names;
         for (int g : set)
             names += (names.empty() ? "" : ", ") + std::to_string(g);
-        remarks.line(instrument.name + ": choke groups " + names + " silence each other, and themselves, in every direction");
+        remarks.line(shownName + ": choke groups " + names + " silence each other, and themselves, in every direction");
     }
     return choke;
 }
@@ -287,6 +316,7 @@ FittedInstrument fitInstrument(const ImportedInstrument& instrument, const std::
 {
     Remarks remarks;
     FittedInstrument fitted;
+    const std::string shownName = boundedText(instrument.name, kMaxNameBytes);
     writer::InstrumentSpec& spec = fitted.spec;
     spec.name = boundedText(instrument.name, kTakTextLimit);
     spec.author = boundedText(author, kTakTextLimit);
@@ -298,7 +328,7 @@ FittedInstrument fitInstrument(const ImportedInstrument& instrument, const std::
         if (defaultSwitch < 0 && r.switchDefault >= kLowestKey && r.switchDefault <= kHighestKey)
             defaultSwitch = r.switchDefault;
 
-    const std::map<int, int> chokeNumbers = chokeGroupsOf(instrument, remarks).engineNumbers();
+    const std::map<int, int> chokeNumbers = chokeGroupsOf(instrument, shownName, remarks).engineNumbers();
 
     std::map<GroupKey, std::size_t> groupOf;
     std::vector<GroupKey> keys;
@@ -342,7 +372,7 @@ FittedInstrument fitInstrument(const ImportedInstrument& instrument, const std::
 
     for (std::size_t g = 0; g < keys.size(); ++g) {
         if (keys[g].choice == Choice::random)
-            noteUnequalRandomRanges(regionsOf[g], remarks, instrument.name);
+            noteUnequalRandomRanges(regionsOf[g], remarks, shownName);
         if (keys[g].choice != Choice::roundRobin)
             continue;
         // Reorder zones and their regions together.
@@ -362,10 +392,10 @@ FittedInstrument fitInstrument(const ImportedInstrument& instrument, const std::
     writer::SampleFormat format;
     format.sixteenBit = !wide;
     format.streaming = true;
-    format.polyphony = polyphonyOf(instrument, remarks);
+    format.polyphony = polyphonyOf(instrument, shownName, remarks);
     spec.settings = writer::defaultInstrumentSettings(format);
 
-    fitted.remarks = remarks.lines(instrument.name);
+    fitted.remarks = remarks.lines(shownName);
     const auto& extra = remarks.extraLines();
     fitted.remarks.insert(fitted.remarks.end(), extra.begin(), extra.end());
     return fitted;

@@ -8,6 +8,11 @@
 
 namespace kovwin::importer {
 
+namespace {
+// A SoundFont holds at most 65,536 samples: five digits sort them all.
+constexpr std::size_t kSampleNumberDigits = 5;
+}
+
 std::string instrumentFileStem(const ImportedInstrument& instrument, const std::string& sourceName)
 {
     const std::string name = safeFileName(instrument.name, safeFileName(sourceName, "Instrument"));
@@ -20,9 +25,10 @@ std::string instrumentFileStem(const ImportedInstrument& instrument, const std::
 
 std::string sampleFileName(const DecodedSample& sample, std::size_t index)
 {
-    char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "%05zu ", index);
-    return prefix + safeFileName(sample.name, "Sample") + ".wav";
+    std::string number = std::to_string(index);
+    if (number.size() < kSampleNumberDigits)
+        number.insert(0, kSampleNumberDigits - number.size(), '0');
+    return number + " " + safeFileName(sample.name, "Sample") + ".wav";
 }
 
 std::string DistinctNames::take(const std::string& stem, const std::string& extension)

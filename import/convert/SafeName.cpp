@@ -80,37 +80,38 @@ std::string cutToBytes(const std::string& text, std::size_t maxBytes)
     return text.substr(0, cut);
 }
 
-} // namespace
-
-std::string boundedText(const std::string& text, std::size_t maxBytes)
-{
-    std::string clean;
-    clean.reserve(std::min(text.size(), maxBytes));
-    for (char c : text)
-        if (c != '\0')
-            clean += c;
-    return cutToBytes(clean, maxBytes);
-}
-
-std::string safeFileName(const std::string& name, const std::string& fallback, std::size_t maxBytes)
+// Each byte that starts no valid UTF-8 character, and each refused
+// character, replaced; stops once more than maxBytes bytes are kept.
+std::string replaceInvalid(const std::string& text, std::size_t maxBytes, bool (*refused)(char))
 {
     std::string out;
-    out.reserve(std::min(name.size(), maxBytes + 4));
-    for (std::size_t at = 0; at < name.size() && out.size() < maxBytes + 4;) {
-        const std::size_t length = utf8SequenceLength(name, at);
+    out.reserve(std::min(text.size(), maxBytes + 4));
+    for (std::size_t at = 0; at < text.size() && out.size() <= maxBytes;) {
+        const std::size_t length = utf8SequenceLength(text, at);
         if (length == 0) {
             out += kReplacement;
             ++at;
             continue;
         }
-        if (length == 1 && isRefusedCharacter(name[at]))
+        if (length == 1 && refused(text[at]))
             out += kReplacement;
         else
-            out.append(name, at, length);
+            out.append(text, at, length);
         at += length;
     }
-    out = cutToBytes(out, maxBytes);
+    return cutToBytes(out, maxBytes);
+}
 
+} // namespace
+
+std::string boundedText(const std::string& text, std::size_t maxBytes)
+{
+    return replaceInvalid(text, maxBytes, [](char c) { return c == '\0'; });
+}
+
+std::string safeFileName(const std::string& name, const std::string& fallback, std::size_t maxBytes)
+{
+    std::string out = replaceInvalid(name, maxBytes, isRefusedCharacter);
     while (!out.empty() && (out.back() == '.' || out.back() == ' '))
         out.pop_back();
     std::size_t lead = 0;

@@ -18,8 +18,9 @@ constexpr std::size_t kMaxNameBytes = 100;
 // Never empty: an empty result becomes fallback.
 std::string safeFileName(const std::string& name, const std::string& fallback, std::size_t maxBytes = kMaxNameBytes);
 
-// Text for a string field of an instrument file: no zero byte (it would end
-// the field early) and at most maxBytes bytes, cut between UTF-8 characters.
+// Text for a string field of an instrument file or a report line: valid
+// UTF-8 (other bytes replaced), no zero byte (it would end the field early)
+// and at most maxBytes bytes, cut between characters.
 std::string boundedText(const std::string& text, std::size_t maxBytes);
 
 } // namespace kovwin::importer

@@ -67,6 +67,11 @@ struct AmpEnvelope {
     double decay = 0.0;
     double sustain = 1.0;
     double release = 0.0;
+    // What the decay time measures. 0: the time from full level to the
+    // sustain level. Above 0: the time the level takes to fall this many dB,
+    // falling at that rate until it meets the sustain level (a SoundFont's
+    // decay is the time of a fall of 100 dB).
+    double decayFallDb = 0.0;
 };
 
 // One playable region: SFZ's <region> after inheritance, or a SoundFont's

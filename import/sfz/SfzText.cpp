@@ -17,6 +17,11 @@ constexpr std::int64_t kMaxFileBytes = 16 * 1024 * 1024;
 // Every byte read and every byte #define puts in, over all includes: bounds
 // the work of includes repeated in a fan and of defines that expand a lot.
 constexpr std::size_t kMaxTextBytes = 64 * 1024 * 1024;
+// What #define may add beyond the text read: a small multiple of it, and a
+// floor that no real file comes near, so that a few bytes of defines cannot
+// make megabytes.
+constexpr std::size_t kDefineGrowthFactor = 4;
+constexpr std::size_t kDefineGrowthFloor = 1024 * 1024;
 constexpr int kMaxIncludeDepth = 16;
 constexpr int kMaxIncludes = 1024;
 constexpr std::size_t kMaxDefineNameLength = 64;
@@ -106,7 +111,9 @@ public:
     void finish();
 
 private:
-    bool countText(std::size_t bytes, std::string& reason);
+    enum class TextOrigin { read, defined };
+    bool countText(std::size_t bytes, TextOrigin origin, std::string& reason);
+    bool tooLarge() const;
     bool processLine(std::string_view line, const std::string& folder, int depth, std::string& reason);
     void define(std::string_view rest);
     bool include(std::string_view rest, const std::string& folder, int depth, std::string& reason);
@@ -118,6 +125,7 @@ private:
     std::map<std::string, std::string, std::less<>> defines;
     std::vector<std::string> includeStack;
     std::size_t textBytes = 0;
+    std::size_t readBytes = 0;
     int includes = 0;
     std::size_t strayTexts = 0;
 };
@@ -128,10 +136,17 @@ void Preprocessor::finish()
         report.warn(std::to_string(strayTexts) + " pieces of text that are neither a header nor an opcode were ignored");
 }
 
-bool Preprocessor::countText(std::size_t bytes, std::string& reason)
+bool Preprocessor::tooLarge() const
 {
+    return textBytes > kMaxTextBytes || textBytes - readBytes > kDefineGrowthFloor + kDefineGrowthFactor * readBytes;
+}
+
+bool Preprocessor::countText(std::size_t bytes, TextOrigin origin, std::string& reason)
+{
+    if (origin == TextOrigin::read)
+        readBytes += bytes;
     textBytes += bytes;
-    if (textBytes <= kMaxTextBytes)
+    if (!tooLarge())
         return true;
     reason = "grows too large through its #include and #define lines";
     return false;
@@ -150,7 +165,7 @@ bool Preprocessor::readFile(const std::string& path, int depth, std::string& rea
     case FileRead::ok:
         break;
     }
-    if (!countText(text.size(), reason))
+    if (!countText(text.size(), TextOrigin::read, reason))
         return false;
     blankComments(text);
     includeStack.push_back(normalPath(path));
@@ -169,19 +184,20 @@ bool Preprocessor::readFile(const std::string& path, int depth, std::string& rea
 
 bool Preprocessor::processLine(std::string_view line, const std::string& folder, int depth, std::string& reason)
 {
-    const std::string_view trimmed = trim(line);
-    if (trimmed.rfind("#define", 0) == 0)
-        define(trimmed.substr(7));
-    else if (trimmed.rfind("#include", 0) == 0)
-        return include(trimmed.substr(8), folder, depth, reason);
-    else if (trimmed.find('$') == std::string_view::npos)
-        tokenize(line);
-    else {
-        std::string expanded;
+    if (trim(line).rfind("#define", 0) == 0) {
+        define(trim(line).substr(7));
+        return true;
+    }
+    std::string expanded;
+    if (line.find('$') != std::string_view::npos) {
         if (!expandDefines(line, expanded, reason))
             return false;
-        tokenize(expanded);
+        line = expanded;
     }
+    const std::string_view trimmed = trim(line);
+    if (trimmed.rfind("#include", 0) == 0)
+        return include(trimmed.substr(8), folder, depth, reason);
+    tokenize(line);
     return true;
 }
 
@@ -219,7 +235,7 @@ bool Preprocessor::include(std::string_view rest, const std::string& folder, int
     } else {
         std::string includeReason;
         if (!readFile(path, depth + 1, includeReason)) {
-            if (textBytes > kMaxTextBytes) {
+            if (tooLarge()) {
                 reason = includeReason;
                 return false;
             }
@@ -248,7 +264,7 @@ bool Preprocessor::expandDefines(std::string_view line, std::string& out, std::s
             const auto found = defines.find(line.substr(i + 1, length));
             if (found == defines.end())
                 continue;
-            if (!countText(found->second.size(), reason))
+            if (!countText(found->second.size(), TextOrigin::defined, reason))
                 return false;
             out += found->second;
             i += 1 + length;

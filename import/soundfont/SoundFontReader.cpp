@@ -22,7 +22,8 @@ using namespace soundfont;
 // of a few kilobytes could otherwise ask for millions of regions. Real
 // SoundFonts stay far below one region per this many bytes of file.
 constexpr std::int64_t kBytesPerRegion = 32;
-constexpr std::int64_t kFewestRegionsAllowed = 4096;
+constexpr std::int64_t kFewestRegionsAllowed = 64;
+const char* const kTooManyRegions = "the SoundFont's zones make more regions than a file of its size can hold";
 // Pairs of zones looked at (most left out by their ranges) per region allowed.
 constexpr std::int64_t kPairsPerRegion = 64;
 constexpr std::uint32_t kLowestSampleRate = 1;
@@ -38,7 +39,7 @@ struct Candidate {
 
 class Reader {
 public:
-    Reader(SoundFontFile& file, const std::string& path, ReadResult& result)
+    Reader(const SoundFontFile& file, const std::string& path, ReadResult& result)
         : file_(file), hydra_(file.hydra), result_(result), report_(result.source.report)
     {
         auto layout = std::make_shared<SampleDataLayout>();
@@ -78,7 +79,7 @@ public:
                 if (!candidate.joined)
                     candidate.region.sample.decoded = decodedSample(candidate.sample, -1);
                 if (--regionBudget_ < 0) {
-                    result_.reason = "the SoundFont's zones make more regions than a file of its size can hold";
+                    result_.reason = kTooManyRegions;
                     return false;
                 }
                 instrument.regions.push_back(std::move(candidate.region));
@@ -98,7 +99,6 @@ public:
         };
         note(missingInstruments_, "preset zones name an instrument the SoundFont does not have; left out");
         note(missingSamples_, "instrument zones name a sample the SoundFont does not have or cannot play; left out");
-        note(emptyRanges_, "zones whose key or velocity ranges do not meet; left out");
         note(clampedLoops_, "zones' loops reached outside their samples and were pulled in");
         note(droppedLoops_, "zones' loops lie outside their samples; played without a loop");
         note(strayZones_, "zones without an instrument or sample that are not the first; ignored");
@@ -115,7 +115,7 @@ private:
         const ZoneList& instrumentZones = instrument(presetZone.target);
         for (const Zone& zone : instrumentZones.zones) {
             if (--pairBudget_ < 0) {
-                result_.reason = "the SoundFont's zones make more regions than a file of its size can hold";
+                result_.reason = kTooManyRegions;
                 return false;
             }
             const Range keys = intersect(zoneRange(presetZones, presetZone, Generator::keyRange),
@@ -123,10 +123,10 @@ private:
             Range velocities = intersect(zoneRange(presetZones, presetZone, Generator::velRange),
                 zoneRange(instrumentZones, zone, Generator::velRange));
             velocities.low = std::max(velocities.low, 1); // velocity 0 is a note-off
-            if (keys.empty() || velocities.empty()) {
-                ++emptyRanges_;
+            // A preset zone choosing some of its instrument's zones by range
+            // is the format's ordinary way, not a fault to report.
+            if (keys.empty() || velocities.empty())
                 continue;
-            }
             std::int64_t frames = 0;
             if (!playableSample(zone.target, frames)) {
                 ++missingSamples_;
@@ -304,7 +304,7 @@ private:
         }
     }
 
-    SoundFontFile& file_;
+    const SoundFontFile& file_;
     const Hydra& hydra_;
     ReadResult& result_;
     ImportReport& report_;
@@ -317,7 +317,6 @@ private:
     std::int64_t pairBudget_ = 0;
     int missingInstruments_ = 0;
     int missingSamples_ = 0;
-    int emptyRanges_ = 0;
     int clampedLoops_ = 0;
     int droppedLoops_ = 0;
     int strayZones_ = 0;

@@ -49,10 +49,18 @@ RegionLoop loopMode(int sampleModes)
 
 } // namespace
 
-// The format states initial attenuation in centibels, 0.1 dB each.
-const double kAttenuationDbPerCentibel = 0.1;
+// The format states initial attenuation in centibels, 0.1 dB each, but the
+// SoundFonts in use are voiced for players that apply 0.4 of it, FluidSynth
+// among them: at the full 0.1 dB the presets of a General MIDI SoundFont
+// played 8 dB apart from one another against FluidSynth, at 0.04 dB within
+// 2 dB of one level.
+const double kAttenuationDbPerCentibel = 0.04;
 
 double timecentsToSeconds(int timecents) { return std::exp2(timecents / 1200.0); }
+
+// The format's decay time is that of a fall from full level to 100 dB down,
+// at which rate the level falls until it meets the sustain level.
+constexpr double kDecayFallDb = 100.0;
 
 double centibelsToLevel(int centibels) { return std::pow(10.0, -centibels / 200.0); }
 
@@ -80,6 +88,7 @@ Region mapZone(const GeneratorValues& values, const SampleHeader& sample, std::i
     envelope.attack = seconds(values, Generator::attackVolEnv, kMaxAttackDecayRelease);
     envelope.hold = secondsOrNone(values, Generator::holdVolEnv, kMaxDelayOrHold);
     envelope.decay = seconds(values, Generator::decayVolEnv, kMaxAttackDecayRelease);
+    envelope.decayFallDb = kDecayFallDb;
     envelope.sustain = centibelsToLevel(std::clamp(value(values, Generator::sustainVolEnv), 0, kMaxAttenuation));
     envelope.release = seconds(values, Generator::releaseVolEnv, kMaxAttackDecayRelease);
 

@@ -207,18 +207,33 @@ const FitCase kCases[] = {
             EXPECT_EQ(z.start, 100u);
             EXPECT_EQ(z.end, 500u);
         } },
-    { "the envelope's times and level reach the zone; delay and hold are reported",
+    { "the envelope's times and level reach the zone; a hold slows the decay; a delay is reported",
         { with(taggedRegion(1), [](Region& r) {
             r.envelope.attack = 0.25; r.envelope.decay = 0.5; r.envelope.sustain = 0.5; r.envelope.release = 1.5;
-            r.envelope.hold = 0.1; r.envelope.delay = 0.2; }) },
+            r.envelope.delay = 0.2; }),
+          with(taggedRegion(2), [](Region& r) { r.envelope.decay = 0.5; r.envelope.sustain = 0.5; r.envelope.hold = 0.1; }),
+          with(taggedRegion(3), [](Region& r) { r.envelope.hold = 0.1; }) },
         [](const Loaded& l) {
             const MZoneSettings& z = l.zone(0, 0);
             EXPECT_FLOAT_EQ(z.attack, 250.0f);
             EXPECT_FLOAT_EQ(z.decay, 500.0f);
             EXPECT_NEAR(z.sustain, -6.0206f, 1e-3);
             EXPECT_FLOAT_EQ(z.release, 1500.0f);
-            EXPECT_TRUE(l.remarked("envelope hold"));
-            EXPECT_TRUE(l.remarked("envelope delay"));
+            EXPECT_TRUE(l.remarked("envelope delay not imported (1 region)"));
+            EXPECT_FLOAT_EQ(l.zone(0, 1).decay, 600.0f);
+            // A hold at full level before no decay changes nothing.
+            EXPECT_EQ(l.zone(0, 2).decay, 0.0f);
+            EXPECT_TRUE(l.remarked("hold folded into a slower decay (1 region)"));
+        } },
+    { "a decay given as the time of a 100 dB fall falls at that rate, the hold folded in",
+        { with(taggedRegion(1), [](Region& r) { r.envelope.decay = 0.5; r.envelope.decayFallDb = 100; r.envelope.sustain = 0; }),
+          with(taggedRegion(2), [](Region& r) {
+              r.envelope.decay = 0.5; r.envelope.decayFallDb = 100; r.envelope.sustain = 0; r.envelope.hold = 0.1; }) },
+        [](const Loaded& l) {
+            // The engine's exponential falls 8.69 dB per time constant.
+            EXPECT_NEAR(l.zone(0, 0).decay, 500.0 * 8.6859 / 100.0, 0.01);
+            // 10 dB down after the 0.1 s hold and the 0.05 s the decay takes for them.
+            EXPECT_NEAR(l.zone(0, 1).decay * 10.0 / 8.6859, 150.0, 0.01);
         } },
     { "loops: the sample's own, none, one shot, given points, loop until release",
         { looping(kLoopedSample, RegionLoop::sampleDefault), looping(kUnloopedSample, RegionLoop::sampleDefault),

@@ -207,6 +207,10 @@ TEST(ConvertWriting, HostileNamesWriteOnlyInsideTheOutputFolder)
     for (const auto& path : result.instruments) {
         EXPECT_EQ(fs::u8path(path).parent_path(), fs::u8path(result.folder));
         EXPECT_NE(kovwin::test::loadInstrument(path), nullptr);
+        // The plug-in lists no instrument file without an author.
+        std::string name, author;
+        MInstrument::readHeader(path, name, author);
+        EXPECT_EQ(author, "../..");
     }
 }
 
@@ -269,6 +273,24 @@ TEST(ConvertStaging, ACompleteImportReplacesTheEarlierOne)
     ASSERT_FALSE(progress.empty());
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(progress.back(), 1.0);
+}
+
+TEST(ConvertStaging, NoInstrumentFileIsListedBeforeTheImportIsComplete)
+{
+    kovwin::test::TempDirectory out;
+    ImportSource source = bank(false);
+    source.instruments.push_back(preset("Again", 0, 1, { 0 }));
+    int listedEarly = 0;
+    ImportOptions options = into(out.path());
+    options.progress = [&](double fraction) {
+        // The plug-in's library lists every "*.tak" below its folder, hidden folders too.
+        for (const auto& entry : fs::recursive_directory_iterator(fs::u8path(out.path())))
+            listedEarly += fraction < 1.0 && entry.path().extension() == ".tak";
+    };
+    const auto result = kovwin::importer::convertSource(source, out.file("Bank.sf2"), options);
+    ASSERT_TRUE(result.ok) << result.reason;
+    EXPECT_EQ(listedEarly, 0);
+    EXPECT_EQ(result.instruments.size(), 2u);
 }
 
 TEST(ConvertStaging, ASourceInsideTheFolderToBeReplacedIsRefused)

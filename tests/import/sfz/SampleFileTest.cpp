@@ -1,5 +1,7 @@
 #include "import/audio/SampleFile.h"
 
+#include "import/audio/DecodedFrameSource.h"
+
 #include "SampleFixtures.h"
 #include "support/WavWriter.h"
 
@@ -177,6 +179,28 @@ TEST(SampleDecode, UnusableFilesAreRefusedWithAReason)
         const OpenedSample opened = openSampleFile(path);
         EXPECT_FALSE(opened.ok) << c.name;
         EXPECT_FALSE(opened.reason.empty()) << c.name;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The Windows build has no FLAC or Ogg Vorbis codec: such a sample is
+// refused with that reason rather than as a broken file.
+TEST(SampleDecode, ACodecMissingFromTheBuildIsNamedAsTheReason)
+{
+    const struct {
+        const char* name;
+        DecodedFormat format;
+    } cases[] = { { "x.flac", DecodedFormat::flac }, { "x.ogg", DecodedFormat::oggVorbis } };
+    for (const auto& c : cases) {
+        TempDirectory dir;
+        writeText(dir.file(c.name), std::string(200, 'x'));
+        const OpenedSample opened = openSampleFile(dir.file(c.name));
+        EXPECT_FALSE(opened.ok);
+        const bool built = makeAudioFormat(c.format) != nullptr;
+        EXPECT_EQ(opened.reason.find("this build cannot decode") != std::string::npos, !built) << opened.reason;
     }
 }
 

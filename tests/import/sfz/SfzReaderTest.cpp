@@ -147,7 +147,7 @@ TEST_F(SfzReaderTest, DefinesAndIncludesRelativeToTheIncludingFile)
     writeText(dir.file("parts/keys.sfz"), "#define $HIGH 72\n#include \"more/region.sfz\"\n");
     writeText(dir.file("parts/more/region.sfz"), "<region> sample=s.wav lokey=$LOW hikey=$HIGH $TAIL\n");
     const ReadResult result = read("#define $LOW 60\n#define $LOWER 1\n#define $TAIL volume=-2\n<group> tune=$LOWER0\n"
-                                   "#include \"parts/keys.sfz\"\n<region> sample=s.wav key=$HIGH\n");
+                                   "#define $PARTS parts\n#include \"$PARTS/keys.sfz\"\n<region> sample=s.wav key=$HIGH\n");
     ASSERT_TRUE(result.ok) << result.reason;
     const auto& r = regionsOf(result);
     ASSERT_EQ(r.size(), 2u);

@@ -54,6 +54,8 @@ TEST_F(SoundFontForged, EachFailsCleanlyOrIsReported)
             false, "not increasing"},
         {"preset zone indexes past their list", [](Bytes& b) { putWord(b, record(b, "phdr") + 38 + 24, 40); }, false,
             "run past their list"},
+        {"generator indexes going back", [](Bytes& b) { putWord(b, record(b, "ibag"), 2); putWord(b, record(b, "ibag") + 4, 1); },
+            false, "not increasing"},
         {"generator indexes past their list", [](Bytes& b) { putWord(b, record(b, "ibag") + 4, 9); }, false,
             "run past their list"},
         {"version 3", [](Bytes& b) { putWord(b, record(b, "ifil"), 3); }, false, "version 3"},

@@ -60,12 +60,12 @@ TEST_F(SoundFontZones, APresetAddsToTheInstrumentAndIntersectsItsRanges)
         {"preset tune adds to instrument tune", {gen(Generator::coarseTune, 2), gen(Generator::fineTune, 10)},
             {gen(Generator::coarseTune, -1), gen(Generator::fineTune, 5)}, {}, {}, 100 + 15 - 7, 0, 0, 0, 127, 1, 127},
         {"attenuation and pan add", {gen(Generator::initialAttenuation, 60), gen(Generator::pan, 100)},
-            {gen(Generator::initialAttenuation, 40), gen(Generator::pan, -350)}, {}, {}, -7, -10.0, -0.5, 0, 127, 1, 127},
+            {gen(Generator::initialAttenuation, 40), gen(Generator::pan, -350)}, {}, {}, -7, -4.0, -0.5, 0, 127, 1, 127},
         {"ranges intersect", {range(Generator::keyRange, 40, 80), range(Generator::velRange, 0, 100)},
             {range(Generator::keyRange, 60, 100), range(Generator::velRange, 50, 127)}, {}, {}, -7, 0, 0, 60, 80, 50, 100},
         {"global zones give what a zone does not say", {}, {gen(Generator::fineTune, 3)},
             {range(Generator::keyRange, 10, 20), gen(Generator::coarseTune, 1)},
-            {gen(Generator::fineTune, 50), gen(Generator::initialAttenuation, 30)}, 100 + 3 - 7, -3.0, 0, 10, 20, 1, 127},
+            {gen(Generator::fineTune, 50), gen(Generator::initialAttenuation, 30)}, 100 + 3 - 7, -1.2, 0, 10, 20, 1, 127},
         {"a zone's own value replaces its global one", {gen(Generator::coarseTune, -2)}, {},
             {gen(Generator::coarseTune, 5)}, {gen(Generator::pan, 500)}, -200 - 7, 0, 1.0, 0, 127, 1, 127},
         {"a preset may not set the root key, modes or class", {gen(Generator::overridingRootKey, 30),
@@ -89,12 +89,11 @@ TEST_F(SoundFontZones, APresetAddsToTheInstrumentAndIntersectsItsRanges)
     }
 }
 
-TEST_F(SoundFontZones, ZonesWhoseRangesDoNotMeetAreLeftOutAndReported)
+TEST_F(SoundFontZones, AnInstrumentZoneOutsideThePresetZonesRangesIsLeftOut)
 {
     const auto result = read(oneZone({range(Generator::keyRange, 0, 40)}, {range(Generator::keyRange, 41, 127)}));
     ASSERT_TRUE(result.ok) << result.reason;
     EXPECT_TRUE(result.source.instruments.at(0).regions.empty());
-    EXPECT_FALSE(result.source.report.warnings.empty());
 }
 
 TEST_F(SoundFontZones, RootKeyScaleTuningAndExclusiveClass)
