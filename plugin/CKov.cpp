@@ -72,6 +72,8 @@ CKov::~CKov()
 {
     shuttingDown = true;
     lifeline->sever();
+    // An import under way is abandoned within the importer's next check.
+    imports.stop();
     // The loader reads and writes the settings (the missing-sample folder):
     // it stops before they go. Its job sees the flag within one file read
     // (the engine's reads are abandoned with it) or one poll of a wait for

@@ -9,6 +9,7 @@
 #include "plugin/CKovEditorLink.h"
 #include "plugin/EditorRefreshRequest.h"
 #include "plugin/HostParameterSync.h"
+#include "plugin/InstrumentImport.h"
 #include "plugin/InstrumentLibrary.h"
 #include "plugin/InstrumentLoader.h"
 #include "plugin/Lifeline.h"
@@ -107,6 +108,16 @@ public:
     void scanInstrumentFolder(const juce::String& searchPath);
     // [any] The library in place now, whole while the caller holds it.
     std::shared_ptr<const InstrumentLibrary> instrumentLibrary() const { return library.get(); }
+    // Message thread: imports an SFZ file or SoundFont into a folder of its
+    // own under kImportedFolder in the library's first folder, off the
+    // message and audio threads; when it ends the library is scanned again
+    // and the first imported instrument loads, or an open editor shows why
+    // it failed. False, and nothing started, while an import runs or when
+    // it cannot start (the editor is told why).
+    bool importInstruments(const juce::File& source);
+    static constexpr const char* kImportedFolder = "Imported";
+    // [any] but the audio thread: the import under way, if one is.
+    const InstrumentImport& instrumentImport() const { return imports; }
     // Any thread but the audio thread (InstrumentLoader::request): loads the
     // library's instrument at index or, with index -1, the file at path.
     void loadInstrument(int index, juce::String path) { loads.request(index, std::move(path), false); }
@@ -179,6 +190,12 @@ private:
     bool hasAttachedEditor();
     // The constructor's thread, or the message thread (scanInstrumentFolder).
     void scanFolder(const juce::String& searchPath);
+    // The same threads: publishes the library of the instruments under the
+    // search path.
+    std::shared_ptr<const InstrumentLibrary> publishScan(const juce::String& searchPath);
+    // Message thread: what an import's end brings.
+    void importEnded(const InstrumentImport::Outcome& outcome);
+    void showImportFailure(const juce::File& source, const juce::String& reason);
     void installLookAndFeel();
     void releaseLookAndFeel();
 
@@ -227,6 +244,9 @@ private:
     const std::unique_ptr<CKovBypass> bypass = std::make_unique<CKovBypass>();
 
     std::shared_ptr<kovwin::Lifeline<CKov>> lifeline;
+    // Stopped first in the destructor: its end reaches this processor only
+    // until then.
+    InstrumentImport imports;
     // Declared last: destroyed first, before anything its jobs touch (the
     // destructor stops it even earlier, before the settings go).
     InstrumentLoader loads { *this, engine, inbox, library, shuttingDown };

@@ -16,9 +16,7 @@ void CKov::scanInstrumentFolder(const juce::String& searchPath)
 // thread (the VST3 wrapper on Linux, a host's loader thread).
 void CKov::scanFolder(const juce::String& searchPath)
 {
-    const auto scanned = InstrumentLibrary::scan(searchPath, library.get()->vendorName());
-    library.publish(scanned);
-    loads.libraryReplaced();
+    const auto scanned = publishScan(searchPath);
     if (scanned->isEmpty())
         return;
 
@@ -27,6 +25,14 @@ void CKov::scanFolder(const juce::String& searchPath)
     // chosen folder survives a restart whoever wrote the last instrument.
     settings->setValue(kInstrumentFolderKey, searchPath);
     settings->saveIfNeeded();
+}
+
+std::shared_ptr<const InstrumentLibrary> CKov::publishScan(const juce::String& searchPath)
+{
+    auto scanned = InstrumentLibrary::scan(searchPath, library.get()->vendorName());
+    library.publish(scanned);
+    loads.libraryReplaced();
+    return scanned;
 }
 
 // The program calls come on whatever thread the host makes them from (JUCE's

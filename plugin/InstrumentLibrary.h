@@ -42,6 +42,8 @@ public:
     int indexOf(const juce::String& path) const;
 
     const juce::String& vendorName() const { return vendor; }
+    // The search path scanned.
+    const juce::String& searchPath() const { return folder; }
 
 private:
     struct Entry {

@@ -189,6 +189,7 @@ void CKovGUI::timerCallback(int timerID)
             refreshFromModel();
         noteMirror.showQueuedHostMidi();
         updateMeters();
+        importing.showProgress();
     } else if (timerID == kOverlayTimer) {
         if (owner.isLoadingInstrument())
             showOverlayNow();

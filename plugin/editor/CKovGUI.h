@@ -5,6 +5,7 @@
 #include "editor/PlatformFileChooser.h"
 #include "plugin/CKovEditorLink.h"
 #include "plugin/editor/HostNoteMirror.h"
+#include "plugin/editor/ImportCommand.h"
 #include "plugin/editor/PanelController.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -83,6 +84,11 @@ public:
     // The menus as they would open now (empty when there is nothing to
     // choose); a chosen item's ID is its list index + 1.
     juce::PopupMenu instrumentMenu();
+    // What choosing the instrument menu's item at index (its ID - 1) does.
+    void instrumentMenuChosen(int index);
+    // The import's file chooser; the chosen file is imported.
+    void chooseImportSource();
+    const ImportCommand& importCommand() const { return importing; }
     juce::PopupMenu groupMenu() const;
     // What the information window shows.
     struct InformationWindowContent {
@@ -138,6 +144,7 @@ private:
         launchPlatformChooser(platformChooser, request, std::move(answer));
     };
     std::unique_ptr<juce::ChildProcess> browserLauncher;
+    ImportCommand importing { owner, *this };
     // The processor's last load failed when this editor was made: the last
     // good instrument is loaded again once the view is on a window.
     bool reloadWhenShown = false;

@@ -117,7 +117,28 @@ juce::PopupMenu CKovGUI::instrumentMenu()
         paths.add(listed->file(i).getFullPathName());
         names.add(listed->name(i));
     }
-    return buildInstrumentMenu(paths, names, owner.getLoadedInstrumentPath(), juce::File::getSeparatorChar());
+    auto menu = buildInstrumentMenu(paths, names, owner.getLoadedInstrumentPath(), juce::File::getSeparatorChar());
+    importing.addMenuItem(menu);
+    return menu;
+}
+
+void CKovGUI::instrumentMenuChosen(int index)
+{
+    kovwin::expectMessageThread("CKovGUI::instrumentMenuChosen");
+    if (index + 1 == ImportCommand::kMenuItemId)
+        chooseImportSource();
+    else
+        loadListedInstrument(index);
+}
+
+void CKovGUI::chooseImportSource()
+{
+    kovwin::expectMessageThread("CKovGUI::chooseImportSource");
+    juce::Component::SafePointer<CKovGUI> self(this);
+    fileChooser(importing.chooserRequest(), [self](const juce::File& source) {
+        if (self != nullptr)
+            self->importing.sourceChosen(source);
+    });
 }
 
 juce::PopupMenu CKovGUI::groupMenu() const
@@ -133,7 +154,7 @@ juce::PopupMenu CKovGUI::groupMenu() const
 void CKovGUI::showInstrumentMenu()
 {
     kovwin::expectMessageThread("CKovGUI::showInstrumentMenu");
-    showMenu(instrumentMenu(), &CKovGUI::loadListedInstrument);
+    showMenu(instrumentMenu(), &CKovGUI::instrumentMenuChosen);
 }
 
 void CKovGUI::showGroupMenu()

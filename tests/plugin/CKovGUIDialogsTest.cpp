@@ -18,6 +18,13 @@ using kovwin::test::pumpPendingMessages;
 const char* const kChooserLayout = "<Player width=\"100\" height=\"100\">"
                                    "<Button 1=\"-2\" 2=\"3\"/><Label 2=\"1\"/></Player>";
 
+// The instrument menu's last item, after a separator when instruments come
+// before it.
+juce::String importItem()
+{
+    return juce::String(ImportCommand::kMenuItemId) + " " + ImportCommand::menuText();
+}
+
 // The folder of the module that holds the plug-in's code: this test program,
 // which links it. Named by the build, not asked of the system.
 juce::File testProgramFolder()
@@ -34,7 +41,7 @@ TEST_F(CKovGUITest, InstrumentMenuHasOneSubmenuPerFolderAndTicksTheLoadedInstrum
     CKov processor;
     ASSERT_TRUE(waitForLoad(processor));
     auto editor = openEditor(processor);
-    EXPECT_EQ(menuText(editor->instrumentMenu()), "A[1 Alpha*; 2 Beta]; B[3 Gamma]");
+    EXPECT_EQ(menuText(editor->instrumentMenu()), "A[1 Alpha*; 2 Beta]; B[3 Gamma]; 0 ; " + importItem());
 }
 
 TEST_F(CKovGUITest, GroupMenuListsTheGroupsInLatin1AndTicksTheCurrentOne)
@@ -53,12 +60,12 @@ TEST_F(CKovGUITest, GroupMenuListsTheGroupsInLatin1AndTicksTheCurrentOne)
     EXPECT_EQ(menuText(editor->groupMenu()), juce::String(juce::CharPointer_UTF8("1 Soft; 2 Caf\xc3\xa9*; 3 Hard")));
 }
 
-TEST_F(CKovGUITest, InstrumentMenuWithoutInstrumentsIsEmpty)
+TEST_F(CKovGUITest, InstrumentMenuWithoutInstrumentsOffersOnlyTheImport)
 {
     storeInstrumentFolder(folder("Empty").getFullPathName());
     CKov processor;
     auto editor = openEditor(processor);
-    EXPECT_EQ(editor->instrumentMenu().getNumItems(), 0);
+    EXPECT_EQ(menuText(editor->instrumentMenu()), importItem());
 }
 
 // "Load Instrument" (button 3) and "Open Instrument" (a double-click on the

@@ -16,6 +16,11 @@ public:
     // [any] but the audio thread: the instrument last asked for.
     static juce::String requestedInstrumentPath(const CKov& processor) { return processor.loads.requestedPath(); }
     static HostParameterSync& hostParameters(CKov& processor) { return processor.hostParameters; }
+    // Message thread, while no import runs: a stand-in for the importer.
+    static void replaceImporter(CKov& processor, InstrumentImport::Importer importer)
+    {
+        processor.imports.replaceImporter(std::move(importer));
+    }
     // The search path the library was scanned from.
     static const juce::String& searchPath(const InstrumentLibrary& library) { return library.folder; }
 };

@@ -1,0 +1,75 @@
+#include "plugin/editor/ImportCommand.h"
+
+#include "plugin/CKov.h"
+#include "plugin/MessageThreadRule.h"
+
+#include <cmath>
+
+ImportCommand::ImportCommand(CKov& shell, juce::Component& parent)
+    : owner(shell)
+    , editor(parent)
+{
+    auto* label = new juce::Label({}, {});
+    label->setJustificationType(juce::Justification::centredLeft);
+    label->setColour(juce::Label::backgroundColourId, juce::Colours::black.withAlpha(0.6f));
+    label->setColour(juce::Label::textColourId, juce::Colours::white);
+    label->setInterceptsMouseClicks(false, false);
+    editor.addChildComponent(label);
+    line = label;
+}
+
+juce::String ImportCommand::menuText()
+{
+    return juce::String(juce::CharPointer_UTF8("Import SFZ or SoundFont\xe2\x80\xa6"));
+}
+
+void ImportCommand::addMenuItem(juce::PopupMenu& menu) const
+{
+    kovwin::expectMessageThread("ImportCommand::addMenuItem");
+    if (menu.getNumItems() > 0)
+        menu.addSeparator();
+    menu.addItem(kMenuItemId, menuText(), !owner.instrumentImport().isRunning());
+}
+
+FileChooserRequest ImportCommand::chooserRequest() const
+{
+    kovwin::expectMessageThread("ImportCommand::chooserRequest");
+    // The settings file is outside input too: only an existing absolute folder.
+    const juce::String stored = owner.getSettings().getValue(kSourceFolderKey);
+    const bool useStored = juce::File::isAbsolutePath(stored) && juce::File(stored).isDirectory();
+    return { "Import SFZ or SoundFont",
+             useStored ? juce::File(stored) : juce::File::getSpecialLocation(juce::File::userHomeDirectory),
+             "*.sfz;*.sf2", false };
+}
+
+void ImportCommand::sourceChosen(const juce::File& source)
+{
+    kovwin::expectMessageThread("ImportCommand::sourceChosen");
+    if (source == juce::File())
+        return;
+    owner.getSettings().setValue(kSourceFolderKey, source.getParentDirectory().getFullPathName());
+    owner.importInstruments(source);
+    showProgress();
+}
+
+void ImportCommand::showProgress()
+{
+    kovwin::expectMessageThread("ImportCommand::showProgress");
+    if (line == nullptr)
+        return;
+    const auto& running = owner.instrumentImport();
+    if (!running.isRunning()) {
+        line->setVisible(false);
+        return;
+    }
+    juce::String text = "Importing " + running.source().getFileName() + juce::String(juce::CharPointer_UTF8("\xe2\x80\xa6"));
+    const double done = running.progress();
+    if (done >= 0.0)
+        text << " " << static_cast<int>(std::lround(done * 100.0)) << "%";
+    line->setText(text, juce::dontSendNotification);
+    line->setBounds(0, editor.getHeight() - kProgressLineHeight, editor.getWidth(), kProgressLineHeight);
+    if (!line->isVisible()) {
+        line->setVisible(true);
+        line->toFront(false);
+    }
+}
