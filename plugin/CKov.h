@@ -8,12 +8,14 @@
 #include "plugin/CKovBypass.h"
 #include "plugin/CKovEditorLink.h"
 #include "plugin/EditorRefreshRequest.h"
+#include "plugin/EngineAccess.h"
 #include "plugin/HostParameterSync.h"
 #include "plugin/InstrumentLibrary.h"
 #include "plugin/InstrumentLoader.h"
 #include "plugin/Lifeline.h"
 #include "plugin/MessageThreadRule.h"
 #include "plugin/MissingSampleLocator.h"
+#include "plugin/ProjectState.h"
 
 #include "platform/Thread.h"
 
@@ -109,7 +111,7 @@ public:
     std::shared_ptr<const InstrumentLibrary> instrumentLibrary() const { return library.get(); }
     // Any thread but the audio thread (InstrumentLoader::request): loads the
     // library's instrument at index or, with index -1, the file at path.
-    void loadInstrument(int index, juce::String path) { loads.request(index, std::move(path), false); }
+    void loadInstrument(int index, juce::String path) { loads.request(index, std::move(path)); }
     // Message thread (the editor, after a failed load): loads the last good
     // instrument again. Not a choice: a restored state stays what saves
     // return.
@@ -185,7 +187,10 @@ private:
     // The engine: written only by the render (from the model's pending
     // writes and MIDI) and by the loader while processing is suspended.
     MInstrument engine;
+    EngineAccess engineAccess { engine };
     UserModel userModel;
+    // What a save writes and a restore brings.
+    ProjectState project { userModel };
 
     juce::String productName;
     CurrentInstrumentLibrary library;
@@ -229,7 +234,7 @@ private:
     std::shared_ptr<kovwin::Lifeline<CKov>> lifeline;
     // Declared last: destroyed first, before anything its jobs touch (the
     // destructor stops it even earlier, before the settings go).
-    InstrumentLoader loads { *this, engine, userModel, library, shuttingDown };
+    InstrumentLoader loads { *this, engine, engineAccess, userModel, project, library, shuttingDown };
 
     // Tests look at the engine through it (tests/plugin/CKovTestPeer.h).
     friend class CKovTestPeer;

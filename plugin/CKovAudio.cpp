@@ -111,11 +111,11 @@ void CKov::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi
 // it: the loader applies it when it lets go of the engine.
 void CKov::prepareToPlay(double sampleRate, int)
 {
-    loads.setSampleRate(sampleRate);
+    engineAccess.setSampleRate(sampleRate);
 }
 
 // Host thread. An engine being rebuilt gets a new voice pool anyway.
 void CKov::reset()
 {
-    loads.releaseVoices();
+    engineAccess.releaseVoices();
 }

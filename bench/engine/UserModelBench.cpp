@@ -1,5 +1,6 @@
 #include "engine/control/UserModel.h"
 #include "engine/instrument/MInstrument.h"
+#include "support/UserModelTestPeer.h"
 #include "support/EngineScene.h"
 
 #include <benchmark/benchmark.h>
@@ -35,7 +36,7 @@ void BM_DrainOneGroupsAutomation(benchmark::State& state)
     for (int z = 0; z < zones; ++z)
         addTestZone(engine, group);
     UserModel userModel;
-    userModel.settleAfterRebuild(engine, std::make_shared<const std::string>("bench.tak"), nullptr);
+    UserModelTestPeer::settle(userModel, engine, std::make_shared<const std::string>("bench.tak"));
     float value = 0.1f;
     for (auto _ : state) {
         for (const auto& field : kGroupFields)

@@ -66,6 +66,7 @@ bool UserModel::applyWrite(control::Field field, int group, std::uint32_t bits)
     }
     writes.put(field, group, bits);
     ++changes;
+    ++edits;
     return true;
 }
 
@@ -81,6 +82,7 @@ bool UserModel::selectGroup(int index)
     currentGroup = index;
     writes.putSelectGroup(index, count);
     ++changes;
+    ++edits;
     return true;
 }
 
@@ -101,6 +103,7 @@ void UserModel::setPitchBend(float position)
     bend = position;
     writes.putPitchBend(position);
     ++changes;
+    ++edits;
 }
 
 bool UserModel::drainInto(MInstrument& engine)
@@ -145,54 +148,20 @@ std::uint64_t UserModel::restore(std::shared_ptr<const std::string> statePath, c
             if (withGroups)
                 currentGroup = settledCurrentGroup(stateCurrentGroup, count);
             std::swap(path, statePath);
-            layPending = true;
-            layGroups = withGroups;
             ++restores;
-            return ++changes;
+            ++changes;
+            return edits;
         }
     }
 }
 
 UserModel::Settled UserModel::settleAfterRebuild(MInstrument& engine, std::shared_ptr<const std::string> loadedPath,
-                                                 std::shared_ptr<const Names> loadedNames, std::uint64_t* settledFrom)
+                                                 std::shared_ptr<const Names> loadedNames, std::uint64_t restoreMark)
 {
     const int count = engine.groupCount();
     // Sized outside the lock, and freed after it, like the old storage.
     EngineWriteQueue::Storage fresh(count);
     std::vector<MGroupSettings> freshGroups(static_cast<std::size_t>(count));
-
-    // A restored model of this path is laid first, from a copy taken under
-    // the lock (the engine's restore runs without it).
-    MInstrumentSettings laySettings {};
-    std::vector<MGroupSettings> layRecords;
-    int layCurrent = -1;
-    bool lay = false;
-    bool layWithGroups = false;
-    std::uint64_t restoreMark = 0;
-    for (;;) {
-        std::size_t need = 0;
-        {
-            const auto hold = holdModel();
-            need = groups.size();
-        }
-        layRecords.reserve(need);
-        const auto hold = holdModel();
-        if (groups.size() > layRecords.capacity())
-            continue;
-        restoreMark = restores;
-        if (layPending && path != nullptr && loadedPath != nullptr && *path == *loadedPath) {
-            lay = true;
-            layPending = false;
-            laySettings = settings;
-            layWithGroups = layGroups;
-            layRecords.assign(groups.begin(), groups.end());
-            layCurrent = currentGroup;
-        }
-        break;
-    }
-    if (lay)
-        engine.restoreSavedState(laySettings, layWithGroups ? layRecords.data() : nullptr,
-                                 static_cast<int>(layRecords.size()), layCurrent);
     // Processing is suspended: the audio thread holds no pointer into the
     // old flags.
     live.replace(engine);
@@ -220,8 +189,6 @@ UserModel::Settled UserModel::settleAfterRebuild(MInstrument& engine, std::share
     // The old path and names leave with the parameters, after the lock.
     std::swap(path, loadedPath);
     std::swap(names, loadedNames);
-    if (settledFrom != nullptr)
-        *settledFrom = changes;
     ++changes;
     return same ? Settled::unchanged : Settled::changed;
 }
@@ -247,6 +214,8 @@ void UserModel::read(View& into)
         into.names = names;
         into.path = path;
         into.version = changes;
+        into.editMark = edits;
+        into.restoreMark = restores;
         break;
     }
     live.copyInto(into.liveActive);
@@ -256,4 +225,10 @@ std::uint64_t UserModel::version()
 {
     const auto hold = holdModel();
     return changes;
+}
+
+std::uint64_t UserModel::editMark()
+{
+    const auto hold = holdModel();
+    return edits;
 }

@@ -63,6 +63,11 @@ public:
         std::vector<std::uint8_t> liveActive;
         // Counts every change of the model.
         std::uint64_t version = 0;
+        // Moves with each change the user makes (writes, selections, bends),
+        // not with restores or settles.
+        std::uint64_t editMark = 0;
+        // Moves with each restore (see settleAfterRebuild).
+        std::uint64_t restoreMark = 0;
     };
 
     // [suspended] The names of the engine's instrument and groups.
@@ -100,27 +105,23 @@ public:
     // A restored state: the model takes the state's path, settings block
     // and, when groupRecords is not null, its group records and current group
     // (the first group when the state names none of them), at once; nothing
-    // is written into the engine. The next load of that path lays them over
-    // its instrument (settleAfterRebuild). Field writes made before it and
-    // not yet taken are dropped. Returns the model's version right after the
-    // restore.
+    // is written into the engine (ProjectState lays it over its instrument
+    // when that loads). Field writes made before it and not yet taken are
+    // dropped. Returns the model's edit mark right after the restore.
     std::uint64_t restore(std::shared_ptr<const std::string> path, const MInstrumentSettings& settings,
                           const MGroupSettings* groupRecords, int recordCount, int currentGroup);
 
     // [suspended] The loader, at the end of a successful rebuild that no
-    // other load request follows, with processing suspended: lays a
-    // restored model whose path is loadedPath over the instrument, takes the
-    // waiting writes into it (those of groups it does not have are dropped),
-    // makes its first group current when it has groups and none is, and
-    // then takes the model from the engine. A restore that arrives
-    // meanwhile wins: the model is then left to its own load (waiting).
-    // When settledFrom is not null and the model settles, it receives the
-    // version the settle replaced (read under the same lock, so no write can
-    // fall between it and the settle); the settled model's version is the
-    // next one.
+    // other load request follows, with processing suspended: takes the
+    // waiting writes into the engine (those of groups it does not have are
+    // dropped), makes its first group current when it has groups and none
+    // is, and then takes the model from the engine. restoreMark is the one
+    // of the copy the caller laid over the engine (View::restoreMark): a
+    // restore since then wins, and the model is left to its own load
+    // (waiting).
     enum class Settled { waiting, unchanged, changed };
     Settled settleAfterRebuild(MInstrument& engine, std::shared_ptr<const std::string> loadedPath,
-                               std::shared_ptr<const Names> names, std::uint64_t* settledFrom = nullptr);
+                               std::shared_ptr<const Names> names, std::uint64_t restoreMark);
 
     // The engine's live active groups: the render publishes into them
     // after a block that changed them (see LiveActiveGroups).
@@ -130,6 +131,7 @@ public:
     // before it takes the lock).
     void read(View& into);
     std::uint64_t version();
+    std::uint64_t editMark();
 
 private:
     // The lock, with the audio slots taken into the model and the queue.
@@ -145,9 +147,7 @@ private:
     std::shared_ptr<const Names> names;
     std::shared_ptr<const std::string> path;
     std::uint64_t changes = 0;
-    // A restored model waits to be laid over its instrument.
-    bool layPending = false;
-    bool layGroups = false;
+    std::uint64_t edits = 0;
     std::uint64_t restores = 0;
     EngineWriteQueue writes;
     LiveActiveGroups live;

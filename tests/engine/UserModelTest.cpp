@@ -61,7 +61,7 @@ protected:
     {
         if (!engine.loadFromFile(path))
             return false;
-        return userModel.settleAfterRebuild(engine, pathOf(path), nullptr) != UserModel::Settled::waiting;
+        return UserModelTestPeer::settle(userModel, engine, pathOf(path)) != UserModel::Settled::waiting;
     }
 
     UserModel::View view()
@@ -144,7 +144,7 @@ TEST_F(UserModelTest, WritesMadeDuringALoadApplyToTheNewInstrumentAfterIt)
     EXPECT_EQ(engine.settings().volume, 0.0f);
     EXPECT_EQ(engine.groupAt(1)->settings.tune, 0.0f);
     userModel.write(kVolume, 0, control::bitsOf(-21.0f));
-    ASSERT_EQ(userModel.settleAfterRebuild(engine, pathOf(threeGroups), nullptr), UserModel::Settled::changed);
+    ASSERT_EQ(UserModelTestPeer::settle(userModel, engine, pathOf(threeGroups)), UserModel::Settled::changed);
 
     EXPECT_EQ(engine.settings().volume, -21.0f);
     EXPECT_EQ(engine.groupAt(1)->settings.tune, -4.0f);
@@ -157,58 +157,71 @@ TEST_F(UserModelTest, WritesMadeDuringALoadApplyToTheNewInstrumentAfterIt)
     EXPECT_TRUE(userModel.write(kTune, 2, control::bitsOf(1.0f)));
 }
 
-// A restore shows at once in the model, writes nothing into the instrument
-// playing now, and is laid over its own instrument when that loads; a load
-// of another path that ends after it leaves the model to it.
-TEST_F(UserModelTest, ARestoreIsTheModelAtOnceAndIsLaidOverItsOwnInstrument)
+// A restore shows at once in the model and writes nothing into the
+// instrument playing now; field writes made before it are superseded.
+TEST_F(UserModelTest, ARestoreIsTheModelAtOnceAndWritesNothingIntoTheEngine)
 {
     MInstrumentSettings saved = engine.settings();
     saved.volume = -12.0f;
-    std::vector<MGroupSettings> records(3);
-    for (int g = 0; g < 3; ++g) {
-        records[static_cast<std::size_t>(g)] = MGroupSettings::defaults();
-        records[static_cast<std::size_t>(g)].tune = static_cast<float>(g);
-    }
+    std::vector<MGroupSettings> records(3, MGroupSettings::defaults());
     records[2].active = 1;
     userModel.write(kPan, 0, control::bitsOf(0.75f)); // superseded by the state
     userModel.restore(pathOf(threeGroups), saved, records.data(), 3, 2);
 
-    auto model = view();
+    const auto model = view();
     EXPECT_EQ(model.settings.volume, -12.0f);
     ASSERT_EQ(model.groups.size(), 3u);
+    EXPECT_EQ(model.currentGroup, 2);
     EXPECT_EQ(*model.path, threeGroups);
     userModel.drainInto(engine);
     EXPECT_EQ(engine.settings().volume, 0.0f);
     EXPECT_NE(engine.settings().pan, 0.75f);
-
-    // A write after the restore, then the state's own load.
-    userModel.write(kTune, 1, control::bitsOf(7.0f));
-    ASSERT_TRUE(load(threeGroups));
-    EXPECT_EQ(engine.settings().volume, -12.0f);
-    EXPECT_EQ(engine.groupAt(1)->settings.tune, 7.0f);
-    EXPECT_EQ(engine.groupAt(2)->settings.tune, 2.0f);
-    EXPECT_EQ(engine.activeGroupList(), std::vector<MGroup*> { engine.groupAt(2) });
-    EXPECT_EQ(engine.currentGroupIndex(), 2);
-    model = view();
-    EXPECT_EQ(model.settings.volume, -12.0f);
-    EXPECT_EQ(model.groups[1].tune, 7.0f);
 }
 
-// A model with groups always has a current group once settled: a restored
-// state's own when it names one of its groups, else the first; a load whose
-// engine has none (a writer cleared it) makes the first current too.
+// A settle given the copy of a model that a restore has replaced since
+// leaves the restored model to its own load; the model keeps the state.
+TEST_F(UserModelTest, ASettleWaitsWhenARestoreCameAfterTheCopyItLaid)
+{
+    const auto copied = view();
+    MInstrumentSettings saved = engine.settings();
+    saved.volume = -12.0f;
+    userModel.restore(pathOf(threeGroups), saved, nullptr, 0, -1);
+    ASSERT_TRUE(engine.loadFromFile(threeGroups));
+    EXPECT_EQ(userModel.settleAfterRebuild(engine, pathOf(threeGroups), nullptr, copied.restoreMark),
+              UserModel::Settled::waiting);
+    EXPECT_EQ(view().settings.volume, -12.0f);
+    EXPECT_EQ(view().groups.size(), 2u);
+    EXPECT_EQ(engine.settings().volume, 0.0f);
+}
+
+// The user's changes move the edit mark; restores and settles do not.
+TEST_F(UserModelTest, OnlyTheUsersChangesMoveTheEditMark)
+{
+    const auto mark = [this] { return view().editMark; };
+    std::uint64_t before = mark();
+    userModel.restore(pathOf(twoGroups), engine.settings(), nullptr, 0, -1);
+    ASSERT_TRUE(load(twoGroups));
+    userModel.panic();
+    EXPECT_EQ(mark(), before);
+    const std::function<void()> edits[] = {
+        [this] { userModel.write(kVolume, -1, control::bitsOf(-3.0f)); },
+        [this] { userModel.writeFromAudio(kPanParameter, control::bitsOf(0.25f)); },
+        [this] { userModel.selectGroup(1); },
+        [this] { userModel.setGroupActive(0, true); },
+        [this] { userModel.setPitchBend(0.5f); },
+    };
+    for (const auto& edit : edits) {
+        edit();
+        EXPECT_GT(mark(), before);
+        before = mark();
+    }
+}
+
+// A model with groups always has a current group once settled: a load
+// whose model has none (no product entry leaves one so) makes the first
+// current.
 TEST_F(UserModelTest, ASettledModelWithGroupsHasACurrentGroup)
 {
-    const std::vector<MGroupSettings> records(3, MGroupSettings::defaults());
-    const std::pair<int, int> cases[] = { { 2, 2 }, { -1, 0 }, { 3, 0 } }; // restored, current
-    for (const auto& [restored, current] : cases) {
-        userModel.restore(pathOf(threeGroups), engine.settings(), records.data(), 3, restored);
-        EXPECT_EQ(view().currentGroup, current) << restored;
-        ASSERT_TRUE(load(threeGroups));
-        EXPECT_EQ(engine.currentGroupIndex(), current) << restored;
-        EXPECT_EQ(view().currentGroup, current) << restored;
-    }
-
     UserModelTestPeer::clearCurrentGroup(userModel);
     ASSERT_TRUE(load(twoGroups));
     EXPECT_EQ(engine.currentGroupIndex(), 0);
@@ -379,7 +392,7 @@ TEST_F(UserModelTest, AnAudioWriteWhileTheLoaderHoldsTheModelReachesTheEngineAtT
             drainedDuringSettle = userModel.drainInto(engine);
         });
     };
-    ASSERT_NE(userModel.settleAfterRebuild(engine, pathOf(threeGroups), nullptr), UserModel::Settled::waiting);
+    ASSERT_NE(UserModelTestPeer::settle(userModel, engine, pathOf(threeGroups)), UserModel::Settled::waiting);
     engine.setDelegate(nullptr);
     EXPECT_FALSE(drainedDuringSettle);
     EXPECT_EQ(engine.settings().pan, 0.25f);
@@ -463,7 +476,7 @@ TEST_F(UserModelTest, AudioWritesMadeDuringALoadApplyToTheNewInstrumentAfterIt)
     ASSERT_TRUE(userModel.drainInto(engine));
     EXPECT_EQ(engine.settings().volume, -21.0f);
     ASSERT_TRUE(engine.loadFromFile(threeGroups));
-    ASSERT_EQ(userModel.settleAfterRebuild(engine, pathOf(threeGroups), nullptr), UserModel::Settled::changed);
+    ASSERT_EQ(UserModelTestPeer::settle(userModel, engine, pathOf(threeGroups)), UserModel::Settled::changed);
     EXPECT_EQ(engine.settings().volume, -21.0f);
     EXPECT_EQ(engine.groupAt(1)->settings.tune, -4.0f);
 }

@@ -34,7 +34,7 @@ protected:
             spec.groups[static_cast<std::size_t>(i)].name = names[i];
         EXPECT_TRUE(engine.loadFromFile(kovwin::test::writeInstrumentFile(folder, "four.tak", spec)));
         engine.selectGroup(0);
-        userModel.settleAfterRebuild(engine, nullptr, UserModel::namesOf(engine));
+        UserModelTestPeer::settle(userModel, engine, nullptr, UserModel::namesOf(engine));
     }
 
     // The model as the editor reads it.

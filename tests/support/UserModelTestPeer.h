@@ -2,6 +2,9 @@
 
 #include "engine/control/UserModel.h"
 
+#include <memory>
+#include <string>
+
 // What only tests ask of the user model.
 class UserModelTestPeer {
 public:
@@ -19,5 +22,15 @@ public:
         const auto hold = model.holdModel();
         model.currentGroup = -1;
         ++model.changes;
+    }
+
+    // [suspended] A settle over a rebuilt engine with no restored record
+    // laid over it, as of the model now.
+    static UserModel::Settled settle(UserModel& model, MInstrument& engine, std::shared_ptr<const std::string> path,
+                                     std::shared_ptr<const UserModel::Names> names = nullptr)
+    {
+        UserModel::View view;
+        model.read(view);
+        return model.settleAfterRebuild(engine, std::move(path), std::move(names), view.restoreMark);
     }
 };
