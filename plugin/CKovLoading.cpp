@@ -48,9 +48,9 @@ void CKov::getStateInformation(juce::MemoryBlock& destination)
 // this returns, and so do the host parameters.
 void CKov::setStateInformation(const void* data, int sizeInBytes)
 {
-    const ProjectState::Restored restored = project.restore(data, sizeInBytes);
-    if (restored.path.isEmpty())
-        return;
-    loads.requestRestored(restored.path, restored.laysRecord);
-    hostParameters.syncFromModel();
+    const bool restored = project.restore(data, sizeInBytes, [this](const juce::String& path, bool laysRecord) {
+        loads.requestRestored(path, laysRecord);
+    });
+    if (restored)
+        hostParameters.syncFromModel();
 }

@@ -124,6 +124,11 @@ void InstrumentLoader::queueLoad(int index, juce::String path, bool laysRecord, 
         path = listed->file(index).getFullPathName();
     if (path.isEmpty())
         return;
+    // Even when it loads nothing (the instrument chosen plays already),
+    // saves write the model from now on. Told before the request lock: a
+    // restore takes that lock under the project's.
+    if (origin == Origin::choice)
+        project.choiceMade();
 
     bool queuedLoad = false;
     {
@@ -131,10 +136,6 @@ void InstrumentLoader::queueLoad(int index, juce::String path, bool laysRecord, 
         // request's job always comes after an earlier one's, and drops it
         // when it has not started.
         std::lock_guard<platform::Mutex> lock(pathsMutex);
-        // Even when it loads nothing (the instrument chosen plays already),
-        // saves write the model from now on.
-        if (origin == Origin::choice)
-            project.choiceMade();
         // A path already pending or loaded is not read again; one whose load
         // failed is retried.
         const bool pendingOrLoaded = path == requestedInstrumentPath && (loading || path == loadedInstrumentPath);
@@ -235,8 +236,10 @@ bool InstrumentLoader::rebuildEngine(const juce::String& path, std::uint32_t req
     const bool changed = engineAccess.hold([&](MInstrument&) {
         const bool rebuilt = change();
         // A later request replaces this instrument: the model waits for it.
-        if (rebuilt && request == latestLoadRequest.load())
-            modelChanged = project.settle(engine, path, origin == Origin::editorReload) == UserModel::Settled::changed;
+        if (rebuilt)
+            modelChanged = project.settle(engine, path, origin == Origin::editorReload,
+                                          [&] { return request == latestLoadRequest.load(); })
+                == UserModel::Settled::changed;
         return rebuilt;
     });
     owner.suspendAudio(false);

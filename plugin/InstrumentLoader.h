@@ -81,8 +81,8 @@ public:
     // dropped; a running one finishes. A choice of the user's or the host's:
     // the project's state hears of it first.
     void request(int index, juce::String path);
-    // [requests] The instrument a restored state names, which the project's
-    // state took: as request, and when the path is already pending or
+    // [requests] The instrument a restored state names, asked for by
+    // ProjectState::restore under its lock: as request, and when the path is already pending or
     // loaded, with laysRecord, a state job lays the restored record over it
     // after whatever runs now.
     void requestRestored(juce::String path, bool laysRecord);

@@ -31,11 +31,11 @@ void ProjectState::save(juce::MemoryBlock& destination) const
     CKovState::write(destination, fullPath, view.settings, view.groups, view.currentGroup);
 }
 
-ProjectState::Restored ProjectState::restore(const void* data, int sizeInBytes)
+bool ProjectState::restore(const void* data, int sizeInBytes, const RequestLoad& requestLoad)
 {
     CKovState::Parts parts = CKovState::split(data, sizeInBytes);
     if (parts.path.isEmpty())
-        return {};
+        return false;
     const CKovState::Contents contents = CKovState::readWhole(parts.block);
     auto path = std::make_shared<const std::string>(parts.path.toStdString());
     juce::MemoryBlock blob(data, static_cast<std::size_t>(sizeInBytes));
@@ -52,7 +52,8 @@ ProjectState::Restored ProjectState::restore(const void* data, int sizeInBytes)
         layGroups = contents.hasGroups;
     }
     keptRecord.swapWith(blob);
-    return { parts.path, !parts.block.isEmpty() };
+    requestLoad(parts.path, !parts.block.isEmpty());
+    return true;
 }
 
 void ProjectState::choiceMade()
@@ -62,12 +63,15 @@ void ProjectState::choiceMade()
     keptRecord.swapWith(ended);
 }
 
-UserModel::Settled ProjectState::settle(MInstrument& engine, const juce::String& loadedPath, bool keepsRecord)
+UserModel::Settled ProjectState::settle(MInstrument& engine, const juce::String& loadedPath, bool keepsRecord,
+                                       const std::function<bool()>& stillWanted)
 {
     const std::string path = loadedPath.toStdString();
     UserModel::View restored;
     juce::MemoryBlock ended;
     std::lock_guard<platform::Mutex> hold(lock);
+    if (!stillWanted())
+        return UserModel::Settled::waiting;
     userModel.read(restored);
     // Only over the instrument the record was restored for: a load of
     // another one may have settled since.

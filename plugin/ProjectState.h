@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <functional>
 
 class MInstrument;
 
@@ -26,8 +27,11 @@ class MInstrument;
 //
 // Threads: save, restore and choiceMade on any thread but the audio thread;
 // settle on the loader with processing suspended. One short lock orders a
-// restore against a settle (a restore waits for a settle under way, which
-// reads no file); nobody waits for another thread holding it.
+// restore, with the load it asks for, against a settle (a restore waits for
+// a settle under way, which reads no file): a settle either comes before the
+// restore or sees the restore's own request and leaves the model to it, so
+// a restore is never settled over by an older load. Nobody waits for
+// another thread holding it; the loader's request lock is taken under it.
 class ProjectState {
 public:
     explicit ProjectState(UserModel& model);
@@ -38,14 +42,12 @@ public:
     void save(juce::MemoryBlock& destination) const;
 
     // [any] but the audio thread: a host's blob. The model takes its record
-    // (when it holds a whole settings block) and the blob is kept. The path
-    // to load is empty when the blob names no instrument: then nothing is
-    // taken. laysRecord: the blob has a record after its path.
-    struct Restored {
-        juce::String path;
-        bool laysRecord = false;
-    };
-    Restored restore(const void* data, int sizeInBytes);
+    // (when it holds a whole settings block), the blob is kept, and
+    // requestLoad(path, laysRecord) asks for its instrument, under the lock
+    // (laysRecord: the blob has a record after its path). False when the
+    // blob names no instrument: then nothing is taken or asked for.
+    using RequestLoad = std::function<void(const juce::String& path, bool laysRecord)>;
+    bool restore(const void* data, int sizeInBytes, const RequestLoad& requestLoad);
 
     // [any] but the audio thread: the user or the host chose an instrument;
     // saves write the model from now on, even when nothing loads.
@@ -55,8 +57,11 @@ public:
     // loadedPath and that no later request follows: lays a restored record
     // of that path over the engine, then settles the model over it (see
     // UserModel::settleAfterRebuild). keepsRecord: the load is the editor's
-    // reload, which leaves a kept record as it is.
-    UserModel::Settled settle(MInstrument& engine, const juce::String& loadedPath, bool keepsRecord);
+    // reload, which leaves a kept record as it is. stillWanted is asked
+    // under the lock: false when a later request replaces this instrument,
+    // and the model then waits for that one.
+    UserModel::Settled settle(MInstrument& engine, const juce::String& loadedPath, bool keepsRecord,
+                              const std::function<bool()>& stillWanted);
 
 private:
     UserModel& userModel;

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -34,7 +36,7 @@ protected:
     UserModel::Settled settle(const std::string& path, bool editorReload = false)
     {
         EXPECT_TRUE(engine.loadFromFile(path));
-        return project.settle(engine, juce::String::fromUTF8(path.c_str()), editorReload);
+        return project.settle(engine, juce::String::fromUTF8(path.c_str()), editorReload, [] { return true; });
     }
 
     // A state for the three-group instrument: volume -12, group g tuned g,
@@ -55,9 +57,17 @@ protected:
         return state;
     }
 
-    ProjectState::Restored restore(const juce::MemoryBlock& state)
+    // The load a restore asks for.
+    struct Requested {
+        juce::String path;
+        bool laysRecord = false;
+    };
+    Requested restore(const juce::MemoryBlock& state)
     {
-        return project.restore(state.getData(), static_cast<int>(state.getSize()));
+        Requested requested;
+        project.restore(state.getData(), static_cast<int>(state.getSize()),
+                        [&requested](const juce::String& path, bool laysRecord) { requested = { path, laysRecord }; });
+        return requested;
     }
 
     juce::MemoryBlock save() const
@@ -191,6 +201,35 @@ TEST_F(ProjectStateTest, ABlobNamingNoInstrumentTakesNothing)
 {
     const auto before = view();
     const char blob[] = { '\0', 1, 2, 3 };
-    EXPECT_TRUE(project.restore(blob, sizeof blob).path.isEmpty());
+    bool requested = false;
+    EXPECT_FALSE(project.restore(blob, sizeof blob, [&requested](const juce::String&, bool) { requested = true; }));
+    EXPECT_FALSE(requested);
     EXPECT_EQ(view().version, before.version);
+}
+
+// A restore arrives while the loader settles an older request (a host
+// restores its project while the first program loads): either the settle
+// comes first, or it sees the restore's own request and leaves the model to
+// it. Either way the restored record is laid over its own instrument.
+TEST_F(ProjectStateTest, ARestoreRacingAnOlderLoadsSettleIsLaidOverItsOwnLoad)
+{
+    const auto state = stateOfThree();
+    const juce::String twoPath = juce::String::fromUTF8(two.c_str());
+    std::atomic<int> latestRequest { 0 };
+    for (int round = 0; round < 40; ++round) {
+        project.choiceMade();
+        settle(two);
+        const int older = ++latestRequest;
+        ASSERT_TRUE(engine.loadFromFile(two));
+        std::thread loader([&] {
+            project.settle(engine, twoPath, false, [&] { return latestRequest.load() == older; });
+        });
+        project.restore(state.getData(), static_cast<int>(state.getSize()),
+                        [&latestRequest](const juce::String&, bool) { ++latestRequest; });
+        loader.join();
+
+        settle(three);
+        ASSERT_EQ(engine.settings().volume, -12.0f) << "round " << round;
+        ASSERT_EQ(view().settings.volume, -12.0f) << "round " << round;
+    }
 }
