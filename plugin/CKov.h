@@ -1,13 +1,14 @@
 #pragma once
 
 #include "editor/PanelDescription.h"
-#include "engine/control/MControlInbox.h"
+#include "engine/control/UserModel.h"
 #include "engine/control/PanelControls.h"
 #include "engine/instrument/MInstrument.h"
 #include "engine/instrument/TakDelegate.h"
 #include "plugin/CKovBypass.h"
 #include "plugin/CKovEditorLink.h"
 #include "plugin/EditorRefreshRequest.h"
+#include "plugin/EngineAccess.h"
 #include "plugin/HostParameterSync.h"
 #include "plugin/InstrumentImport.h"
 #include "plugin/InstrumentLibrary.h"
@@ -15,6 +16,7 @@
 #include "plugin/Lifeline.h"
 #include "plugin/MessageThreadRule.h"
 #include "plugin/MissingSampleLocator.h"
+#include "plugin/ProjectState.h"
 
 #include "platform/Thread.h"
 
@@ -50,8 +52,6 @@ class CKov : public juce::AudioProcessor, public TakDelegate, private Instrument
 public:
     // Stored search path of the instrument library.
     static constexpr const char* kInstrumentFolderKey = "Dovrane:Quallow.instruments";
-    // How long the editor waits before it shows the loading overlay.
-    static constexpr int kLoadingOverlayDelayMs = 1000;
 
     CKov();
     ~CKov() override;
@@ -59,7 +59,7 @@ public:
     // Every change a user makes (host parameters, the editor, a restored
     // state) goes into this model, which hands it to the engine at the start
     // of a block or at the end of a load. Any thread.
-    MControlInbox& userModel() { return inbox; }
+    UserModel& getUserModel() { return userModel; }
     // Any thread but the audio thread: the panel description of the loaded
     // instrument (getLoadedInstrumentPath), published by the loader at the
     // end of each successful load; null before the first. The editor builds
@@ -120,11 +120,14 @@ public:
     const InstrumentImport& instrumentImport() const { return imports; }
     // Any thread but the audio thread (InstrumentLoader::request): loads the
     // library's instrument at index or, with index -1, the file at path.
-    void loadInstrument(int index, juce::String path) { loads.request(index, std::move(path), false); }
+    void loadInstrument(int index, juce::String path) { loads.request(index, std::move(path)); }
     // Message thread (the editor, after a failed load): loads the last good
     // instrument again. Not a choice: a restored state stays what saves
     // return.
     void reloadLastGoodInstrument() { loads.reloadLastGood(); }
+    // [any] but the audio thread: where the editor (or anyone) registers to
+    // hear the loader's events (LoadListener).
+    LoadEvents& loadEvents() { return loads; }
 
     // TakDelegate.
     bool loadProgress(float fraction, const std::string& groupName, const std::string& samplePath) override;
@@ -173,16 +176,10 @@ public:
 private:
     // InstrumentLoader::Owner.
     void suspendAudio(bool suspend) override { suspendProcessing(suspend); }
-    bool hasOpenEditor() override { return hasAttachedEditor(); }
-    void loadRequested() override;
-    void loadColourKnown(juce::Colour colour) override;
-    void loadEnded(const InstrumentLoader::Outcome& outcome) override;
     void modelSettled() override { hostParameters.modelSettled(); }
+    // An open editor's host shows the program anew.
+    void loadSucceeded() override;
 
-    // Message thread: runs fn with the attached editor, if there is one,
-    // without the editor lock (see editor).
-    template <typename Function>
-    void withEditor(Function&& fn);
     // Posts fn to run later on the message thread with this processor (and
     // not at all once it is gone).
     template <typename Function>
@@ -202,7 +199,10 @@ private:
     // The engine: written only by the render (from the model's pending
     // writes and MIDI) and by the loader while processing is suspended.
     MInstrument engine;
-    MControlInbox inbox;
+    EngineAccess engineAccess { engine };
+    UserModel userModel;
+    // What a save writes and a restore brings.
+    ProjectState project { userModel };
 
     juce::String productName;
     CurrentInstrumentLibrary library;
@@ -220,13 +220,11 @@ private:
 
     std::atomic<bool> shuttingDown { false };
 
-    // The editor link. Set and cleared only under editorMutex by the editor
-    // on the message thread (or on a host's UI thread that holds the message
-    // manager's lock, which keeps the message thread out), so the message
-    // thread reads it without the lock: the editor's callbacks (a panel
-    // rebuild, an alert) run with no lock held. Any other thread reads it
-    // under the lock, and only to check or to use it briefly; the audio
-    // thread only try-locks it.
+    // The editor link, for the host notes the audio thread mirrors. Set and
+    // cleared only under editorMutex by the editor on the message thread (or
+    // on a host's UI thread that holds the message manager's lock). Others
+    // read it under the lock, only to check it; the audio thread only
+    // try-locks it.
     platform::Mutex editorMutex;
     CKovEditorLink* editor = nullptr;
 
@@ -240,7 +238,7 @@ private:
     std::atomic<bool> liveGroupsChanged { false };
     // Made before the constructor's scan queues the first load, whose end
     // sets the parameters from the model.
-    HostParameterSync hostParameters { *this, inbox, editorRefresh };
+    HostParameterSync hostParameters { *this, userModel, editorRefresh };
     const std::unique_ptr<CKovBypass> bypass = std::make_unique<CKovBypass>();
 
     std::shared_ptr<kovwin::Lifeline<CKov>> lifeline;
@@ -249,21 +247,13 @@ private:
     InstrumentImport imports;
     // Declared last: destroyed first, before anything its jobs touch (the
     // destructor stops it even earlier, before the settings go).
-    InstrumentLoader loads { *this, engine, inbox, library, shuttingDown };
+    InstrumentLoader loads { *this, engine, engineAccess, userModel, project, library, shuttingDown };
 
     // Tests look at the engine through it (tests/plugin/CKovTestPeer.h).
     friend class CKovTestPeer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CKov)
 };
-
-template <typename Function>
-inline void CKov::withEditor(Function&& fn)
-{
-    kovwin::expectMessageThread("CKov::withEditor");
-    if (editor != nullptr)
-        fn(*editor);
-}
 
 template <typename Function>
 inline void CKov::postToMessageThread(Function&& fn)

@@ -1,9 +1,6 @@
 #include "plugin/InstrumentLoader.h"
 
-#include "plugin/MessageThreadHandOff.h"
-
 #include <juce_events/juce_events.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace {
 
@@ -21,16 +18,14 @@ std::shared_ptr<const PanelDescription> describePanel(const MInstrument& engine)
 
 } // namespace
 
-std::shared_ptr<const std::string> InstrumentLoader::utf8Path(const juce::String& path)
-{
-    return std::make_shared<const std::string>(path.toStdString());
-}
-
-InstrumentLoader::InstrumentLoader(Owner& processor, MInstrument& instrument, MControlInbox& userModel,
-                                   const CurrentInstrumentLibrary& instruments, const std::atomic<bool>& stopping)
+InstrumentLoader::InstrumentLoader(Owner& processor, MInstrument& instrument, EngineAccess& access, UserModel& model,
+                                   ProjectState& projectState, const CurrentInstrumentLibrary& instruments,
+                                   const std::atomic<bool>& stopping)
     : owner(processor)
     , engine(instrument)
-    , model(userModel)
+    , engineAccess(access)
+    , userModel(model)
+    , project(projectState)
     , library(instruments)
     , shuttingDown(stopping)
     , lifeline(kovwin::Lifeline<InstrumentLoader>::create(*this))
@@ -51,9 +46,61 @@ void InstrumentLoader::postToOwner(Function&& fn)
     });
 }
 
-void InstrumentLoader::request(int index, juce::String path, bool layState)
+void InstrumentLoader::addListener(std::shared_ptr<LoadListener> listener)
 {
-    queueLoad(index, std::move(path), layState, Origin::choice);
+    std::lock_guard<platform::Mutex> lock(listenersMutex);
+    listeners.push_back(std::move(listener));
+}
+
+void InstrumentLoader::removeListener(const LoadListener* listener)
+{
+    std::shared_ptr<LoadListener> removed;
+    std::lock_guard<platform::Mutex> lock(listenersMutex);
+    for (auto it = listeners.begin(); it != listeners.end(); ++it) {
+        if (it->get() == listener) {
+            removed = std::move(*it);
+            listeners.erase(it);
+            return;
+        }
+    }
+}
+
+std::vector<std::shared_ptr<LoadListener>> InstrumentLoader::listenersNow() const
+{
+    std::lock_guard<platform::Mutex> lock(listenersMutex);
+    return listeners;
+}
+
+template <typename Event>
+void InstrumentLoader::tellListenersNow(Event&& event) const
+{
+    for (const auto& listener : listenersNow())
+        event(*listener);
+}
+
+// The listeners registered when the message thread delivers it hear it;
+// nothing reaches them once this loader is stopped.
+template <typename Event>
+void InstrumentLoader::postToListeners(Event&& event)
+{
+    juce::MessageManager::callAsync([line = lifeline, event = std::forward<Event>(event)] {
+        line->run([&event](InstrumentLoader& self) { self.tellListenersNow(event); });
+    });
+}
+
+void InstrumentLoader::reportProgress(double fraction)
+{
+    postToListeners([fraction](LoadListener& listener) { listener.loadProgress(fraction); });
+}
+
+void InstrumentLoader::request(int index, juce::String path)
+{
+    queueLoad(index, std::move(path), false, Origin::choice);
+}
+
+void InstrumentLoader::requestRestored(juce::String path, bool laysRecord)
+{
+    queueLoad(-1, std::move(path), laysRecord, Origin::restoredState);
 }
 
 void InstrumentLoader::reloadLastGood()
@@ -67,7 +114,7 @@ void InstrumentLoader::libraryReplaced()
     programIndex = -1;
 }
 
-void InstrumentLoader::queueLoad(int index, juce::String path, bool layState, Origin origin)
+void InstrumentLoader::queueLoad(int index, juce::String path, bool laysRecord, Origin origin)
 {
     if (shuttingDown)
         return;
@@ -77,6 +124,11 @@ void InstrumentLoader::queueLoad(int index, juce::String path, bool layState, Or
         path = listed->file(index).getFullPathName();
     if (path.isEmpty())
         return;
+    // Even when it loads nothing (the instrument chosen plays already),
+    // saves write the model from now on. Told before the request lock: a
+    // restore takes that lock under the project's.
+    if (origin == Origin::choice)
+        project.choiceMade();
 
     bool queuedLoad = false;
     {
@@ -84,12 +136,6 @@ void InstrumentLoader::queueLoad(int index, juce::String path, bool layState, Or
         // request's job always comes after an earlier one's, and drops it
         // when it has not started.
         std::lock_guard<platform::Mutex> lock(pathsMutex);
-        if (origin != Origin::editorReload)
-            reloadKeepingRestoredState = 0;
-        // Even when it loads nothing (the instrument chosen plays already),
-        // saves write the model from now on.
-        if (origin == Origin::choice)
-            restoredBlob.reset();
         // A path already pending or loaded is not read again; one whose load
         // failed is retried.
         const bool pendingOrLoaded = path == requestedInstrumentPath && (loading || path == loadedInstrumentPath);
@@ -98,48 +144,37 @@ void InstrumentLoader::queueLoad(int index, juce::String path, bool layState, Or
             const std::uint32_t number = ++latestLoadRequest;
             loading = true;
             // Changes from now on are laid over the new instrument.
-            model.beginLoad();
+            userModel.beginLoad();
             // A running job is left to finish without waiting for it: it may
             // itself be waiting for this thread.
             jobs.dropPending();
-            jobs.add([this, path, number] { loadJob(path, number); });
+            jobs.add([this, path, number, origin] { loadJob(path, number, origin); });
             queuedLoad = true;
-            if (origin == Origin::editorReload)
-                reloadKeepingRestoredState = number;
-        } else if (layState) {
+        } else if (laysRecord) {
             const std::uint32_t number = latestLoadRequest.load();
             jobs.add([this, path, number] { stateJob(path, number); });
         }
     }
 
-    if (!queuedLoad || !owner.hasOpenEditor())
+    if (!queuedLoad)
         return;
+    const auto requested = [](LoadListener& listener) { listener.loadRequested(); };
     if (juce::MessageManager::existsAndIsCurrentThread())
-        owner.loadRequested();
+        tellListenersNow(requested);
     else
-        postToOwner([](Owner& processor) { processor.loadRequested(); });
+        postToListeners(requested);
 }
 
 // Loader thread.
-void InstrumentLoader::loadJob(const juce::String& path, std::uint32_t request)
+void InstrumentLoader::loadJob(const juce::String& path, std::uint32_t request, Origin origin)
 {
     if (shuttingDown)
         return;
-    const bool showCursor = owner.hasOpenEditor();
-    if (showCursor) {
-        // Read here, not by the requesting thread, which never waits on the
-        // disk; only an open editor shows it.
-        std::string unused;
-        const auto colour = juce::Colour(static_cast<juce::uint32>(engine.readHeader(path.toStdString(), unused, false)));
-        postToOwner([colour](Owner& processor) {
-            processor.loadColourKnown(colour);
-            juce::MouseCursor::showWaitCursor();
-        });
-    }
+    tellListenersNow([&path](LoadListener& listener) { listener.loadStarting(path); });
 
     std::string failureDetail;
     std::shared_ptr<const PanelDescription> description;
-    const bool succeeded = rebuildEngine(path, request, [&] {
+    const bool succeeded = rebuildEngine(path, request, origin, [&] {
         const bool loaded = engine.loadFromFile(path.toStdString());
         failureDetail = engine.lastLoadFailure().describe();
         if (loaded) {
@@ -154,9 +189,6 @@ void InstrumentLoader::loadJob(const juce::String& path, std::uint32_t request)
         return loaded;
     });
 
-    if (showCursor)
-        postToOwner([](Owner&) { juce::MouseCursor::hideWaitCursor(); });
-
     {
         std::lock_guard<platform::Mutex> lock(pathsMutex);
         succeededLast = succeeded;
@@ -170,12 +202,17 @@ void InstrumentLoader::loadJob(const juce::String& path, std::uint32_t request)
             loading = false;
     }
 
-    if (!owner.hasOpenEditor())
-        return;
-    const Outcome outcome { path, succeeded, failureDetail, description };
-    kovwin::runOnMessageThreadAndWait([line = lifeline, outcome] {
-        line->run([&outcome](InstrumentLoader& self) { self.owner.loadEnded(outcome); });
-    }, shuttingDown);
+    // Posted: the loader never waits for the message thread, which may be
+    // a host's thread that is waiting for this one.
+    if (succeeded)
+        postToOwner([](Owner& processor) { processor.loadSucceeded(); });
+    LoadOutcome outcome { path, succeeded, failureDetail, description };
+    postToListeners([outcome = std::move(outcome)](LoadListener& listener) {
+        if (outcome.succeeded)
+            listener.loadFinished(outcome);
+        else
+            listener.loadFailed(outcome);
+    });
 }
 
 // Loader thread. Lays the model over the instrument already loaded, and
@@ -185,86 +222,31 @@ void InstrumentLoader::stateJob(const juce::String& path, std::uint32_t request)
 {
     if (shuttingDown)
         return;
-    rebuildEngine(path, request, [&] {
+    rebuildEngine(path, request, Origin::restoredState, [&] {
         std::lock_guard<platform::Mutex> lock(pathsMutex);
         return loadedInstrumentPath == path && succeededLast.load();
     });
 }
 
 template <typename Change>
-bool InstrumentLoader::rebuildEngine(const juce::String& path, std::uint32_t request, Change&& change)
+bool InstrumentLoader::rebuildEngine(const juce::String& path, std::uint32_t request, Origin origin, Change&& change)
 {
     owner.suspendAudio(true);
-    bool changed = false;
     bool modelChanged = false;
-    {
-        std::unique_lock<platform::Mutex> rebuild(rebuildMutex);
-        changed = change();
+    const bool changed = engineAccess.hold([&](MInstrument&) {
+        const bool rebuilt = change();
         // A later request replaces this instrument: the model waits for it.
-        if (changed && request == latestLoadRequest.load()) {
-            std::uint64_t settledFrom = 0;
-            const auto settled
-                = model.settleAfterRebuild(engine, utf8Path(path), MControlInbox::namesOf(engine), &settledFrom);
-            modelChanged = settled == MControlInbox::Settled::changed;
-            if (settled != MControlInbox::Settled::waiting)
-                keepRestoredStateThroughReload(request, settledFrom);
-        }
-        endRebuild(rebuild);
-    }
+        if (rebuilt)
+            modelChanged = project.settle(engine, path, origin == Origin::editorReload,
+                                          [&] { return request == latestLoadRequest.load(); })
+                == UserModel::Settled::changed;
+        return rebuilt;
+    });
     owner.suspendAudio(false);
     // Only when the values moved.
     if (modelChanged && !shuttingDown)
         postToOwner([](Owner& processor) { processor.modelSettled(); });
     return changed;
-}
-
-// A kept blob outlives the settle of the editor's reload only when nothing
-// changed the model between the restore and the settle: then the settled
-// version is the blob's. A user's write before the settle has already moved
-// the version, and one after it moves it again, so either ends the blob.
-void InstrumentLoader::keepRestoredStateThroughReload(std::uint32_t request, std::uint64_t settledFrom)
-{
-    std::lock_guard<platform::Mutex> lock(pathsMutex);
-    if (request != reloadKeepingRestoredState)
-        return;
-    reloadKeepingRestoredState = 0;
-    if (!restoredBlob.isEmpty() && restoredVersion == settledFrom)
-        restoredVersion = settledFrom + 1;
-}
-
-void InstrumentLoader::setSampleRate(double sampleRate)
-{
-    requestedSampleRate = sampleRate;
-    ++sampleRateRequests;
-    std::unique_lock<platform::Mutex> lock(rebuildMutex, std::try_to_lock);
-    if (lock.owns_lock())
-        applyRequestedSampleRate();
-}
-
-void InstrumentLoader::releaseVoices()
-{
-    std::unique_lock<platform::Mutex> lock(rebuildMutex, std::try_to_lock);
-    if (lock.owns_lock())
-        engine.releaseAllVoices(false, false);
-}
-
-// Holding rebuildMutex.
-void InstrumentLoader::applyRequestedSampleRate()
-{
-    const std::uint32_t request = sampleRateRequests.load();
-    engine.setSampleRate(static_cast<float>(requestedSampleRate.load()));
-    sampleRateApplied = request;
-}
-
-// Loader thread: lets go of the engine, then applies a rate that a host
-// thread requested meanwhile and could not apply itself.
-void InstrumentLoader::endRebuild(std::unique_lock<platform::Mutex>& lock)
-{
-    lock.unlock();
-    while (sampleRateApplied.load() != sampleRateRequests.load()) {
-        std::lock_guard<platform::Mutex> relock(rebuildMutex);
-        applyRequestedSampleRate();
-    }
 }
 
 juce::String InstrumentLoader::loadedPath() const

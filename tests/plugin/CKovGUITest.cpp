@@ -8,7 +8,7 @@
 #include "editor/CLookAndFeel.h"
 #include "plugin/editor/CKovGUI.h"
 #include "support/AllocationCounter.h"
-#include "support/MControlInboxTestPeer.h"
+#include "support/UserModelTestPeer.h"
 #include "support/MInstrumentTestPeer.h"
 
 #include <array>
@@ -126,6 +126,28 @@ TEST_F(CKovGUITest, BrokenLayoutKeepsTheWindowSize)
     EXPECT_TRUE(editor->getPlayerPanel()->allControls.isEmpty());
 }
 
+// A failed load's end reaches the open window through its own listener: the
+// overlay goes and an alert names the file that failed; the panel stays.
+TEST_F(CKovGUITest, AFailedLoadAlertsWithTheFilesPathAndKeepsThePanel)
+{
+    auto processor = processorWithLayout("<Player width=\"100\" height=\"100\"><knob 2=\"2\"/></Player>");
+    const juce::File broken = home().getChildFile("Other/broken.tak");
+    ASSERT_TRUE(broken.getParentDirectory().createDirectory());
+    ASSERT_TRUE(broken.replaceWithText("not an instrument file"));
+    auto editor = openEditor(*processor);
+    juce::StringArray alerts;
+    editor->alertHandler = [&alerts](const juce::String& title, const juce::String& message) {
+        alerts.add(title + ": " + message);
+    };
+    processor->loadInstrument(-1, broken.getFullPathName());
+    ASSERT_TRUE(waitForLoad(*processor));
+    ASSERT_TRUE(kovwin::test::pumpMessagesUntil([&] { return !alerts.isEmpty(); }, 5000));
+    EXPECT_TRUE(alerts[0].startsWith(processor->getName() + ": Unable to load this instrument: " + broken.getFullPathName()))
+        << alerts[0];
+    EXPECT_FALSE(editor->getLoadingOverlay().isVisible());
+    EXPECT_EQ(editor->getPlayerPanel()->knobs.size(), 1);
+}
+
 // The panel is built from the description its load published, and from
 // nothing else: while a second load rebuilds the engine, and even once it has
 // published its own description, the open panel keeps what it reads until
@@ -164,8 +186,8 @@ TEST_F(CKovGUITest, ThePanelReadsEachLoadsDescriptionOnlyOnceItsOutcomeArrives)
     ASSERT_TRUE(kovwin::test::pumpMessagesUntil([&] { return held.isHoldingALoad(); }, 5000));
     EXPECT_EQ(processor.panelDescription(), first) << "published before its load ended";
     held.release();
-    // Without this thread's messages the loader publishes, then waits to
-    // hand the outcome over.
+    // Without this thread's messages the loader publishes, and its posted
+    // outcome waits for them.
     const auto deadline = juce::Time::getMillisecondCounter() + 5000;
     while (processor.panelDescription() == first && juce::Time::getMillisecondCounter() < deadline)
         juce::Thread::sleep(1);
@@ -227,7 +249,7 @@ TEST_F(CKovGUITest, OverlayAppearsAfterTheDelayWithProgressAndGoesWithTheLoad)
     processor.loadInstrument(-1, missing.getFullPathName());
     EXPECT_FALSE(overlay.isVisible());
     EXPECT_TRUE(editor->isTimerRunning(CKovGUI::kOverlayTimer));
-    EXPECT_EQ(editor->getTimerInterval(CKovGUI::kOverlayTimer), CKov::kLoadingOverlayDelayMs);
+    EXPECT_EQ(editor->getTimerInterval(CKovGUI::kOverlayTimer), CKovGUI::kLoadingOverlayDelayMs);
     ASSERT_TRUE(kovwin::test::pumpMessagesUntil([&] { return held.isHoldingALoad() && overlay.isVisible(); }, 5000));
     EXPECT_EQ(overlay.getBounds(), editor->getLocalBounds());
     EXPECT_EQ(editor->getIndexOfChildComponent(&overlay), editor->getNumChildComponents() - 1);
@@ -348,7 +370,7 @@ TEST_F(CKovGUITest, RefreshShowsTheEngineAndWritesNothing)
                                          "<knob 2=\"2\"/><knob 2=\"101\"/><knob 2=\"250\"/><fader 2=\"3\"/>"
                                          "<Combo 2=\"7\"/><Button 1=\"-2\" 2=\"200\" 3=\"1\"/>"
                                          "<Label 2=\"1\"/><Label 2=\"2\"/></Player>");
-    auto& model = processor->userModel();
+    auto& model = processor->getUserModel();
     model.write(control::instrumentReal(offsetof(MInstrumentSettings, volume)), -1, control::bitsOf(0.0f));
     model.write(control::instrumentInteger(offsetof(MInstrumentSettings, ampEnabled)), -1, control::bitsOf(1));
     model.write(control::instrumentInteger(offsetof(MInstrumentSettings, filterType)), -1, control::bitsOf(2));
@@ -370,7 +392,7 @@ TEST_F(CKovGUITest, RefreshShowsTheEngineAndWritesNothing)
     EXPECT_EQ(panel->labels[0]->getText(), "One");
 
     EXPECT_EQ(modelOf(*processor).version, shown.version);
-    EXPECT_EQ(MControlInboxTestPeer::pendingCount(model), 0);
+    EXPECT_EQ(UserModelTestPeer::pendingCount(model), 0);
     EXPECT_TRUE(MInstrumentTestPeer::takeQueuedMidi(engine).empty());
 }
 
@@ -379,8 +401,8 @@ TEST_F(CKovGUITest, RefreshShowsTheEngineAndWritesNothing)
 TEST_F(CKovGUITest, RefreshOfAModelWithoutCurrentGroupWritesNothing)
 {
     auto processor = processorWithLayout("<Player width=\"100\" height=\"100\"><Label 2=\"2\" 8=\"kept\"/></Player>");
-    auto& model = processor->userModel();
-    ASSERT_TRUE(model.setCurrentGroup(-1));
+    auto& model = processor->getUserModel();
+    UserModelTestPeer::clearCurrentGroup(model);
     renderBlock(*processor);
     pumpPendingMessages();
     const auto version = modelOf(*processor).version;
@@ -390,7 +412,7 @@ TEST_F(CKovGUITest, RefreshOfAModelWithoutCurrentGroupWritesNothing)
     EXPECT_EQ(editor->getPlayerPanel()->labels[0]->getText(), "kept");
     EXPECT_EQ(modelOf(*processor).version, version);
     EXPECT_EQ(modelOf(*processor).currentGroup, -1);
-    EXPECT_EQ(MControlInboxTestPeer::pendingCount(model), 0);
+    EXPECT_EQ(UserModelTestPeer::pendingCount(model), 0);
 }
 
 TEST_F(CKovGUITest, KnobsWriteTheirFieldAndTheHostParametersFollow)
@@ -434,7 +456,7 @@ protected:
     {
         std::vector<std::array<int, 3>> events;
         // The render takes the model's writes (panic among them) first.
-        processor->userModel().drainInto(engineOf(*processor));
+        processor->getUserModel().drainInto(engineOf(*processor));
         for (const auto& e : MInstrumentTestPeer::takeQueuedMidi(engineOf(*processor)))
             events.push_back({ e.status, e.data1, e.data2 });
         return events;
@@ -460,7 +482,7 @@ TEST_F(CKovGUICommands, PanicQueuesAllSoundOff)
 
 TEST_F(CKovGUICommands, EffectTogglesSwitchOnlyFromToggleButtons)
 {
-    auto& model = processor->userModel();
+    auto& model = processor->getUserModel();
     model.write(control::instrumentInteger(offsetof(MInstrumentSettings, ampEnabled)), -1, control::bitsOf(0));
     model.write(control::instrumentInteger(offsetof(MInstrumentSettings, delayEnabled)), -1, control::bitsOf(0));
     const auto& engine = CKovTestPeer::engine(*processor);
@@ -510,7 +532,7 @@ TEST_F(CKovGUICommands, MomentaryNoteButtonQueuesEachNoteOnce)
 
 TEST_F(CKovGUICommands, MomentaryGroupMuteClearsTheField)
 {
-    processor->userModel().write(control::groupInteger(offsetof(MGroupSettings, muted)), 0, control::bitsOf(1));
+    processor->getUserModel().write(control::groupInteger(offsetof(MGroupSettings, muted)), 0, control::bitsOf(1));
     editor->refreshControls(); // shows the muted group on the button
     ASSERT_TRUE(button(6).getToggleState());
     click(6);

@@ -116,10 +116,10 @@ void PluginTest::renderBlock(CKov& processor)
     processAsHost(processor, buffer, midi);
 }
 
-MControlInbox::View PluginTest::modelOf(CKov& processor)
+UserModel::View PluginTest::modelOf(CKov& processor)
 {
-    MControlInbox::View model;
-    processor.userModel().read(model);
+    UserModel::View model;
+    processor.getUserModel().read(model);
     return model;
 }
 
@@ -138,11 +138,6 @@ void SpyEditor::reflectHostMidi(const juce::MidiMessage& message)
 {
     std::lock_guard<std::mutex> lock(reflectedMutex);
     reflected.push_back(message);
-}
-
-void SpyEditor::showAlert(const juce::String& title, const juce::String& message)
-{
-    alerts.add(title + ": " + message);
 }
 
 std::vector<juce::MidiMessage> SpyEditor::reflectedMessages() const
