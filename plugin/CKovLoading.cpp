@@ -41,7 +41,7 @@ bool CKov::loadProgress(float fraction, const std::string&, const std::string&)
     if (shuttingDown)
         return false;
     if (hasAttachedEditor())
-        postToMessageThread([fraction](CKov& owner) {
+        kovwin::postThroughLifeline(lifeline, [fraction](CKov& owner) {
             owner.withEditor([fraction](CKovEditorLink& link) { link.setLoadProgress(static_cast<double>(fraction)); });
         });
     return true;

@@ -1,5 +1,6 @@
 #include "plugin/InstrumentLoader.h"
 
+#include "plugin/HostThread.h"
 #include "plugin/MessageThreadHandOff.h"
 
 #include <juce_events/juce_events.h>
@@ -46,9 +47,7 @@ void InstrumentLoader::stop()
 template <typename Function>
 void InstrumentLoader::postToOwner(Function&& fn)
 {
-    juce::MessageManager::callAsync([line = lifeline, fn = std::forward<Function>(fn)] {
-        line->run([&fn](InstrumentLoader& self) { fn(self.owner); });
-    });
+    kovwin::postThroughLifeline(lifeline, [fn = std::forward<Function>(fn)](InstrumentLoader& self) { fn(self.owner); });
 }
 
 void InstrumentLoader::request(int index, juce::String path, bool layState)
@@ -114,7 +113,7 @@ void InstrumentLoader::queueLoad(int index, juce::String path, bool layState, Or
 
     if (!queuedLoad || !owner.hasOpenEditor())
         return;
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (kovwin::onMessageThread())
         owner.loadRequested();
     else
         postToOwner([](Owner& processor) { processor.loadRequested(); });

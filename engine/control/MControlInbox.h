@@ -56,8 +56,10 @@ class MInstrument;
 //
 // Beside the model it publishes the engine's live active groups, which the
 // editor shows (key switches and MIDI rules change them while playing) and
-// saves never take: one atomic flag per group. The audio thread stores into
-// the flags without the lock (publishLive); read() copies them under the
+// saves never take: one atomic flag per group. The engine's holder (the
+// render after a block, or the loader's settle while processing is
+// suspended) stores into the flags without the lock (publishLive); read()
+// copies them under the
 // lock. The array is sized and filled only by settleAfterRebuild, under the
 // lock and with processing suspended, so the audio thread never sees it
 // replaced or freed; a restore keeps it as it is. Readers bound a group
@@ -146,10 +148,11 @@ public:
     Settled settleAfterRebuild(MInstrument& engine, std::shared_ptr<const std::string> loadedPath,
                                std::shared_ptr<const Names> names, std::uint64_t* settledFrom = nullptr);
 
-    // [audio] Stores the engine's live active groups into the published
-    // flags, without the lock or an allocation; groups beyond the flags'
-    // count are skipped. Only the thread that owns the engine's groups calls
-    // it (the render), never while a load may rebuild them.
+    // [audio] or [suspended]: stores the engine's live active groups into
+    // the published flags, without the lock or an allocation; groups beyond
+    // the flags' count are skipped. Only the thread that holds the engine
+    // calls it: the render after a block, or the loader's settle while
+    // processing is suspended (which also sizes the flags).
     void publishLive(const MInstrument& engine);
 
     // [any] but the audio thread: a copy of the model and of the published

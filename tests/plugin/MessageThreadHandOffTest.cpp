@@ -33,6 +33,26 @@ TEST_F(MessageThreadHandOff, WorkerWaitsUntilTheMessageThreadRanTheCall)
     EXPECT_TRUE(ran.load());
 }
 
+// A dialog answers after the call that opened it has returned: the worker
+// waits for the answer, not for the call.
+TEST_F(MessageThreadHandOff, WorkerWaitsForAReplyGivenLater)
+{
+    std::atomic<bool> abandon { false };
+    std::atomic<int> result { -1 };
+    kovwin::HandOffReply held;
+    std::thread worker([&] {
+        result = kovwin::askMessageThreadAndWait([&](kovwin::HandOffReply reply) { held = std::move(reply); }, abandon)
+                     ? 1
+                     : 0;
+    });
+    EXPECT_TRUE(kovwin::test::pumpMessagesUntil([&] { return held != nullptr; }, 5000));
+    juce::Thread::sleep(30);
+    EXPECT_EQ(result.load(), -1);
+    held();
+    worker.join();
+    EXPECT_EQ(result.load(), 1);
+}
+
 TEST_F(MessageThreadHandOff, AbandonedWaitReturnsAndTheLateCallFindsItsTargetGone)
 {
     Target target;
