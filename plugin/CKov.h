@@ -2,7 +2,7 @@
 
 #include "editor/PanelDescription.h"
 #include "engine/control/MControlInbox.h"
-#include "engine/control/PanelControls.h"
+#include "plugin/editor/PanelControlIds.h"
 #include "engine/instrument/MInstrument.h"
 #include "engine/instrument/TakDelegate.h"
 #include "plugin/CKovBypass.h"
@@ -85,7 +85,10 @@ public:
     // parameters the processor lists.
     juce::AudioProcessorParameter* getBypassParameter() const override { return bypass.get(); }
 
-    // Editor.
+    // Editor. The message thread, or a host's thread that holds the message
+    // manager's lock (JUCE's Linux VST3 wrapper creates and deletes the
+    // editor on the host's UI thread so): the editor is made there and
+    // attaches and detaches itself there (checked).
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
     void attachEditor(CKovEditorLink* editor);
@@ -110,10 +113,10 @@ public:
     // Any thread but the audio thread (InstrumentLoader::request): loads the
     // library's instrument at index or, with index -1, the file at path.
     void loadInstrument(int index, juce::String path) { loads.request(index, std::move(path), false); }
-    // Message thread (the editor, after a failed load): loads the last good
-    // instrument again. Not a choice: a restored state stays what saves
-    // return.
-    void reloadLastGoodInstrument() { loads.reloadLastGood(); }
+    // Message thread (the editor once its view is on a window, after a
+    // failed load; checked): loads the last good instrument again. Not a
+    // choice: a restored state stays what saves return.
+    void reloadLastGoodInstrument();
 
     // TakDelegate.
     bool loadProgress(float fraction, const std::string& groupName, const std::string& samplePath) override;
@@ -121,23 +124,25 @@ public:
     void locateMissingSample(const std::string& missingPath, char replacementPath[512]) override;
     void settingsApplied() override;
 
-    // Message thread: MIDI from the editor's keyboard, note buttons and
-    // controller knobs, played from the next block.
-    void queueEditorMidi(int type, int channel, int data1, int data2) { engine.enqueueMidi(type, channel, data1, data2, -1); }
-    // Message thread: the panel's edits of host parameters, as gestures.
+    // Message thread (checked): MIDI from the editor's keyboard, note buttons
+    // and controller knobs, played from the next block.
+    void queueEditorMidi(int type, int channel, int data1, int data2);
+    // The panel's edits of host parameters, as gestures: on the message
+    // thread, or a host's thread that holds the message manager's lock (the
+    // editor ends its edits as it is deleted there), as PanelEdits checks.
     PanelEdits& panelEdits() { return hostParameters.panelEdits(); }
     // [any] The audio thread included: asks an open editor to show the
     // model again (EditorRefreshRequest).
     void requestEditorRefresh() { editorRefresh.raise(); }
-    // Message thread (the editor's timer): true once per request.
-    bool takeEditorRefreshRequest() { return editorRefresh.take(); }
+    // Message thread (the editor's timer; checked): true once per request.
+    bool takeEditorRefreshRequest();
 
     // Missing samples: the folder chooser the locator asks with (message
-    // thread, while no load runs).
+    // thread, while no load runs; the locator checks).
     using FolderChooser = MissingSampleLocator::FolderChooser;
     void setFolderChooser(FolderChooser chooser) { missingSamples->setFolderChooser(std::move(chooser)); }
 
-    // Meter peaks, one per meter index (control::meterIndex): raised by the
+    // Meter peaks, one per meter index (panel::meterIndex): raised by the
     // audio thread, read and cleared by the editor. Any thread; a level not
     // above the peak leaves it.
     void raiseMeterPeak(int index, float level);
@@ -150,8 +155,6 @@ public:
     int getCurrentProgramIndex() const { return loads.currentProgramIndex(); }
     bool isLoadingInstrument() const { return loads.isLoading(); }
     bool didLastLoadSucceed() const { return loads.lastLoadSucceeded(); }
-    // Loads or state jobs queued or running.
-    bool hasLoaderJobs() const { return loads.hasJobs(); }
     juce::PropertiesFile& getSettings() { return *settings; }
 
     // The settings file's options: "pluginsettings.dat" in a "Wendrel" folder
@@ -172,10 +175,6 @@ private:
     // without the editor lock (see editor).
     template <typename Function>
     void withEditor(Function&& fn);
-    // Posts fn to run later on the message thread with this processor (and
-    // not at all once it is gone).
-    template <typename Function>
-    void postToMessageThread(Function&& fn);
     bool hasAttachedEditor();
     // The constructor's thread, or the message thread (scanInstrumentFolder).
     void scanFolder(const juce::String& searchPath);
@@ -199,7 +198,7 @@ private:
     std::unique_ptr<CSharedLookAndFeel> lookAndFeel;
     // Made with the settings it remembers its root in.
     std::unique_ptr<MissingSampleLocator> missingSamples;
-    std::array<std::atomic<float>, control::kMeterCount> meterPeaks {};
+    std::array<std::atomic<float>, panel::kMeterCount> meterPeaks {};
 
     std::atomic<bool> shuttingDown { false };
 
@@ -243,10 +242,4 @@ inline void CKov::withEditor(Function&& fn)
     kovwin::expectMessageThread("CKov::withEditor");
     if (editor != nullptr)
         fn(*editor);
-}
-
-template <typename Function>
-inline void CKov::postToMessageThread(Function&& fn)
-{
-    juce::MessageManager::callAsync([line = lifeline, fn = std::forward<Function>(fn)] { line->run(fn); });
 }

@@ -1,6 +1,6 @@
 #include "plugin/editor/CKovGUI.h"
 
-#include "engine/control/PanelControls.h"
+#include "plugin/editor/PanelControlIds.h"
 #include "plugin/editor/ControlProperties.h"
 #include "plugin/CKov.h"
 #include "plugin/MessageThreadRule.h"
@@ -13,8 +13,8 @@ constexpr int kNoInstrumentsLabelMargin = 60;
 
 } // namespace
 
-using control::controlId;
-using control::kReflectingName;
+using panel::controlId;
+using panel::kReflectingName;
 
 CKovGUI::CKovGUI(CKov& shell)
     : juce::AudioProcessorEditor(shell)
@@ -151,12 +151,6 @@ void CKovGUI::showPanel(std::shared_ptr<const PanelDescription> panel)
         noInstrumentsPanel->setVisible(false);
 }
 
-void CKovGUI::refreshControls()
-{
-    kovwin::expectMessageThread("CKovGUI::refreshControls");
-    controller.refresh();
-}
-
 void CKovGUI::refreshFromModel()
 {
     if (owner.isLoadingInstrument() || playerPanel == nullptr)
@@ -171,7 +165,7 @@ void CKovGUI::updateMeters()
     kovwin::expectMessageThread("CKovGUI::updateMeters");
     if (playerPanel != nullptr) {
         for (auto* meter : playerPanel->meters) {
-            const int index = control::meterIndex(controlId(*meter));
+            const int index = panel::meterIndex(controlId(*meter));
             meter->setLevelFromGain(index >= 0 ? owner.getMeterPeak(index) : 0.0f);
         }
     }

@@ -44,8 +44,6 @@ public:
     // panel reads nothing else of the instrument (names come from the user
     // model).
     void instrumentLoaded(std::shared_ptr<const PanelDescription> panel) override;
-    // Shows the user model's values on the panel's controls; writes nothing.
-    void refreshControls();
     // Raises each meter to its peak and clears the peaks.
     void updateMeters();
 

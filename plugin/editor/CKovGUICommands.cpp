@@ -3,14 +3,14 @@
 #include "plugin/editor/ControlModel.h"
 #include "editor/InstrumentMenu.h"
 #include "editor/WebAddress.h"
-#include "engine/control/PanelControls.h"
+#include "plugin/editor/PanelControlIds.h"
 #include "plugin/editor/ControlProperties.h"
 #include "plugin/CKov.h"
 #include "plugin/MessageThreadRule.h"
 #include "plugin/PluginIdentity.h"
 
-using control::controlId;
-using control::idProperty;
+using panel::controlId;
+using panel::idProperty;
 
 namespace {
 
@@ -37,26 +37,26 @@ void CKovGUI::buttonClicked(juce::Button* button)
 void CKovGUI::runButtonCommand(juce::Button& button, int id)
 {
     switch (id) {
-    case control::instrumentMenuButton: showInstrumentMenu(); return;
-    case control::groupMenuButton: showGroupMenu(); return;
-    case control::loadInstrumentButton: chooseInstrumentFile("Load Instrument", moduleFolder(), false); return;
-    case control::previousInstrumentButton:
+    case panel::instrumentMenuButton: showInstrumentMenu(); return;
+    case panel::groupMenuButton: showGroupMenu(); return;
+    case panel::loadInstrumentButton: chooseInstrumentFile("Load Instrument", moduleFolder(), false); return;
+    case panel::previousInstrumentButton:
         owner.loadInstrument(owner.getCurrentProgramIndex() - 1, {});
         return;
-    case control::nextInstrumentButton:
+    case panel::nextInstrumentButton:
         owner.loadInstrument(owner.getCurrentProgramIndex() + 1, {});
         return;
-    case control::previousGroupButton: selectGroup(controller.currentGroup() - 1); return;
-    case control::nextGroupButton: selectGroup(controller.currentGroup() + 1); return;
-    case control::informationButton: showInformationWindow(); return;
+    case panel::previousGroupButton: selectGroup(controller.currentGroup() - 1); return;
+    case panel::nextGroupButton: selectGroup(controller.currentGroup() + 1); return;
+    case panel::informationButton: showInformationWindow(); return;
     // All sound off, in order with the other changes: the audio thread,
     // which owns the voices, fast-releases every one.
-    case control::panicButton: owner.userModel().panic(); return;
-    case control::websiteButton:
+    case panel::panicButton: owner.userModel().panic(); return;
+    case panel::websiteButton:
         if (playerPanel != nullptr)
             openLink(playerPanel->website);
         return;
-    case control::noteButton: controller.noteButtonClicked(button); return;
+    case panel::noteButton: controller.noteButtonClicked(button); return;
     default: controller.switchClicked(button, id); return;
     }
 }
@@ -79,9 +79,9 @@ void CKovGUI::mouseDown(const juce::MouseEvent& event)
     if (event.eventComponent == nullptr || event.eventComponent == this)
         return;
     const int id = controlId(*event.eventComponent);
-    if (id == control::instrumentNameLabel)
+    if (id == panel::instrumentNameLabel)
         showInstrumentMenu();
-    else if (id == control::currentGroupLabel)
+    else if (id == panel::currentGroupLabel)
         showGroupMenu();
 }
 
@@ -89,7 +89,7 @@ void CKovGUI::mouseDoubleClick(const juce::MouseEvent& event)
 {
     kovwin::expectMessageThread("CKovGUI::mouseDoubleClick");
     if (event.eventComponent == nullptr || event.eventComponent == this
-        || controlId(*event.eventComponent) != control::instrumentNameLabel)
+        || controlId(*event.eventComponent) != panel::instrumentNameLabel)
         return;
     const auto stored = owner.getSettings().getValue(kLoadInstrumentKey);
     chooseInstrumentFile("Open Instrument", stored.isNotEmpty() ? juce::File(stored) : moduleFolder(), true);
@@ -126,7 +126,7 @@ juce::PopupMenu CKovGUI::groupMenu() const
     owner.userModel().read(shown);
     juce::PopupMenu menu;
     for (int i = 0; i < static_cast<int>(shown.groups.size()); ++i)
-        menu.addItem(i + 1, control::latin1Text(control::groupName(shown, i)), true, i == shown.currentGroup);
+        menu.addItem(i + 1, panel::latin1Text(panel::groupName(shown, i)), true, i == shown.currentGroup);
     return menu;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/control/PanelControls.h"
 #include "engine/control/ParameterTable.h"
+#include "plugin/editor/PanelControlIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace control {
+namespace panel {
+
+using namespace control;
 
 namespace {
 
@@ -202,13 +205,11 @@ bool setSwitch(MControlInbox& inbox, const juce::Array<int>& groups, const juce:
     const auto* row = findSwitchRow(idOf(idValue));
     if (row == nullptr)
         return false;
-    const std::uint32_t bits = panelToField(*row, on ? 1.0 : 0.0);
-    if (row->field.scope == Scope::instrument)
-        return inbox.write(row->field, -1, bits);
+    if (!isActiveFlag(row->field))
+        return writeField(inbox, groups, row->field, panelToField(*row, on ? 1.0 : 0.0));
     bool wrote = false;
     for (const int group : groups)
-        wrote = (isActiveFlag(row->field) ? inbox.setGroupActive(group, on) : inbox.write(row->field, group, bits))
-            || wrote;
+        wrote = inbox.setGroupActive(group, on) || wrote;
     return wrote;
 }
 
@@ -271,4 +272,4 @@ void selectGroup(MControlInbox& inbox, int index)
     inbox.selectGroup(index);
 }
 
-} // namespace control
+} // namespace panel

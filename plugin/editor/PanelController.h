@@ -68,12 +68,12 @@ private:
     juce::Array<int> selectedGroups(const juce::Component& control) const;
     // The host parameters (indexes in host order) that a control drives:
     // its field's, of each of groups when a group field.
-    static std::vector<int> hostParametersOf(const juce::Component& control, control::Widget widget,
+    static std::vector<int> hostParametersOf(const juce::Component& control, panel::Widget widget,
                                              const juce::Array<int>& groups);
     void beginEdit(const juce::Component& control);
     // The editor changed the model: the panel shows it at the next refresh,
     // and the host parameters the control drives follow it.
-    void edited(const juce::Component& control, control::Widget widget, const juce::Array<int>& groups);
+    void edited(const juce::Component& control, panel::Widget widget, const juce::Array<int>& groups);
     void writeControl(const juce::Component& control, double v);
 
     CKov& owner;

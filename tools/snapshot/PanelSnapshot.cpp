@@ -3,6 +3,7 @@
 #include "editor/RLevelMeterDriver.h"
 #include "plugin/editor/CKovGUI.h"
 #include "plugin/CKov.h"
+#include "tests/plugin/CKovTestPeer.h"
 
 #include <functional>
 #include <memory>
@@ -76,7 +77,7 @@ juce::Image renderEditor(const juce::File& instrument, juce::StringArray& proble
     processor->loadInstrument(-1, path);
     // A load job ends only after the editor has been told on this thread.
     const bool ended = deliverMessagesUntil([&processor] {
-        return !processor->isLoadingInstrument() && !processor->hasLoaderJobs();
+        return !processor->isLoadingInstrument() && !CKovTestPeer::hasLoaderJobs(*processor);
     });
     if (!ended) {
         problems.add("the load of " + path + " did not end");
