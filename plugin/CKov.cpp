@@ -49,7 +49,6 @@ CKov::CKov()
     settings = std::make_unique<juce::PropertiesFile>(settingsOptions());
     // Before the scan queues the first load, which may ask for a sample.
     missingSamples = std::make_unique<MissingSampleLocator>(*settings, shuttingDown, [this] { installLookAndFeel(); });
-    clearMeterPeaks();
     // The thread that creates the processor keeps flush-to-zero from here on.
     juce::FloatVectorOperations::disableDenormalisedNumberSupport(true);
 
@@ -134,7 +133,12 @@ juce::AudioProcessorEditor* CKov::createEditor()
 {
     kovwin::expectMessageManagerLocked("CKov::createEditor");
     installLookAndFeel();
-    return new CKovGUI(*this);
+    const EditorParts parts { { inbox, hostParameters.panelEdits(), editorRefresh, *this },
+                              *this,
+                              meters,
+                              *settings,
+                              MInstrument::engineVersion() };
+    return new CKovGUI(*this, parts);
 }
 
 void CKov::attachEditor(CKovEditorLink* newEditor)
@@ -164,36 +168,8 @@ void CKov::queueEditorMidi(int type, int channel, int data1, int data2)
     engine.enqueueMidi(type, channel, data1, data2, -1);
 }
 
-bool CKov::takeEditorRefreshRequest()
-{
-    kovwin::expectMessageThread("CKov::takeEditorRefreshRequest");
-    return editorRefresh.take();
-}
-
 bool CKov::hasAttachedEditor()
 {
     std::lock_guard<platform::Mutex> lock(editorMutex);
     return editor != nullptr;
-}
-
-void CKov::clearMeterPeaks()
-{
-    for (auto& peak : meterPeaks)
-        peak.store(0.0f, std::memory_order_relaxed);
-}
-
-void CKov::raiseMeterPeak(int index, float level)
-{
-    if (index < 0 || index >= panel::kMeterCount)
-        return;
-    auto& peak = meterPeaks[static_cast<size_t>(index)];
-    if (level > peak.load(std::memory_order_relaxed))
-        peak.store(level, std::memory_order_relaxed);
-}
-
-float CKov::getMeterPeak(int index) const
-{
-    if (index < 0 || index >= panel::kMeterCount)
-        return 0.0f;
-    return meterPeaks[static_cast<size_t>(index)].load(std::memory_order_relaxed);
 }

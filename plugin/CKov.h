@@ -2,7 +2,6 @@
 
 #include "editor/PanelDescription.h"
 #include "engine/control/MControlInbox.h"
-#include "plugin/editor/PanelControlIds.h"
 #include "engine/instrument/MInstrument.h"
 #include "engine/instrument/TakDelegate.h"
 #include "plugin/CKovBypass.h"
@@ -13,7 +12,9 @@
 #include "plugin/InstrumentLoader.h"
 #include "plugin/Lifeline.h"
 #include "plugin/MessageThreadRule.h"
+#include "plugin/MeterPeaks.h"
 #include "plugin/MissingSampleLocator.h"
+#include "plugin/editor/EditorParts.h"
 
 #include "platform/Thread.h"
 
@@ -45,7 +46,11 @@
 // build's platform::Mutex refuses a blocking lock there.
 class CSharedLookAndFeel;
 
-class CKov : public juce::AudioProcessor, public TakDelegate, private InstrumentLoader::Owner {
+class CKov : public juce::AudioProcessor,
+             public TakDelegate,
+             public InstrumentChoice,
+             public EditorMidi,
+             private InstrumentLoader::Owner {
 public:
     // Stored search path of the instrument library.
     static constexpr const char* kInstrumentFolderKey = "Dovrane:Quallow.instruments";
@@ -63,7 +68,7 @@ public:
     // instrument (getLoadedInstrumentPath), published by the loader at the
     // end of each successful load; null before the first. The editor builds
     // its panel from it and the user model, never from the engine.
-    std::shared_ptr<const PanelDescription> panelDescription() const { return loads.panel(); }
+    std::shared_ptr<const PanelDescription> panelDescription() const override { return loads.panel(); }
 
     // Identity and buses.
     const juce::String getName() const override;
@@ -91,8 +96,8 @@ public:
     // attaches and detaches itself there (checked).
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
-    void attachEditor(CKovEditorLink* editor);
-    void detachEditor(CKovEditorLink* editor);
+    void attachEditor(CKovEditorLink* editor) override;
+    void detachEditor(CKovEditorLink* editor) override;
 
     // Programs: the instrument library.
     int getNumPrograms() override;
@@ -107,16 +112,16 @@ public:
 
     // Message thread (the editor's folder choice): publishes the library
     // found under searchPath and asks for its first instrument.
-    void scanInstrumentFolder(const juce::String& searchPath);
+    void scanInstrumentFolder(const juce::String& searchPath) override;
     // [any] The library in place now, whole while the caller holds it.
-    std::shared_ptr<const InstrumentLibrary> instrumentLibrary() const { return library.get(); }
+    std::shared_ptr<const InstrumentLibrary> instrumentLibrary() const override { return library.get(); }
     // Any thread but the audio thread (InstrumentLoader::request): loads the
     // library's instrument at index or, with index -1, the file at path.
-    void loadInstrument(int index, juce::String path) { loads.request(index, std::move(path), false); }
+    void loadInstrument(int index, juce::String path) override { loads.request(index, std::move(path), false); }
     // Message thread (the editor once its view is on a window, after a
     // failed load; checked): loads the last good instrument again. Not a
     // choice: a restored state stays what saves return.
-    void reloadLastGoodInstrument();
+    void reloadLastGoodInstrument() override;
 
     // TakDelegate.
     bool loadProgress(float fraction, const std::string& groupName, const std::string& samplePath) override;
@@ -126,35 +131,27 @@ public:
 
     // Message thread (checked): MIDI from the editor's keyboard, note buttons
     // and controller knobs, played from the next block.
-    void queueEditorMidi(int type, int channel, int data1, int data2);
+    void queueEditorMidi(int type, int channel, int data1, int data2) override;
     // The panel's edits of host parameters, as gestures: on the message
     // thread, or a host's thread that holds the message manager's lock (the
     // editor ends its edits as it is deleted there), as PanelEdits checks.
     PanelEdits& panelEdits() { return hostParameters.panelEdits(); }
-    // [any] The audio thread included: asks an open editor to show the
-    // model again (EditorRefreshRequest).
-    void requestEditorRefresh() { editorRefresh.raise(); }
-    // Message thread (the editor's timer; checked): true once per request.
-    bool takeEditorRefreshRequest();
 
     // Missing samples: the folder chooser the locator asks with (message
     // thread, while no load runs; the locator checks).
     using FolderChooser = MissingSampleLocator::FolderChooser;
     void setFolderChooser(FolderChooser chooser) { missingSamples->setFolderChooser(std::move(chooser)); }
 
-    // Meter peaks, one per meter index (panel::meterIndex): raised by the
-    // audio thread, read and cleared by the editor. Any thread; a level not
-    // above the peak leaves it.
-    void raiseMeterPeak(int index, float level);
-    void clearMeterPeaks();
-    float getMeterPeak(int index) const;
+    // [any] The output meters' peaks: raised by the audio thread, read and
+    // cleared by the editor.
+    MeterPeaks& meterPeaks() { return meters; }
 
     // What the editor and tests read of the load controller's outcome; any
     // thread but the audio thread.
-    juce::String getLoadedInstrumentPath() const { return loads.loadedPath(); }
-    int getCurrentProgramIndex() const { return loads.currentProgramIndex(); }
-    bool isLoadingInstrument() const { return loads.isLoading(); }
-    bool didLastLoadSucceed() const { return loads.lastLoadSucceeded(); }
+    juce::String getLoadedInstrumentPath() const override { return loads.loadedPath(); }
+    int getCurrentProgramIndex() const override { return loads.currentProgramIndex(); }
+    bool isLoadingInstrument() const override { return loads.isLoading(); }
+    bool didLastLoadSucceed() const override { return loads.lastLoadSucceeded(); }
     juce::PropertiesFile& getSettings() { return *settings; }
 
     // The settings file's options: "pluginsettings.dat" in a "Wendrel" folder
@@ -198,7 +195,7 @@ private:
     std::unique_ptr<CSharedLookAndFeel> lookAndFeel;
     // Made with the settings it remembers its root in.
     std::unique_ptr<MissingSampleLocator> missingSamples;
-    std::array<std::atomic<float>, panel::kMeterCount> meterPeaks {};
+    MeterPeaks meters;
 
     std::atomic<bool> shuttingDown { false };
 

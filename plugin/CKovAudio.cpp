@@ -90,7 +90,7 @@ void CKov::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi
     // the request raised during the render before they were.
     if (liveGroupsChanged.exchange(false, std::memory_order_acq_rel)) {
         inbox.publishLive(engine);
-        requestEditorRefresh();
+        editorRefresh.raise();
     }
 
     if (!realtime)
@@ -99,12 +99,12 @@ void CKov::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi
     float rightMax = 0.0f;
     for (int ch = 0; ch < numChannels; ++ch) {
         const float level = buffer.getMagnitude(ch, 0, numSamples);
-        raiseMeterPeak(panel::meterIndex(panel::firstChannelMeter + ch), level);
+        meters.raise(panel::meterIndex(panel::firstChannelMeter + ch), level);
         float& sideMax = (ch % 2 == 0) ? leftMax : rightMax;
         sideMax = std::max(sideMax, level);
     }
-    raiseMeterPeak(panel::meterIndex(panel::leftMaximumMeter), leftMax);
-    raiseMeterPeak(panel::meterIndex(panel::rightMaximumMeter), rightMax);
+    meters.raise(panel::meterIndex(panel::leftMaximumMeter), leftMax);
+    meters.raise(panel::meterIndex(panel::rightMaximumMeter), rightMax);
 }
 
 // Host thread. While the loader rebuilds the engine the new rate waits for

@@ -2,7 +2,6 @@
 
 #include "plugin/editor/PanelControlIds.h"
 #include "plugin/editor/ControlProperties.h"
-#include "plugin/CKov.h"
 #include "plugin/MessageThreadRule.h"
 
 namespace {
@@ -16,9 +15,16 @@ constexpr int kNoInstrumentsLabelMargin = 60;
 using panel::controlId;
 using panel::kReflectingName;
 
-CKovGUI::CKovGUI(CKov& shell)
+CKovGUI::CKovGUI(juce::AudioProcessor& shell, const EditorParts& parts)
     : juce::AudioProcessorEditor(shell)
-    , owner(shell)
+    , instruments(parts.instruments)
+    , meters(parts.meters)
+    , settings(parts.settings)
+    , refreshRequest(parts.panel.refresh)
+    , model(parts.panel.model)
+    , edits(parts.panel.edits)
+    , engineVersion(parts.engineVersion)
+    , controller(parts.panel, noteMirror)
 {
     setSize(kInitialWidth, kInitialHeight);
 
@@ -36,7 +42,7 @@ CKovGUI::CKovGUI(CKov& shell)
     noteMirror.setPanel(playerPanel);
     addAndMakeVisible(playerPanel);
 
-    if (owner.instrumentLibrary()->isEmpty()) {
+    if (instruments.instrumentLibrary()->isEmpty()) {
         buildNoInstrumentsPanel();
         playerPanel->setVisible(false);
     }
@@ -48,15 +54,15 @@ CKovGUI::CKovGUI(CKov& shell)
     // thread, after the constructor) or has already cleared the loading flag
     // read below. Registered after the check, a load ending between the two
     // would leave the overlay up and the panel empty.
-    owner.attachEditor(this);
+    instruments.attachEditor(this);
 
-    if (owner.isLoadingInstrument())
+    if (instruments.isLoadingInstrument())
         showOverlayNow();
 
-    if (!owner.isLoadingInstrument() && owner.getLoadedInstrumentPath().isNotEmpty())
-        showPanel(owner.panelDescription());
+    if (!instruments.isLoadingInstrument() && instruments.getLoadedInstrumentPath().isNotEmpty())
+        showPanel(instruments.panelDescription());
 
-    reloadWhenShown = !owner.didLastLoadSucceed();
+    reloadWhenShown = !instruments.didLastLoadSucceed();
 }
 
 // The reload of the last good instrument waits until the view is on the
@@ -69,16 +75,16 @@ void CKovGUI::parentHierarchyChanged()
     if (!reloadWhenShown || getPeer() == nullptr)
         return;
     reloadWhenShown = false;
-    owner.reloadLastGoodInstrument();
+    instruments.reloadLastGoodInstrument();
 }
 
 CKovGUI::~CKovGUI()
 {
     // From here on neither the audio thread nor the loader reaches this
     // editor; the processor waits for a host note being queued.
-    owner.detachEditor(this);
+    instruments.detachEditor(this);
     // A control held while the window closes never sees its release.
-    owner.panelEdits().endAll();
+    edits.endAll();
     stopTimer(kMeterTimer);
     stopTimer(kOverlayTimer);
     platformChooser.reset();
@@ -120,7 +126,7 @@ void CKovGUI::chooseInstrumentFolder()
     juce::Component::SafePointer<CKovGUI> self(this);
     fileChooser(request, [self](const juce::File& folder) {
         if (self != nullptr && folder != juce::File() && folder.exists())
-            self->owner.scanInstrumentFolder(folder.getFullPathName());
+            self->instruments.scanInstrumentFolder(folder.getFullPathName());
     });
 }
 
@@ -132,7 +138,7 @@ void CKovGUI::instrumentLoaded(std::shared_ptr<const PanelDescription> panel)
     if (playerPanel == nullptr)
         return;
     // The controls being rebuilt may be held: their edits end here.
-    owner.panelEdits().endAll();
+    edits.endAll();
     showPanel(std::move(panel));
 }
 
@@ -153,7 +159,7 @@ void CKovGUI::showPanel(std::shared_ptr<const PanelDescription> panel)
 
 void CKovGUI::refreshFromModel()
 {
-    if (owner.isLoadingInstrument() || playerPanel == nullptr)
+    if (instruments.isLoadingInstrument() || playerPanel == nullptr)
         return;
     controller.refresh();
 }
@@ -166,10 +172,10 @@ void CKovGUI::updateMeters()
     if (playerPanel != nullptr) {
         for (auto* meter : playerPanel->meters) {
             const int index = panel::meterIndex(controlId(*meter));
-            meter->setLevelFromGain(index >= 0 ? owner.getMeterPeak(index) : 0.0f);
+            meter->setLevelFromGain(index >= 0 ? meters.peak(index) : 0.0f);
         }
     }
-    owner.clearMeterPeaks();
+    meters.clear();
 }
 
 void CKovGUI::timerCallback(int timerID)
@@ -179,12 +185,12 @@ void CKovGUI::timerCallback(int timerID)
         // Raised by any thread (the audio thread too) when the model or the
         // engine's groups changed; the refresh runs here, before the host's
         // controllers of this tick are shown over it.
-        if (owner.takeEditorRefreshRequest())
+        if (refreshRequest.take())
             refreshFromModel();
         noteMirror.showQueuedHostMidi();
         updateMeters();
     } else if (timerID == kOverlayTimer) {
-        if (owner.isLoadingInstrument())
+        if (instruments.isLoadingInstrument())
             showOverlayNow();
         stopTimer(kOverlayTimer);
     }
@@ -209,7 +215,7 @@ void CKovGUI::showLoadingOverlay(int delayMs)
         startTimer(kOverlayTimer, delayMs);
         return;
     }
-    if (owner.isLoadingInstrument())
+    if (instruments.isLoadingInstrument())
         showOverlayNow();
 }
 

@@ -4,6 +4,7 @@
 #include "editor/CPlayerGUI.h"
 #include "editor/PlatformFileChooser.h"
 #include "plugin/CKovEditorLink.h"
+#include "plugin/editor/EditorParts.h"
 #include "plugin/editor/HostNoteMirror.h"
 #include "plugin/editor/PanelController.h"
 
@@ -12,14 +13,14 @@
 #include <functional>
 #include <memory>
 
-class CKov;
-
 // The plug-in's editor window: the instrument's player panel (or, when the
 // processor found no instruments, a panel that asks for a folder) with the
 // loading overlay in front while a load runs. It drives the meters from the
 // processor's peaks, runs the commands of the panel's buttons and labels
 // (menus, choosers, the information window, links), and hands the panel's
 // values to its PanelController and the host's notes to its HostNoteMirror.
+// It works with the parts the processor hands it (EditorParts.h), never the
+// processor's whole face or the engine.
 //
 // Message thread only, except where a call says otherwise. A host may build
 // (and destroy) the editor on its own thread while it holds the
@@ -37,7 +38,8 @@ public:
     static constexpr int kOverlayTimer = 2;
     static constexpr int kMeterIntervalMs = 50;
 
-    explicit CKovGUI(CKov& owner);
+    // parts outlive the window; processor is the one the window belongs to.
+    CKovGUI(juce::AudioProcessor& processor, const EditorParts& parts);
     ~CKovGUI() override;
 
     // Builds the player panel from a loaded instrument's description; the
@@ -91,7 +93,7 @@ public:
     };
     InformationWindowContent informationWindowContent() const;
     // The information window's three lines.
-    static juce::String informationText(const juce::String& vendor, bool instrumentLoaded);
+    static juce::String informationText(const juce::String& vendor, bool instrumentLoaded, int version);
     // Where the instrument and folder choosers go; the default opens the
     // platform's dialog. Answers arriving after the editor is gone are
     // dropped.
@@ -125,9 +127,15 @@ private:
     void showMenu(juce::PopupMenu menu, void (CKovGUI::*pick)(int));
     void loadListedInstrument(int index);
 
-    CKov& owner;
+    InstrumentChoice& instruments;
+    MeterPeaks& meters;
+    juce::PropertiesFile& settings;
+    EditorRefreshRequest& refreshRequest;
+    MControlInbox& model;
+    PanelEdits& edits;
+    const int engineVersion;
     HostNoteMirror noteMirror;
-    PanelController controller { owner, noteMirror };
+    PanelController controller;
     CPlayerGUI* playerPanel = nullptr;
     std::unique_ptr<CLoadingComponent> loadingOverlay;
     juce::Component* noInstrumentsPanel = nullptr;

@@ -5,7 +5,6 @@
 #include "editor/WebAddress.h"
 #include "plugin/editor/PanelControlIds.h"
 #include "plugin/editor/ControlProperties.h"
-#include "plugin/CKov.h"
 #include "plugin/MessageThreadRule.h"
 #include "plugin/PluginIdentity.h"
 
@@ -41,17 +40,17 @@ void CKovGUI::runButtonCommand(juce::Button& button, int id)
     case panel::groupMenuButton: showGroupMenu(); return;
     case panel::loadInstrumentButton: chooseInstrumentFile("Load Instrument", moduleFolder(), false); return;
     case panel::previousInstrumentButton:
-        owner.loadInstrument(owner.getCurrentProgramIndex() - 1, {});
+        instruments.loadInstrument(instruments.getCurrentProgramIndex() - 1, {});
         return;
     case panel::nextInstrumentButton:
-        owner.loadInstrument(owner.getCurrentProgramIndex() + 1, {});
+        instruments.loadInstrument(instruments.getCurrentProgramIndex() + 1, {});
         return;
     case panel::previousGroupButton: selectGroup(controller.currentGroup() - 1); return;
     case panel::nextGroupButton: selectGroup(controller.currentGroup() + 1); return;
     case panel::informationButton: showInformationWindow(); return;
     // All sound off, in order with the other changes: the audio thread,
     // which owns the voices, fast-releases every one.
-    case panel::panicButton: owner.userModel().panic(); return;
+    case panel::panicButton: model.panic(); return;
     case panel::websiteButton:
         if (playerPanel != nullptr)
             openLink(playerPanel->website);
@@ -91,7 +90,7 @@ void CKovGUI::mouseDoubleClick(const juce::MouseEvent& event)
     if (event.eventComponent == nullptr || event.eventComponent == this
         || controlId(*event.eventComponent) != panel::instrumentNameLabel)
         return;
-    const auto stored = owner.getSettings().getValue(kLoadInstrumentKey);
+    const auto stored = settings.getValue(kLoadInstrumentKey);
     chooseInstrumentFile("Open Instrument", stored.isNotEmpty() ? juce::File(stored) : moduleFolder(), true);
 }
 
@@ -101,29 +100,29 @@ void CKovGUI::chooseInstrumentFile(const juce::String& title, const juce::File& 
     fileChooser({ title, start, "*.tak", false }, [self, rememberFolder](const juce::File& file) {
         if (self == nullptr || file == juce::File())
             return;
-        self->owner.loadInstrument(-1, file.getFullPathName());
+        self->instruments.loadInstrument(-1, file.getFullPathName());
         if (rememberFolder)
-            self->owner.getSettings().setValue(kLoadInstrumentKey, file.getParentDirectory().getFullPathName());
+            self->settings.setValue(kLoadInstrumentKey, file.getParentDirectory().getFullPathName());
     });
 }
 
 juce::PopupMenu CKovGUI::instrumentMenu()
 {
     // One library for paths and names, whatever a rescan publishes meanwhile.
-    const auto listed = owner.instrumentLibrary();
+    const auto listed = instruments.instrumentLibrary();
     juce::StringArray paths;
     juce::StringArray names;
     for (int i = 0; i < listed->size(); ++i) {
         paths.add(listed->file(i).getFullPathName());
         names.add(listed->name(i));
     }
-    return buildInstrumentMenu(paths, names, owner.getLoadedInstrumentPath(), juce::File::getSeparatorChar());
+    return buildInstrumentMenu(paths, names, instruments.getLoadedInstrumentPath(), juce::File::getSeparatorChar());
 }
 
 juce::PopupMenu CKovGUI::groupMenu() const
 {
     MControlInbox::View shown;
-    owner.userModel().read(shown);
+    model.read(shown);
     juce::PopupMenu menu;
     for (int i = 0; i < static_cast<int>(shown.groups.size()); ++i)
         menu.addItem(i + 1, panel::latin1Text(panel::groupName(shown, i)), true, i == shown.currentGroup);
@@ -156,12 +155,11 @@ void CKovGUI::showMenu(juce::PopupMenu menu, void (CKovGUI::*pick)(int))
 
 void CKovGUI::loadListedInstrument(int index)
 {
-    owner.loadInstrument(index, {});
+    instruments.loadInstrument(index, {});
 }
 
-juce::String CKovGUI::informationText(const juce::String& vendor, bool instrumentLoaded)
+juce::String CKovGUI::informationText(const juce::String& vendor, bool instrumentLoaded, int version)
 {
-    const int version = MInstrument::engineVersion();
     return "Vendor: " + (instrumentLoaded ? vendor : juce::String("No instrument loaded")) + "\n"
            + "Engine Version: " + juce::String(version / 100.0, 2) + "\n"
            + "Player Version: " + kovwin::identity::versionString;
@@ -169,11 +167,11 @@ juce::String CKovGUI::informationText(const juce::String& vendor, bool instrumen
 
 CKovGUI::InformationWindowContent CKovGUI::informationWindowContent() const
 {
-    const bool loaded = owner.getLoadedInstrumentPath().isNotEmpty();
+    const bool loaded = instruments.getLoadedInstrumentPath().isNotEmpty();
     MControlInbox::View shown;
-    owner.userModel().read(shown);
+    model.read(shown);
     const juce::Colour background(static_cast<juce::uint32>(shown.settings.backgroundColour) | 0xff000000u);
-    return { owner.getName(), informationText(owner.instrumentLibrary()->vendorName(), loaded), background,
+    return { processor.getName(), informationText(instruments.instrumentLibrary()->vendorName(), loaded, engineVersion), background,
              background.contrasting(1.0f) };
 }
 

@@ -2,7 +2,6 @@
 
 #include "plugin/editor/PanelControlIds.h"
 #include "engine/control/ParameterTable.h"
-#include "plugin/CKov.h"
 #include "plugin/MessageThreadRule.h"
 #include "plugin/editor/ControlProperties.h"
 #include "plugin/editor/HostNoteMirror.h"
@@ -19,8 +18,8 @@ constexpr int kButtonVelocity = 100;
 
 } // namespace
 
-PanelController::PanelController(CKov& shell, HostNoteMirror& shownNotes)
-    : owner(shell)
+PanelController::PanelController(const PanelParts& parts, HostNoteMirror& shownNotes)
+    : targets(parts)
     , notes(shownNotes)
 {
 }
@@ -32,7 +31,7 @@ void PanelController::setPanel(CPlayerGUI* controlled)
 
 const MControlInbox::View& PanelController::readModel()
 {
-    owner.userModel().read(model);
+    targets.model.read(model);
     return model;
 }
 
@@ -96,7 +95,7 @@ void PanelController::switchClicked(const juce::Button& button, int id)
         groups = selectedGroups(button);
     }
     // One click, one edit of the switch's host parameters.
-    if (panel::setSwitch(owner.userModel(), groups, id, state))
+    if (panel::setSwitch(targets.model, groups, id, state))
         edited(button, panel::Widget::toggle, groups);
 }
 
@@ -111,9 +110,9 @@ void PanelController::noteButtonClicked(const juce::Button& button)
     if (note < 1 || note > 127)
         return;
     if (button.getToggleState())
-        owner.queueEditorMidi(0x90, 0, note, kButtonVelocity);
+        targets.midi.queueEditorMidi(0x90, 0, note, kButtonVelocity);
     else
-        owner.queueEditorMidi(0x80, 0, note, 0);
+        targets.midi.queueEditorMidi(0x80, 0, note, 0);
 }
 
 // The note is queued here once; the keyboard and the other buttons of the
@@ -129,11 +128,11 @@ void PanelController::noteButtonStateChanged(juce::Button& button)
         return;
     const bool wasDown = static_cast<bool>(button.getProperties()["wasDown"]);
     if (button.getState() == juce::Button::buttonDown) {
-        owner.queueEditorMidi(0x90, 0, note, kButtonVelocity);
+        targets.midi.queueEditorMidi(0x90, 0, note, kButtonVelocity);
         button.getProperties().set("wasDown", true);
         notes.showNoteButtonNote(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(kButtonVelocity)));
     } else if (wasDown) {
-        owner.queueEditorMidi(0x80, 0, note, 0);
+        targets.midi.queueEditorMidi(0x80, 0, note, 0);
         button.getProperties().set("wasDown", false);
         notes.showNoteButtonNote(juce::MidiMessage::noteOff(1, note, static_cast<juce::uint8>(0)));
     }
@@ -148,8 +147,8 @@ int PanelController::currentGroup()
 void PanelController::selectGroup(int index)
 {
     kovwin::expectMessageThread("PanelController::selectGroup");
-    panel::selectGroup(owner.userModel(), index);
-    owner.requestEditorRefresh();
+    panel::selectGroup(targets.model, index);
+    targets.refresh.raise();
 }
 
 // The keyboard also shows notes the engine already has (the host's, a note
@@ -159,7 +158,7 @@ void PanelController::handleNoteOn(juce::MidiKeyboardState*, int midiChannel, in
     kovwin::expectMessageThread("PanelController::handleNoteOn");
     if (notes.isShowingNote())
         return;
-    owner.queueEditorMidi(0x90, (midiChannel - 1) & 15, midiNoteNumber, static_cast<int>(velocity * 127.0f));
+    targets.midi.queueEditorMidi(0x90, (midiChannel - 1) & 15, midiNoteNumber, static_cast<int>(velocity * 127.0f));
 }
 
 void PanelController::handleNoteOff(juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float)
@@ -167,7 +166,7 @@ void PanelController::handleNoteOff(juce::MidiKeyboardState*, int midiChannel, i
     kovwin::expectMessageThread("PanelController::handleNoteOff");
     if (notes.isShowingNote())
         return;
-    owner.queueEditorMidi(0x80, (midiChannel - 1) & 15, midiNoteNumber, 0);
+    targets.midi.queueEditorMidi(0x80, (midiChannel - 1) & 15, midiNoteNumber, 0);
 }
 
 std::vector<int> PanelController::hostParametersOf(const juce::Component& control, panel::Widget widget,
@@ -193,13 +192,13 @@ std::vector<int> PanelController::hostParametersOf(const juce::Component& contro
 void PanelController::beginEdit(const juce::Component& control)
 {
     readModel();
-    owner.panelEdits().begin(&control, hostParametersOf(control, panel::Widget::knob, selectedGroups(control)));
+    targets.edits.begin(&control, hostParametersOf(control, panel::Widget::knob, selectedGroups(control)));
 }
 
 void PanelController::edited(const juce::Component& control, panel::Widget widget, const juce::Array<int>& groups)
 {
-    owner.panelEdits().changed(&control, hostParametersOf(control, widget, groups));
-    owner.requestEditorRefresh();
+    targets.edits.changed(&control, hostParametersOf(control, widget, groups));
+    targets.refresh.raise();
 }
 
 // A controller knob sends its MIDI; every other control writes the model.
@@ -208,12 +207,12 @@ void PanelController::writeControl(const juce::Component& control, double v)
     int controller = 0;
     int value = 0;
     if (panel::controllerOf(idProperty(control), v, controller, value)) {
-        owner.queueEditorMidi(0xB0, 0, controller, value);
+        targets.midi.queueEditorMidi(0xB0, 0, controller, value);
         return;
     }
     readModel();
     const auto groups = selectedGroups(control);
-    if (panel::setControlValue(owner.userModel(), groups, idProperty(control), v))
+    if (panel::setControlValue(targets.model, groups, idProperty(control), v))
         edited(control, panel::Widget::knob, groups);
 }
 
@@ -226,7 +225,7 @@ void PanelController::sliderDragStarted(juce::Slider* knob)
 void PanelController::sliderDragEnded(juce::Slider* knob)
 {
     kovwin::expectMessageThread("PanelController::sliderDragEnded");
-    owner.panelEdits().end(knob);
+    targets.edits.end(knob);
 }
 
 void PanelController::sliderValueChanged(juce::Slider* knob)
@@ -252,7 +251,7 @@ void PanelController::faderDragStarted(RFader* fader)
 void PanelController::faderDragEnded(RFader* fader)
 {
     kovwin::expectMessageThread("PanelController::faderDragEnded");
-    owner.panelEdits().end(fader);
+    targets.edits.end(fader);
 }
 
 void PanelController::comboBoxChanged(juce::ComboBox* combo)
@@ -260,6 +259,6 @@ void PanelController::comboBoxChanged(juce::ComboBox* combo)
     kovwin::expectMessageThread("PanelController::comboBoxChanged");
     readModel();
     const auto groups = selectedGroups(*combo);
-    if (panel::setComboIndex(owner.userModel(), groups, idProperty(*combo), combo->getSelectedItemIndex()))
+    if (panel::setComboIndex(targets.model, groups, idProperty(*combo), combo->getSelectedItemIndex()))
         edited(*combo, panel::Widget::combo, groups);
 }

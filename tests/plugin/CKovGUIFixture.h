@@ -66,7 +66,7 @@ protected:
     // shows it after a change.
     static void showModel(CKov& processor, CKovGUI& editor)
     {
-        processor.requestEditorRefresh();
+        CKovTestPeer::editorRefresh(processor).raise();
         editor.timerCallback(CKovGUI::kMeterTimer);
     }
 };

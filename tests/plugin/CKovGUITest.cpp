@@ -259,10 +259,10 @@ TEST_F(CKovGUITest, MetersFollowThePeaksByControlId)
     auto editor = openEditor(*processor);
     auto& meters = editor->getPlayerPanel()->meters;
     ASSERT_EQ(meters.size(), 6);
-    processor->raiseMeterPeak(0, 1.0f);
-    processor->raiseMeterPeak(panel::meterIndex(panel::leftMaximumMeter), 1.0f);
-    processor->raiseMeterPeak(panel::meterIndex(panel::rightMaximumMeter), 1.0f);
-    processor->raiseMeterPeak(5, 0.5f);
+    processor->meterPeaks().raise(0, 1.0f);
+    processor->meterPeaks().raise(panel::meterIndex(panel::leftMaximumMeter), 1.0f);
+    processor->meterPeaks().raise(panel::meterIndex(panel::rightMaximumMeter), 1.0f);
+    processor->meterPeaks().raise(5, 0.5f);
     const float untouched = meters[3]->getLevel();
     editor->updateMeters();
     EXPECT_FLOAT_EQ(meters[0]->getLevel(), 0.0f);
@@ -272,7 +272,7 @@ TEST_F(CKovGUITest, MetersFollowThePeaksByControlId)
     EXPECT_FLOAT_EQ(meters[4]->getLevel(), untouched);
     EXPECT_FLOAT_EQ(meters[5]->getLevel(), untouched);
     for (int i = 0; i < panel::kMeterCount; ++i)
-        EXPECT_EQ(processor->getMeterPeak(i), 0.0f) << i;
+        EXPECT_EQ(processor->meterPeaks().peak(i), 0.0f) << i;
 }
 
 TEST_F(CKovGUITest, HostMidiMovesNoteButtonsControllerKnobsAndTheBendKnob)
@@ -630,9 +630,11 @@ TEST_F(CKovGUITest, AKeySwitchPlayedShowsOnTheActiveGroupsLabelAndSwitch)
 
 TEST_F(CKovGUICommands, InformationNamesVendorAndVersions)
 {
-    EXPECT_EQ(CKovGUI::informationText("Maker", false),
+    EXPECT_EQ(CKovGUI::informationText("Maker", false, 293),
               "Vendor: No instrument loaded\nEngine Version: 2.93\nPlayer Version: 2.9.3");
-    EXPECT_TRUE(CKovGUI::informationText("Maker", true).startsWith("Vendor: Maker\n"));
+    EXPECT_TRUE(CKovGUI::informationText("Maker", true, 293).startsWith("Vendor: Maker\n"));
+    // The window shows the version of the engine that plays.
+    EXPECT_TRUE(editor->informationWindowContent().message.contains("\nEngine Version: 2.93\n"));
 }
 
 // Messages still queued when the editor closes are dropped.

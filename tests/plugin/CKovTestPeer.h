@@ -16,6 +16,8 @@ public:
     // [any] but the audio thread: the instrument last asked for.
     static juce::String requestedInstrumentPath(const CKov& processor) { return processor.loads.requestedPath(); }
     static HostParameterSync& hostParameters(CKov& processor) { return processor.hostParameters; }
+    // The request an open editor takes at its timer tick.
+    static EditorRefreshRequest& editorRefresh(CKov& processor) { return processor.editorRefresh; }
     // [any] Loads or state jobs queued or running.
     static bool hasLoaderJobs(const CKov& processor) { return processor.loads.hasJobs(); }
     // The search path the library was scanned from.

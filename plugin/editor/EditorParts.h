@@ -1,0 +1,67 @@
+#pragma once
+
+#include "editor/PanelDescription.h"
+#include "engine/control/MControlInbox.h"
+#include "plugin/CKovEditorLink.h"
+#include "plugin/EditorRefreshRequest.h"
+#include "plugin/InstrumentLibrary.h"
+#include "plugin/MeterPeaks.h"
+#include "plugin/PanelEdits.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+// MIDI the editor plays (its keyboard, note buttons and controller knobs),
+// queued for the engine's next block. Message thread.
+class EditorMidi {
+public:
+    virtual void queueEditorMidi(int type, int channel, int data1, int data2) = 0;
+
+protected:
+    ~EditorMidi() = default;
+};
+
+// The instruments as the window offers them and their loads as it shows
+// them: the library, the load state and outcome, the requests it makes.
+// Reads on any thread but the audio thread; requests and the editor link as
+// each says (the processor implements it, CKov.h).
+class InstrumentChoice {
+public:
+    virtual std::shared_ptr<const InstrumentLibrary> instrumentLibrary() const = 0;
+    virtual juce::String getLoadedInstrumentPath() const = 0;
+    virtual int getCurrentProgramIndex() const = 0;
+    virtual bool isLoadingInstrument() const = 0;
+    virtual bool didLastLoadSucceed() const = 0;
+    virtual std::shared_ptr<const PanelDescription> panelDescription() const = 0;
+    virtual void loadInstrument(int index, juce::String path) = 0;
+    virtual void reloadLastGoodInstrument() = 0;
+    virtual void scanInstrumentFolder(const juce::String& searchPath) = 0;
+    virtual void attachEditor(CKovEditorLink* editor) = 0;
+    virtual void detachEditor(CKovEditorLink* editor) = 0;
+
+protected:
+    ~InstrumentChoice() = default;
+};
+
+// What the panel's controls reach (PanelController): the user model they
+// write and show, the host gestures of their moves, the editor's refresh
+// request and the engine's MIDI queue.
+struct PanelParts {
+    MControlInbox& model;
+    PanelEdits& edits;
+    EditorRefreshRequest& refresh;
+    EditorMidi& midi;
+};
+
+// Everything the editor window works with, handed over by the processor as
+// it creates the window; the window reaches nothing else of the processor
+// and nothing of the engine.
+struct EditorParts {
+    PanelParts panel;
+    InstrumentChoice& instruments;
+    MeterPeaks& meters;
+    juce::PropertiesFile& settings;
+    // The engine's version, as the information window shows it.
+    int engineVersion;
+};
