@@ -133,7 +133,7 @@ juce::AudioProcessorEditor* CKov::createEditor()
 {
     kovwin::expectMessageManagerLocked("CKov::createEditor");
     installLookAndFeel();
-    const EditorParts parts { { inbox, hostParameters.panelEdits(), editorRefresh, *this },
+    const EditorParts parts { { userModel, hostParameters.panelEdits(), editorRefresh, *this },
                               *this,
                               meters,
                               *settings,

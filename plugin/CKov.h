@@ -1,12 +1,13 @@
 #pragma once
 
 #include "editor/PanelDescription.h"
-#include "engine/control/MControlInbox.h"
+#include "engine/control/UserModel.h"
 #include "engine/instrument/MInstrument.h"
 #include "engine/instrument/TakDelegate.h"
 #include "plugin/CKovBypass.h"
 #include "plugin/CKovEditorLink.h"
 #include "plugin/EditorRefreshRequest.h"
+#include "plugin/EngineAccess.h"
 #include "plugin/HostParameterSync.h"
 #include "plugin/InstrumentLibrary.h"
 #include "plugin/InstrumentLoader.h"
@@ -14,6 +15,7 @@
 #include "plugin/MessageThreadRule.h"
 #include "plugin/MeterPeaks.h"
 #include "plugin/MissingSampleLocator.h"
+#include "plugin/ProjectState.h"
 #include "plugin/editor/EditorParts.h"
 
 #include "platform/Thread.h"
@@ -63,7 +65,7 @@ public:
     // Every change a user makes (host parameters, the editor, a restored
     // state) goes into this model, which hands it to the engine at the start
     // of a block or at the end of a load. Any thread.
-    MControlInbox& userModel() { return inbox; }
+    UserModel& getUserModel() { return userModel; }
     // Any thread but the audio thread: the panel description of the loaded
     // instrument (getLoadedInstrumentPath), published by the loader at the
     // end of each successful load; null before the first. The editor builds
@@ -117,7 +119,7 @@ public:
     std::shared_ptr<const InstrumentLibrary> instrumentLibrary() const override { return library.get(); }
     // Any thread but the audio thread (InstrumentLoader::request): loads the
     // library's instrument at index or, with index -1, the file at path.
-    void loadInstrument(int index, juce::String path) override { loads.request(index, std::move(path), false); }
+    void loadInstrument(int index, juce::String path) override { loads.request(index, std::move(path)); }
     // Message thread (the editor once its view is on a window, after a
     // failed load; checked): loads the last good instrument again. Not a
     // choice: a restored state stays what saves return.
@@ -181,7 +183,10 @@ private:
     // The engine: written only by the render (from the model's pending
     // writes and MIDI) and by the loader while processing is suspended.
     MInstrument engine;
-    MControlInbox inbox;
+    EngineAccess engineAccess { engine };
+    UserModel userModel;
+    // What a save writes and a restore brings.
+    ProjectState project { userModel };
 
     juce::String productName;
     CurrentInstrumentLibrary library;
@@ -219,13 +224,13 @@ private:
     std::atomic<bool> liveGroupsChanged { false };
     // Made before the constructor's scan queues the first load, whose end
     // sets the parameters from the model.
-    HostParameterSync hostParameters { *this, inbox, editorRefresh };
+    HostParameterSync hostParameters { *this, userModel, editorRefresh };
     const std::unique_ptr<CKovBypass> bypass = std::make_unique<CKovBypass>();
 
     std::shared_ptr<kovwin::Lifeline<CKov>> lifeline;
     // Declared last: destroyed first, before anything its jobs touch (the
     // destructor stops it even earlier, before the settings go).
-    InstrumentLoader loads { *this, engine, inbox, library, shuttingDown };
+    InstrumentLoader loads { *this, engine, engineAccess, userModel, project, library, shuttingDown };
 
     // Tests look at the engine through it (tests/plugin/CKovTestPeer.h).
     friend class CKovTestPeer;

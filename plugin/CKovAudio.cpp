@@ -42,7 +42,7 @@ void CKov::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi
     // The user's changes since the last block (host automation, the
     // editor), unless a writer holds the model this instant: they wait for
     // the next block.
-    inbox.drainInto(engine);
+    userModel.drainInto(engine);
 
     {
         std::unique_lock<platform::Mutex> editorLock(editorMutex, std::defer_lock);
@@ -89,7 +89,7 @@ void CKov::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi
     // asked for again after the flags are stored: the editor may have taken
     // the request raised during the render before they were.
     if (liveGroupsChanged.exchange(false, std::memory_order_acq_rel)) {
-        inbox.publishLive(engine);
+        userModel.liveGroups().publish(engine);
         editorRefresh.raise();
     }
 
@@ -111,11 +111,11 @@ void CKov::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi
 // it: the loader applies it when it lets go of the engine.
 void CKov::prepareToPlay(double sampleRate, int)
 {
-    loads.setSampleRate(sampleRate);
+    engineAccess.setSampleRate(sampleRate);
 }
 
 // Host thread. An engine being rebuilt gets a new voice pool anyway.
 void CKov::reset()
 {
-    loads.releaseVoices();
+    engineAccess.releaseVoices();
 }

@@ -70,13 +70,16 @@ void CKov::settingsApplied()
 // Any host thread but the audio thread.
 void CKov::getStateInformation(juce::MemoryBlock& destination)
 {
-    loads.saveState(destination);
+    project.save(destination);
 }
 
 // Any host thread but the audio thread. The model takes the state before
 // this returns, and so do the host parameters.
 void CKov::setStateInformation(const void* data, int sizeInBytes)
 {
-    if (loads.restoreState(data, sizeInBytes))
-        hostParameters.syncFromModel();
+    const ProjectState::Restored restored = project.restore(data, sizeInBytes);
+    if (restored.path.isEmpty())
+        return;
+    loads.requestRestored(restored.path, restored.laysRecord);
+    hostParameters.syncFromModel();
 }

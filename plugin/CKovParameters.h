@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/control/MControlInbox.h"
+#include "engine/control/UserModel.h"
 #include "engine/control/ParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,7 +10,7 @@
 class HostParameterSync;
 
 // The host parameters, built from the parameter table. A host's change goes
-// through HostParameterSync into the user model (MControlInbox), which hands
+// through HostParameterSync into the user model (UserModel), which hands
 // it to the engine at the next block or after a running load; the parameter
 // reads nothing of the engine. On the audio thread (platform::isRealtimeThread:
 // the changes JUCE's VST3 wrapper applies with a block) the change goes into
@@ -22,14 +22,14 @@ class CKovModelBound {
 public:
     // [any] but the audio thread: the normalised value the model gives this
     // parameter; negative when it gives none (a field that is not finite).
-    virtual float normalisedFromModel(const MControlInbox::View& model) const = 0;
+    virtual float normalisedFromModel(const UserModel::View& model) const = 0;
     // The thread restoring a state, the message thread or the audio thread:
     // takes a normalised value without writing it back into the model, and
     // tells the host; nothing when the parameter stores that value already.
     // No allocation.
     virtual void takeNormalised(float normalised) = 0;
 
-    void takeFromModel(const MControlInbox::View& model)
+    void takeFromModel(const UserModel::View& model)
     {
         const float normalised = normalisedFromModel(model);
         if (normalised >= 0.0f)
@@ -48,7 +48,7 @@ public:
     CKovParameter(HostParameterSync& sync, const control::ParameterRow& row, int groupIndex, const juce::String& idText,
                   const juce::String& name);
     ~CKovParameter() override = default;
-    float normalisedFromModel(const MControlInbox::View& model) const override;
+    float normalisedFromModel(const UserModel::View& model) const override;
     void takeNormalised(float normalised) override;
 
 private:
@@ -66,7 +66,7 @@ class CKovBoolParameter : public juce::AudioParameterBool, public CKovModelBound
 public:
     CKovBoolParameter(HostParameterSync& sync, const control::ParameterRow& row);
     ~CKovBoolParameter() override = default;
-    float normalisedFromModel(const MControlInbox::View& model) const override;
+    float normalisedFromModel(const UserModel::View& model) const override;
     void takeNormalised(float normalised) override;
 
 private:

@@ -7,10 +7,10 @@
 
 #include <mutex>
 
-HostParameterSync::HostParameterSync(juce::AudioProcessor& owner, MControlInbox& userModel,
+HostParameterSync::HostParameterSync(juce::AudioProcessor& owner, UserModel& model,
                                      EditorRefreshRequest& refresh)
     : processor(owner)
-    , model(userModel)
+    , userModel(model)
     , editorRefresh(refresh)
     , parameters(addHostParameters(owner, *this))
     , follow(parameters.size())
@@ -25,9 +25,9 @@ void HostParameterSync::userChanged(int index, const control::ParameterRow& row,
     if (index >= 0)
         follow.cancel(static_cast<std::size_t>(index));
     if (platform::isRealtimeThread())
-        model.writeFromAudio(index, bits);
+        userModel.writeFromAudio(index, bits);
     else
-        model.write(row.field, groupIndex, bits);
+        userModel.write(row.field, groupIndex, bits);
     editorRefresh.raise();
 }
 
@@ -37,8 +37,8 @@ void HostParameterSync::syncFromModel()
         edits.endAll();
     std::lock_guard<platform::Mutex> lock(syncMutex);
     follow.cancelAll();
-    MControlInbox::View view;
-    model.read(view);
+    UserModel::View view;
+    userModel.read(view);
     for (auto* parameter : parameters)
         parameter->takeFromModel(view);
     editorRefresh.raise();
@@ -47,8 +47,8 @@ void HostParameterSync::syncFromModel()
 void HostParameterSync::takeFromModel(const std::vector<int>& indexes)
 {
     std::lock_guard<platform::Mutex> lock(syncMutex);
-    MControlInbox::View view;
-    model.read(view);
+    UserModel::View view;
+    userModel.read(view);
     for (const int index : indexes) {
         if (index < 0 || index >= size())
             continue;
@@ -60,8 +60,8 @@ void HostParameterSync::takeFromModel(const std::vector<int>& indexes)
 void HostParameterSync::publishFollow()
 {
     std::lock_guard<platform::Mutex> lock(syncMutex);
-    MControlInbox::View view;
-    model.read(view);
+    UserModel::View view;
+    userModel.read(view);
     for (std::size_t i = 0; i < parameters.size(); ++i) {
         const float normalised = parameters[i]->normalisedFromModel(view);
         if (normalised >= 0.0f)

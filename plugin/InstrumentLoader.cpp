@@ -22,16 +22,14 @@ std::shared_ptr<const PanelDescription> describePanel(const MInstrument& engine)
 
 } // namespace
 
-std::shared_ptr<const std::string> InstrumentLoader::utf8Path(const juce::String& path)
-{
-    return std::make_shared<const std::string>(path.toStdString());
-}
-
-InstrumentLoader::InstrumentLoader(Owner& processor, MInstrument& instrument, MControlInbox& userModel,
-                                   const CurrentInstrumentLibrary& instruments, const std::atomic<bool>& stopping)
+InstrumentLoader::InstrumentLoader(Owner& processor, MInstrument& instrument, EngineAccess& access, UserModel& model,
+                                   ProjectState& projectState, const CurrentInstrumentLibrary& instruments,
+                                   const std::atomic<bool>& stopping)
     : owner(processor)
     , engine(instrument)
-    , model(userModel)
+    , engineAccess(access)
+    , userModel(model)
+    , project(projectState)
     , library(instruments)
     , shuttingDown(stopping)
     , lifeline(kovwin::Lifeline<InstrumentLoader>::create(*this))
@@ -50,9 +48,14 @@ void InstrumentLoader::postToOwner(Function&& fn)
     kovwin::postThroughLifeline(lifeline, [fn = std::forward<Function>(fn)](InstrumentLoader& self) { fn(self.owner); });
 }
 
-void InstrumentLoader::request(int index, juce::String path, bool layState)
+void InstrumentLoader::request(int index, juce::String path)
 {
-    queueLoad(index, std::move(path), layState, Origin::choice);
+    queueLoad(index, std::move(path), false, Origin::choice);
+}
+
+void InstrumentLoader::requestRestored(juce::String path, bool laysRecord)
+{
+    queueLoad(-1, std::move(path), laysRecord, Origin::restoredState);
 }
 
 void InstrumentLoader::reloadLastGood()
@@ -66,7 +69,7 @@ void InstrumentLoader::libraryReplaced()
     programIndex = -1;
 }
 
-void InstrumentLoader::queueLoad(int index, juce::String path, bool layState, Origin origin)
+void InstrumentLoader::queueLoad(int index, juce::String path, bool laysRecord, Origin origin)
 {
     if (shuttingDown)
         return;
@@ -83,12 +86,10 @@ void InstrumentLoader::queueLoad(int index, juce::String path, bool layState, Or
         // request's job always comes after an earlier one's, and drops it
         // when it has not started.
         std::lock_guard<platform::Mutex> lock(pathsMutex);
-        if (origin != Origin::editorReload)
-            reloadKeepingRestoredState = 0;
         // Even when it loads nothing (the instrument chosen plays already),
         // saves write the model from now on.
         if (origin == Origin::choice)
-            restoredBlob.reset();
+            project.choiceMade();
         // A path already pending or loaded is not read again; one whose load
         // failed is retried.
         const bool pendingOrLoaded = path == requestedInstrumentPath && (loading || path == loadedInstrumentPath);
@@ -97,15 +98,13 @@ void InstrumentLoader::queueLoad(int index, juce::String path, bool layState, Or
             const std::uint32_t number = ++latestLoadRequest;
             loading = true;
             // Changes from now on are laid over the new instrument.
-            model.beginLoad();
+            userModel.beginLoad();
             // A running job is left to finish without waiting for it: it may
             // itself be waiting for this thread.
             jobs.dropPending();
-            jobs.add([this, path, number] { loadJob(path, number); });
+            jobs.add([this, path, number, origin] { loadJob(path, number, origin); });
             queuedLoad = true;
-            if (origin == Origin::editorReload)
-                reloadKeepingRestoredState = number;
-        } else if (layState) {
+        } else if (laysRecord) {
             const std::uint32_t number = latestLoadRequest.load();
             jobs.add([this, path, number] { stateJob(path, number); });
         }
@@ -120,7 +119,7 @@ void InstrumentLoader::queueLoad(int index, juce::String path, bool layState, Or
 }
 
 // Loader thread.
-void InstrumentLoader::loadJob(const juce::String& path, std::uint32_t request)
+void InstrumentLoader::loadJob(const juce::String& path, std::uint32_t request, Origin origin)
 {
     if (shuttingDown)
         return;
@@ -138,7 +137,7 @@ void InstrumentLoader::loadJob(const juce::String& path, std::uint32_t request)
 
     std::string failureDetail;
     std::shared_ptr<const PanelDescription> description;
-    const bool succeeded = rebuildEngine(path, request, [&] {
+    const bool succeeded = rebuildEngine(path, request, origin, [&] {
         const bool loaded = engine.loadFromFile(path.toStdString());
         failureDetail = engine.lastLoadFailure().describe();
         if (loaded) {
@@ -184,86 +183,29 @@ void InstrumentLoader::stateJob(const juce::String& path, std::uint32_t request)
 {
     if (shuttingDown)
         return;
-    rebuildEngine(path, request, [&] {
+    rebuildEngine(path, request, Origin::restoredState, [&] {
         std::lock_guard<platform::Mutex> lock(pathsMutex);
         return loadedInstrumentPath == path && succeededLast.load();
     });
 }
 
 template <typename Change>
-bool InstrumentLoader::rebuildEngine(const juce::String& path, std::uint32_t request, Change&& change)
+bool InstrumentLoader::rebuildEngine(const juce::String& path, std::uint32_t request, Origin origin, Change&& change)
 {
     owner.suspendAudio(true);
-    bool changed = false;
     bool modelChanged = false;
-    {
-        std::unique_lock<platform::Mutex> rebuild(rebuildMutex);
-        changed = change();
+    const bool changed = engineAccess.hold([&](MInstrument&) {
+        const bool rebuilt = change();
         // A later request replaces this instrument: the model waits for it.
-        if (changed && request == latestLoadRequest.load()) {
-            std::uint64_t settledFrom = 0;
-            const auto settled
-                = model.settleAfterRebuild(engine, utf8Path(path), MControlInbox::namesOf(engine), &settledFrom);
-            modelChanged = settled == MControlInbox::Settled::changed;
-            if (settled != MControlInbox::Settled::waiting)
-                keepRestoredStateThroughReload(request, settledFrom);
-        }
-        endRebuild(rebuild);
-    }
+        if (rebuilt && request == latestLoadRequest.load())
+            modelChanged = project.settle(engine, path, origin == Origin::editorReload) == UserModel::Settled::changed;
+        return rebuilt;
+    });
     owner.suspendAudio(false);
     // Only when the values moved.
     if (modelChanged && !shuttingDown)
         postToOwner([](Owner& processor) { processor.modelSettled(); });
     return changed;
-}
-
-// A kept blob outlives the settle of the editor's reload only when nothing
-// changed the model between the restore and the settle: then the settled
-// version is the blob's. A user's write before the settle has already moved
-// the version, and one after it moves it again, so either ends the blob.
-void InstrumentLoader::keepRestoredStateThroughReload(std::uint32_t request, std::uint64_t settledFrom)
-{
-    std::lock_guard<platform::Mutex> lock(pathsMutex);
-    if (request != reloadKeepingRestoredState)
-        return;
-    reloadKeepingRestoredState = 0;
-    if (!restoredBlob.isEmpty() && restoredVersion == settledFrom)
-        restoredVersion = settledFrom + 1;
-}
-
-void InstrumentLoader::setSampleRate(double sampleRate)
-{
-    requestedSampleRate = sampleRate;
-    ++sampleRateRequests;
-    std::unique_lock<platform::Mutex> lock(rebuildMutex, std::try_to_lock);
-    if (lock.owns_lock())
-        applyRequestedSampleRate();
-}
-
-void InstrumentLoader::releaseVoices()
-{
-    std::unique_lock<platform::Mutex> lock(rebuildMutex, std::try_to_lock);
-    if (lock.owns_lock())
-        engine.releaseAllVoices(false, false);
-}
-
-// Holding rebuildMutex.
-void InstrumentLoader::applyRequestedSampleRate()
-{
-    const std::uint32_t request = sampleRateRequests.load();
-    engine.setSampleRate(static_cast<float>(requestedSampleRate.load()));
-    sampleRateApplied = request;
-}
-
-// Loader thread: lets go of the engine, then applies a rate that a host
-// thread requested meanwhile and could not apply itself.
-void InstrumentLoader::endRebuild(std::unique_lock<platform::Mutex>& lock)
-{
-    lock.unlock();
-    while (sampleRateApplied.load() != sampleRateRequests.load()) {
-        std::lock_guard<platform::Mutex> relock(rebuildMutex);
-        applyRequestedSampleRate();
-    }
 }
 
 juce::String InstrumentLoader::loadedPath() const

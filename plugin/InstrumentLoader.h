@@ -1,11 +1,13 @@
 #pragma once
 
 #include "editor/PanelDescription.h"
-#include "engine/control/MControlInbox.h"
+#include "engine/control/UserModel.h"
 #include "engine/instrument/MInstrument.h"
+#include "plugin/EngineAccess.h"
 #include "plugin/InstrumentLibrary.h"
 #include "plugin/Lifeline.h"
 #include "plugin/LoaderThread.h"
+#include "plugin/ProjectState.h"
 #include "platform/Thread.h"
 
 #include <juce_core/juce_core.h>
@@ -17,24 +19,23 @@
 #include <mutex>
 #include <string>
 
-// The processor's load controller: takes load requests and state restores,
-// runs them one at a time on its loader thread with audio processing
-// suspended, settles the user model over each rebuilt engine and keeps the
-// outcome (loaded and requested paths, the loading flag, the last load's
-// success, the program index, the panel description).
+// The processor's loader: takes load requests, runs them one at a time on
+// its loader thread, rebuilds the engine with audio processing suspended,
+// has the project's state settle the user model over each rebuilt engine,
+// and keeps the outcome (loaded and requested paths, the loading flag, the
+// last load's success, the program index, the panel description).
 //
 // Threads:
-// - Requests (request, restoreState, libraryReplaced) from any thread but
-//   the audio thread: the host's message thread, a host thread restoring a
-//   state, JUCE's controller setting the program from its program parameter,
-//   the editor. They only record the request and queue its job under one
-//   short lock, and never wait on the disk. Of two requests the one that
-//   took the later number wins, for the loader and the recorded path alike.
+// - Requests (request, requestRestored, reloadLastGood, libraryReplaced)
+//   from any thread but the audio thread: the host's message thread, a host
+//   thread restoring a state, JUCE's controller setting the program from
+//   its program parameter, the editor. They only record the request and
+//   queue its job under one short lock, and never wait on the disk. Of two
+//   requests the one that took the later number wins, for the loader and
+//   the recorded path alike.
 // - The loader thread: the jobs (engine rebuilds, settling, the outcome).
-// - Host threads in prepare and reset (setSampleRate, releaseVoices): they
-//   only try the engine; a rebuild holding it applies the rate when it ends.
-// - The outcome's readers and saveState from any thread but the audio
-//   thread. The audio thread never calls this class.
+// - The outcome's readers from any thread but the audio thread. The audio
+//   thread never calls this class.
 // - The message thread receives what the owner shows: the load's end (while
 //   the loader waits, only with an editor open), the parameters following a
 //   settled model. Both go through this class's lifeline: stop() cuts it, so
@@ -72,10 +73,12 @@ public:
         ~Owner() = default;
     };
 
-    // The engine and model are the owner's; the loader writes the engine
-    // only while processing is suspended. shuttingDown is the owner's flag,
-    // raised before stop(); the engine abandons a load when it sees it.
-    InstrumentLoader(Owner& owner, MInstrument& engine, MControlInbox& model, const CurrentInstrumentLibrary& library,
+    // The engine, its access, the model and the project's state are the
+    // owner's; the loader writes the engine only while processing is
+    // suspended. shuttingDown is the owner's flag, raised before stop(); the
+    // engine abandons a load when it sees it.
+    InstrumentLoader(Owner& owner, MInstrument& engine, EngineAccess& engineAccess, UserModel& userModel,
+                     ProjectState& project, const CurrentInstrumentLibrary& library,
                      const std::atomic<bool>& shuttingDown);
     ~InstrumentLoader() { stop(); }
     InstrumentLoader(const InstrumentLoader&) = delete;
@@ -88,35 +91,22 @@ public:
 
     // [requests] Loads the library's instrument at index, or the file at
     // path (a listed path also gives its index). A path already pending or
-    // loaded is not read again (one whose load failed is); then, with
-    // layState, a state job lays the restored model over it after whatever
-    // runs now. Pending jobs are dropped; a running one finishes. A choice
-    // of the user's or the host's: it ends a restored state kept for saves.
-    void request(int index, juce::String path, bool layState);
+    // loaded is not read again (one whose load failed is). Pending jobs are
+    // dropped; a running one finishes. A choice of the user's or the host's:
+    // the project's state hears of it first.
+    void request(int index, juce::String path);
+    // [requests] The instrument a restored state names, which the project's
+    // state took: as request, and when the path is already pending or
+    // loaded, with laysRecord, a state job lays the restored record over it
+    // after whatever runs now.
+    void requestRestored(juce::String path, bool laysRecord);
     // [requests] The editor's reload of the instrument that loaded last,
     // after a later load failed: it gives the editor something to play, but
-    // chooses nothing. A restored state kept for saves stays kept through it
-    // (its settle included), until the user changes the model or chooses.
+    // chooses nothing, and its settle leaves a kept restored record as it is.
     void reloadLastGood();
-    // [requests] A host's state: the user model takes it at once (validated),
-    // the blob is kept for saves until the model changes (a write, or a
-    // settle other than that of reloadLastGood) or a choice is made, and its
-    // instrument is requested. False when the blob names no instrument
-    // (nothing taken).
-    bool restoreState(const void* data, int sizeInBytes);
-    // [any] but the audio thread: the user model as a state, or a restored
-    // blob byte for byte while the model has not changed since.
-    void saveState(juce::MemoryBlock& destination) const;
     // [requests] A rescan replaced the library: the program index is
     // forgotten until a listed file loads again.
     void libraryReplaced();
-
-    // Host thread (prepare): the engine takes the rate now, or the running
-    // rebuild applies it when it lets go of the engine.
-    void setSampleRate(double sampleRate);
-    // Host thread (reset): every voice goes into its release, unless a
-    // rebuild holds the engine (which gets a new voice pool anyway).
-    void releaseVoices();
 
     // The outcome; any thread but the audio thread.
     juce::String loadedPath() const;
@@ -131,37 +121,33 @@ public:
     std::shared_ptr<const PanelDescription> panel() const { return std::atomic_load(&loadedPanel); }
 
 private:
-    // Who asked for a load: only a choice ends a kept restored state at
-    // once; a restored state replaces it; the editor's reload keeps it.
+    // Who asked for a load: the editor's reload keeps a kept restored
+    // record through its settle; any other settle ends it.
     enum class Origin { choice, restoredState, editorReload };
-    void queueLoad(int index, juce::String path, bool layState, Origin origin);
-    // Loader thread, after a settle that replaced model version settledFrom.
-    void keepRestoredStateThroughReload(std::uint32_t request, std::uint64_t settledFrom);
-    void loadJob(const juce::String& path, std::uint32_t request);
+    void queueLoad(int index, juce::String path, bool laysRecord, Origin origin);
+    void loadJob(const juce::String& path, std::uint32_t request, Origin origin);
     void stateJob(const juce::String& path, std::uint32_t request);
     // Loader thread: runs change() with processing suspended and the engine
     // held. When it returns true (the engine is complete and holds path) and
-    // no later load was requested, the model settles over the engine before
-    // processing resumes, and the parameters follow on the message thread.
+    // no later load was requested, the project's state settles the model
+    // over the engine before processing resumes, and the parameters follow
+    // on the message thread.
     template <typename Change>
-    bool rebuildEngine(const juce::String& path, std::uint32_t request, Change&& change);
-    void applyRequestedSampleRate();
-    void endRebuild(std::unique_lock<platform::Mutex>& lock);
+    bool rebuildEngine(const juce::String& path, std::uint32_t request, Origin origin, Change&& change);
     // Runs fn(owner) later on the message thread, unless stopped by then.
     template <typename Function>
     void postToOwner(Function&& fn);
-    // The path as the user model keeps it (UTF-8).
-    static std::shared_ptr<const std::string> utf8Path(const juce::String& path);
-
     Owner& owner;
     MInstrument& engine;
-    MControlInbox& model;
+    EngineAccess& engineAccess;
+    UserModel& userModel;
+    ProjectState& project;
     const CurrentInstrumentLibrary& library;
     const std::atomic<bool>& shuttingDown;
 
-    // Guards the paths, the request number's taking together with its job's
-    // queueing, and the restored blob. Never held across the disk, a
-    // rebuild or a wait for another thread.
+    // Guards the paths, and the request number's taking together with its
+    // job's queueing. Never held across the disk, a rebuild or a wait for
+    // another thread.
     mutable platform::Mutex pathsMutex;
     juce::String loadedInstrumentPath;
     juce::String requestedInstrumentPath;
@@ -176,22 +162,6 @@ private:
     std::atomic<int> programIndex { -1 };
     // Replaced whole (std::atomic_store) by the loader, never changed.
     std::shared_ptr<const PanelDescription> loadedPanel;
-    // A restored state is what a save returns, byte for byte, until the
-    // model changes (a write, or its own load): a project opened where its
-    // instrument is missing keeps its choice when saved again.
-    juce::MemoryBlock restoredBlob;
-    std::uint64_t restoredVersion = 0;
-    // Under pathsMutex: the editor reload whose settle the kept blob outlives
-    // (0: none). Any other request clears it: a later choice or restore is
-    // the user's.
-    std::uint32_t reloadKeepingRestoredState = 0;
-
-    // Held by the loader while it rebuilds or re-lays the engine's groups,
-    // zones and voices. Host threads only try it.
-    platform::Mutex rebuildMutex;
-    std::atomic<double> requestedSampleRate { 44100.0 };
-    std::atomic<std::uint32_t> sampleRateRequests { 0 };
-    std::atomic<std::uint32_t> sampleRateApplied { 0 };
 
     std::shared_ptr<kovwin::Lifeline<InstrumentLoader>> lifeline;
     // Declared last: stopped before anything its jobs touch goes.

@@ -131,7 +131,7 @@ private:
     MeterPeaks& meters;
     juce::PropertiesFile& settings;
     EditorRefreshRequest& refreshRequest;
-    MControlInbox& model;
+    UserModel& model;
     PanelEdits& edits;
     const int engineVersion;
     HostNoteMirror noteMirror;

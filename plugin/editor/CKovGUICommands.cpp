@@ -121,7 +121,7 @@ juce::PopupMenu CKovGUI::instrumentMenu()
 
 juce::PopupMenu CKovGUI::groupMenu() const
 {
-    MControlInbox::View shown;
+    UserModel::View shown;
     model.read(shown);
     juce::PopupMenu menu;
     for (int i = 0; i < static_cast<int>(shown.groups.size()); ++i)
@@ -168,7 +168,7 @@ juce::String CKovGUI::informationText(const juce::String& vendor, bool instrumen
 CKovGUI::InformationWindowContent CKovGUI::informationWindowContent() const
 {
     const bool loaded = instruments.getLoadedInstrumentPath().isNotEmpty();
-    MControlInbox::View shown;
+    UserModel::View shown;
     model.read(shown);
     const juce::Colour background(static_cast<juce::uint32>(shown.settings.backgroundColour) | 0xff000000u);
     return { processor.getName(), informationText(instruments.instrumentLibrary()->vendorName(), loaded, engineVersion), background,

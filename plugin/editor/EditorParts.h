@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/PanelDescription.h"
-#include "engine/control/MControlInbox.h"
+#include "engine/control/UserModel.h"
 #include "plugin/CKovEditorLink.h"
 #include "plugin/EditorRefreshRequest.h"
 #include "plugin/InstrumentLibrary.h"
@@ -48,7 +48,7 @@ protected:
 // write and show, the host gestures of their moves, the editor's refresh
 // request and the engine's MIDI queue.
 struct PanelParts {
-    MControlInbox& model;
+    UserModel& model;
     PanelEdits& edits;
     EditorRefreshRequest& refresh;
     EditorMidi& midi;

@@ -29,7 +29,7 @@ void PanelController::setPanel(CPlayerGUI* controlled)
     panel = controlled;
 }
 
-const MControlInbox::View& PanelController::readModel()
+const UserModel::View& PanelController::readModel()
 {
     targets.model.read(model);
     return model;
@@ -147,7 +147,7 @@ int PanelController::currentGroup()
 void PanelController::selectGroup(int index)
 {
     kovwin::expectMessageThread("PanelController::selectGroup");
-    panel::selectGroup(targets.model, index);
+    targets.model.selectGroup(index);
     targets.refresh.raise();
 }
 
