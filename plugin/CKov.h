@@ -56,8 +56,6 @@ class CKov : public juce::AudioProcessor,
 public:
     // Stored search path of the instrument library.
     static constexpr const char* kInstrumentFolderKey = "Dovrane:Quallow.instruments";
-    // How long the editor waits before it shows the loading overlay.
-    static constexpr int kLoadingOverlayDelayMs = 1000;
 
     CKov();
     ~CKov() override;
@@ -124,6 +122,9 @@ public:
     // failed load; checked): loads the last good instrument again. Not a
     // choice: a restored state stays what saves return.
     void reloadLastGoodInstrument() override;
+    // [any] but the audio thread: where the editor (or anyone) registers to
+    // hear the loader's events (LoadListener).
+    LoadEvents& loadEvents() override { return loads; }
 
     // TakDelegate.
     bool loadProgress(float fraction, const std::string& groupName, const std::string& samplePath) override;
@@ -164,16 +165,10 @@ public:
 private:
     // InstrumentLoader::Owner.
     void suspendAudio(bool suspend) override { suspendProcessing(suspend); }
-    bool hasOpenEditor() override { return hasAttachedEditor(); }
-    void loadRequested() override;
-    void loadColourKnown(juce::Colour colour) override;
-    void loadEnded(const InstrumentLoader::Outcome& outcome) override;
     void modelSettled() override { hostParameters.modelSettled(); }
+    // An open editor's host shows the program anew.
+    void loadSucceeded() override;
 
-    // Message thread: runs fn with the attached editor, if there is one,
-    // without the editor lock (see editor).
-    template <typename Function>
-    void withEditor(Function&& fn);
     bool hasAttachedEditor();
     // The constructor's thread, or the message thread (scanInstrumentFolder).
     void scanFolder(const juce::String& searchPath);
@@ -204,13 +199,11 @@ private:
 
     std::atomic<bool> shuttingDown { false };
 
-    // The editor link. Set and cleared only under editorMutex by the editor
-    // on the message thread (or on a host's UI thread that holds the message
-    // manager's lock, which keeps the message thread out), so the message
-    // thread reads it without the lock: the editor's callbacks (a panel
-    // rebuild, an alert) run with no lock held. Any other thread reads it
-    // under the lock, and only to check or to use it briefly; the audio
-    // thread only try-locks it.
+    // The editor link, for the host notes the audio thread mirrors. Set and
+    // cleared only under editorMutex by the editor on the message thread (or
+    // on a host's UI thread that holds the message manager's lock). Others
+    // read it under the lock, only to check it; the audio thread only
+    // try-locks it.
     platform::Mutex editorMutex;
     CKovEditorLink* editor = nullptr;
 
@@ -237,11 +230,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CKov)
 };
-
-template <typename Function>
-inline void CKov::withEditor(Function&& fn)
-{
-    kovwin::expectMessageThread("CKov::withEditor");
-    if (editor != nullptr)
-        fn(*editor);
-}

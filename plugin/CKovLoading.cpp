@@ -1,38 +1,12 @@
-// What the processor shows of the load controller's work, and the saved
-// state it forwards.
+// What the processor hears of the loader's work, and the saved state it
+// forwards.
 #include "plugin/CKov.h"
 
-// Message thread: the editor waits its delay before it shows the overlay.
-void CKov::loadRequested()
-{
-    withEditor([](CKovEditorLink& link) { link.showLoadingOverlay(kLoadingOverlayDelayMs); });
-}
-
 // Message thread.
-void CKov::loadColourKnown(juce::Colour colour)
+void CKov::loadSucceeded()
 {
-    withEditor([colour](CKovEditorLink& link) { link.setOverlayColour(colour); });
-}
-
-// Message thread.
-void CKov::loadEnded(const InstrumentLoader::Outcome& outcome)
-{
-    withEditor([&outcome](CKovEditorLink& link) {
-        link.hideLoadingOverlay();
-        if (outcome.succeeded)
-            link.instrumentLoaded(outcome.panel);
-    });
-    if (outcome.succeeded) {
+    if (hasAttachedEditor())
         updateHostDisplay();
-        return;
-    }
-    // Names the file this job failed on, not whatever was requested since.
-    withEditor([this, &outcome](CKovEditorLink& link) {
-        juce::String message = "Unable to load this instrument: " + outcome.path;
-        if (!outcome.detail.empty())
-            message << "\n" << juce::String::fromUTF8(outcome.detail.c_str());
-        link.showAlert(productName, message);
-    });
 }
 
 // Loader thread. A processor being destroyed stops the load.
@@ -40,10 +14,7 @@ bool CKov::loadProgress(float fraction, const std::string&, const std::string&)
 {
     if (shuttingDown)
         return false;
-    if (hasAttachedEditor())
-        kovwin::postThroughLifeline(lifeline, [fraction](CKov& owner) {
-            owner.withEditor([fraction](CKovEditorLink& link) { link.setLoadProgress(static_cast<double>(fraction)); });
-        });
+    loads.reportProgress(static_cast<double>(fraction));
     return true;
 }
 

@@ -1,10 +1,8 @@
 #include "plugin/InstrumentLoader.h"
 
 #include "plugin/HostThread.h"
-#include "plugin/MessageThreadHandOff.h"
 
 #include <juce_events/juce_events.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace {
 
@@ -46,6 +44,52 @@ template <typename Function>
 void InstrumentLoader::postToOwner(Function&& fn)
 {
     kovwin::postThroughLifeline(lifeline, [fn = std::forward<Function>(fn)](InstrumentLoader& self) { fn(self.owner); });
+}
+
+void InstrumentLoader::addListener(std::shared_ptr<LoadListener> listener)
+{
+    std::lock_guard<platform::Mutex> lock(listenersMutex);
+    listeners.push_back(std::move(listener));
+}
+
+void InstrumentLoader::removeListener(const LoadListener* listener)
+{
+    std::shared_ptr<LoadListener> removed;
+    std::lock_guard<platform::Mutex> lock(listenersMutex);
+    for (auto it = listeners.begin(); it != listeners.end(); ++it) {
+        if (it->get() == listener) {
+            removed = std::move(*it);
+            listeners.erase(it);
+            return;
+        }
+    }
+}
+
+std::vector<std::shared_ptr<LoadListener>> InstrumentLoader::listenersNow() const
+{
+    std::lock_guard<platform::Mutex> lock(listenersMutex);
+    return listeners;
+}
+
+template <typename Event>
+void InstrumentLoader::tellListenersNow(Event&& event) const
+{
+    for (const auto& listener : listenersNow())
+        event(*listener);
+}
+
+// The listeners registered when the message thread delivers it hear it;
+// nothing reaches them once this loader is stopped.
+template <typename Event>
+void InstrumentLoader::postToListeners(Event&& event)
+{
+    kovwin::postThroughLifeline(lifeline,
+                                [event = std::forward<Event>(event)](InstrumentLoader& self) { self.tellListenersNow(event); });
+}
+
+void InstrumentLoader::reportProgress(double fraction)
+{
+    postToListeners([fraction](LoadListener& listener) { listener.loadProgress(fraction); });
 }
 
 void InstrumentLoader::request(int index, juce::String path)
@@ -110,12 +154,13 @@ void InstrumentLoader::queueLoad(int index, juce::String path, bool laysRecord, 
         }
     }
 
-    if (!queuedLoad || !owner.hasOpenEditor())
+    if (!queuedLoad)
         return;
+    const auto requested = [](LoadListener& listener) { listener.loadRequested(); };
     if (kovwin::onMessageThread())
-        owner.loadRequested();
+        tellListenersNow(requested);
     else
-        postToOwner([](Owner& processor) { processor.loadRequested(); });
+        postToListeners(requested);
 }
 
 // Loader thread.
@@ -123,17 +168,7 @@ void InstrumentLoader::loadJob(const juce::String& path, std::uint32_t request, 
 {
     if (shuttingDown)
         return;
-    const bool showCursor = owner.hasOpenEditor();
-    if (showCursor) {
-        // Read here, not by the requesting thread, which never waits on the
-        // disk; only an open editor shows it.
-        std::string unused;
-        const auto colour = juce::Colour(static_cast<juce::uint32>(engine.readHeader(path.toStdString(), unused, false)));
-        postToOwner([colour](Owner& processor) {
-            processor.loadColourKnown(colour);
-            juce::MouseCursor::showWaitCursor();
-        });
-    }
+    tellListenersNow([&path](LoadListener& listener) { listener.loadStarting(path); });
 
     std::string failureDetail;
     std::shared_ptr<const PanelDescription> description;
@@ -152,9 +187,6 @@ void InstrumentLoader::loadJob(const juce::String& path, std::uint32_t request, 
         return loaded;
     });
 
-    if (showCursor)
-        postToOwner([](Owner&) { juce::MouseCursor::hideWaitCursor(); });
-
     {
         std::lock_guard<platform::Mutex> lock(pathsMutex);
         succeededLast = succeeded;
@@ -168,12 +200,17 @@ void InstrumentLoader::loadJob(const juce::String& path, std::uint32_t request, 
             loading = false;
     }
 
-    if (!owner.hasOpenEditor())
-        return;
-    const Outcome outcome { path, succeeded, failureDetail, description };
-    kovwin::runOnMessageThreadAndWait([line = lifeline, outcome] {
-        line->run([&outcome](InstrumentLoader& self) { self.owner.loadEnded(outcome); });
-    }, shuttingDown);
+    // Posted: the loader never waits for the message thread, which may be
+    // a host's thread that is waiting for this one.
+    if (succeeded)
+        postToOwner([](Owner& processor) { processor.loadSucceeded(); });
+    LoadOutcome outcome { path, succeeded, failureDetail, description };
+    postToListeners([outcome = std::move(outcome)](LoadListener& listener) {
+        if (outcome.succeeded)
+            listener.loadFinished(outcome);
+        else
+            listener.loadFailed(outcome);
+    });
 }
 
 // Loader thread. Lays the model over the instrument already loaded, and

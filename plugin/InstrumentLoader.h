@@ -6,18 +6,19 @@
 #include "plugin/EngineAccess.h"
 #include "plugin/InstrumentLibrary.h"
 #include "plugin/Lifeline.h"
+#include "plugin/LoadListener.h"
 #include "plugin/LoaderThread.h"
 #include "plugin/ProjectState.h"
 #include "platform/Thread.h"
 
 #include <juce_core/juce_core.h>
-#include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // The processor's loader: takes load requests, runs them one at a time on
 // its loader thread, rebuilds the engine with audio processing suspended,
@@ -36,38 +37,23 @@
 // - The loader thread: the jobs (engine rebuilds, settling, the outcome).
 // - The outcome's readers from any thread but the audio thread. The audio
 //   thread never calls this class.
-// - The message thread receives what the owner shows: the load's end (while
-//   the loader waits, only with an editor open), the parameters following a
-//   settled model. Both go through this class's lifeline: stop() cuts it, so
-//   nothing posted reaches the owner after teardown.
-class InstrumentLoader {
+// - Listeners (LoadListener) hear each load's events: loadStarting on the
+//   loader thread, the rest posted to the message thread, never awaited.
+//   The owner hears on the message thread that a settle changed the user
+//   model. Posts go through this class's lifeline: stop() cuts it, so
+//   nothing posted reaches a listener or the owner after teardown.
+class InstrumentLoader : public LoadEvents {
 public:
-    struct Outcome {
-        juce::String path;
-        bool succeeded = false;
-        // The engine's reason, when it has one for the user (UTF-8).
-        std::string detail;
-        // The loaded instrument's panel; null when the load failed.
-        std::shared_ptr<const PanelDescription> panel;
-    };
-
     // What the loader asks of the processor that holds it.
     class Owner {
     public:
         // Loader thread: stops (true) or resumes the audio processing.
         virtual void suspendAudio(bool suspend) = 0;
-        // Any thread but the audio thread.
-        virtual bool hasOpenEditor() = 0;
-        // Message thread: a load was requested (the editor starts the
-        // overlay's delay); its overlay takes colour once the job has read
-        // the instrument's header.
-        virtual void loadRequested() = 0;
-        virtual void loadColourKnown(juce::Colour colour) = 0;
-        // Message thread, while the loader waits: a load ended.
-        virtual void loadEnded(const Outcome& outcome) = 0;
         // Message thread: a load changed the user model; the host
         // parameters follow it.
         virtual void modelSettled() = 0;
+        // Message thread: a load ended well.
+        virtual void loadSucceeded() = 0;
 
     protected:
         ~Owner() = default;
@@ -108,6 +94,12 @@ public:
     // forgotten until a listed file loads again.
     void libraryReplaced();
 
+    // LoadEvents: [any] but the audio thread.
+    void addListener(std::shared_ptr<LoadListener> listener) override;
+    void removeListener(const LoadListener* listener) override;
+    // Loader thread (the engine's progress report): posted to the listeners.
+    void reportProgress(double fraction);
+
     // The outcome; any thread but the audio thread.
     juce::String loadedPath() const;
     juce::String requestedPath() const;
@@ -137,6 +129,13 @@ private:
     // Runs fn(owner) later on the message thread, unless stopped by then.
     template <typename Function>
     void postToOwner(Function&& fn);
+    std::vector<std::shared_ptr<LoadListener>> listenersNow() const;
+    // Calls event(listener) for each listener, on this thread.
+    template <typename Event>
+    void tellListenersNow(Event&& event) const;
+    // The same later on the message thread, unless stopped by then.
+    template <typename Event>
+    void postToListeners(Event&& event);
     Owner& owner;
     MInstrument& engine;
     EngineAccess& engineAccess;
@@ -162,6 +161,10 @@ private:
     std::atomic<int> programIndex { -1 };
     // Replaced whole (std::atomic_store) by the loader, never changed.
     std::shared_ptr<const PanelDescription> loadedPanel;
+
+    // Held only to copy or change the list, never across a call.
+    mutable platform::Mutex listenersMutex;
+    std::vector<std::shared_ptr<LoadListener>> listeners;
 
     std::shared_ptr<kovwin::Lifeline<InstrumentLoader>> lifeline;
     // Declared last: stopped before anything its jobs touch goes.

@@ -25,14 +25,4 @@ bool askMessageThreadAndWait(std::function<void(HandOffReply)> ask, const std::a
     return true;
 }
 
-bool runOnMessageThreadAndWait(std::function<void()> fn, const std::atomic<bool>& abandon)
-{
-    return askMessageThreadAndWait(
-        [fn = std::move(fn)](const HandOffReply& reply) {
-            fn();
-            reply();
-        },
-        abandon);
-}
-
 } // namespace kovwin

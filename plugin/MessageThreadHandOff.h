@@ -22,8 +22,4 @@ using HandOffReply = std::function<void()>;
 // Lifeline, and keep what it answers in something it shares with the asker.
 bool askMessageThreadAndWait(std::function<void(HandOffReply)> ask, const std::atomic<bool>& abandon);
 
-// [any] Runs fn on the message thread and waits until it has run, as
-// askMessageThreadAndWait with a reply as soon as fn returns.
-bool runOnMessageThreadAndWait(std::function<void()> fn, const std::atomic<bool>& abandon);
-
 } // namespace kovwin

@@ -54,6 +54,7 @@ CKovGUI::CKovGUI(juce::AudioProcessor& shell, const EditorParts& parts)
     // thread, after the constructor) or has already cleared the loading flag
     // read below. Registered after the check, a load ending between the two
     // would leave the overlay up and the panel empty.
+    instruments.loadEvents().addListener(loadEvents);
     instruments.attachEditor(this);
 
     if (instruments.isLoadingInstrument())
@@ -82,7 +83,10 @@ CKovGUI::~CKovGUI()
 {
     // From here on neither the audio thread nor the loader reaches this
     // editor; the processor waits for a host note being queued.
+    instruments.loadEvents().removeListener(loadEvents.get());
+    loadEvents->sever();
     instruments.detachEditor(this);
+    hideWaitCursor();
     // A control held while the window closes never sees its release.
     edits.endAll();
     stopTimer(kMeterTimer);
@@ -230,6 +234,48 @@ void CKovGUI::setLoadProgress(double fraction)
 {
     kovwin::expectMessageThread("CKovGUI::setLoadProgress");
     loadingOverlay->progress = fraction;
+}
+
+void CKovGUI::loadRequested()
+{
+    kovwin::expectMessageThread("CKovGUI::loadRequested");
+    showLoadingOverlay(kLoadingOverlayDelayMs);
+}
+
+void CKovGUI::loadColourKnown(juce::Colour colour)
+{
+    kovwin::expectMessageThread("CKovGUI::loadColourKnown");
+    setOverlayColour(colour);
+    if (!showingWaitCursor)
+        juce::MouseCursor::showWaitCursor();
+    showingWaitCursor = true;
+}
+
+void CKovGUI::hideWaitCursor()
+{
+    if (showingWaitCursor)
+        juce::MouseCursor::hideWaitCursor();
+    showingWaitCursor = false;
+}
+
+void CKovGUI::loadFinished(const LoadOutcome& outcome)
+{
+    kovwin::expectMessageThread("CKovGUI::loadFinished");
+    hideWaitCursor();
+    hideLoadingOverlay();
+    instrumentLoaded(outcome.panel);
+}
+
+// Names the file this job failed on, not whatever was requested since.
+void CKovGUI::loadFailed(const LoadOutcome& outcome)
+{
+    kovwin::expectMessageThread("CKovGUI::loadFailed");
+    hideWaitCursor();
+    hideLoadingOverlay();
+    juce::String message = "Unable to load this instrument: " + outcome.path;
+    if (!outcome.detail.empty())
+        message << "\n" << juce::String::fromUTF8(outcome.detail.c_str());
+    showAlert(processor.getName(), message);
 }
 
 void CKovGUI::showAlert(const juce::String& title, const juce::String& message)

@@ -4,6 +4,8 @@
 #include "editor/CPlayerGUI.h"
 #include "editor/PlatformFileChooser.h"
 #include "plugin/CKovEditorLink.h"
+#include "plugin/LoadListener.h"
+#include "plugin/editor/EditorLoadEvents.h"
 #include "plugin/editor/EditorParts.h"
 #include "plugin/editor/HostNoteMirror.h"
 #include "plugin/editor/PanelController.h"
@@ -37,6 +39,8 @@ public:
     static constexpr int kMeterTimer = 1;
     static constexpr int kOverlayTimer = 2;
     static constexpr int kMeterIntervalMs = 50;
+    // How long a load runs before the loading overlay shows.
+    static constexpr int kLoadingOverlayDelayMs = 1000;
 
     // parts outlive the window; processor is the one the window belongs to.
     CKovGUI(juce::AudioProcessor& processor, const EditorParts& parts);
@@ -45,19 +49,27 @@ public:
     // Builds the player panel from a loaded instrument's description; the
     // panel reads nothing else of the instrument (names come from the user
     // model).
-    void instrumentLoaded(std::shared_ptr<const PanelDescription> panel) override;
+    void instrumentLoaded(std::shared_ptr<const PanelDescription> panel);
     // Raises each meter to its peak and clears the peaks.
     void updateMeters();
 
-    // CKovEditorLink: the audio thread's two calls (see there), then the
-    // message thread's.
+    // CKovEditorLink: the audio thread's two calls (see there).
     bool isShowingHostNotes() const override { return noteMirror.isShowingHostNotes(); }
     void reflectHostMidi(const juce::MidiMessage& message) override { noteMirror.reflectHostMidi(message); }
-    void setOverlayColour(juce::Colour colour) override;
-    void showLoadingOverlay(int delayMs) override;
-    void hideLoadingOverlay() override;
-    void setLoadProgress(double fraction) override;
-    void showAlert(const juce::String& title, const juce::String& message) override;
+
+    // The loader's events (through EditorLoadEvents), on the message thread:
+    // the overlay waits its delay, takes the instrument's colour and the
+    // wait cursor, shows progress; the end hides both, and shows the new
+    // panel or an alert naming the file that failed.
+    void loadRequested();
+    void loadColourKnown(juce::Colour colour);
+    void setLoadProgress(double fraction);
+    void loadFinished(const LoadOutcome& outcome);
+    void loadFailed(const LoadOutcome& outcome);
+    void setOverlayColour(juce::Colour colour);
+    void showLoadingOverlay(int delayMs);
+    void hideLoadingOverlay();
+    void showAlert(const juce::String& title, const juce::String& message);
 
     // Where alerts go; unset, they open an asynchronous alert window.
     std::function<void(const juce::String& title, const juce::String& message)> alertHandler;
@@ -147,6 +159,11 @@ private:
     // The processor's last load failed when this editor was made: the last
     // good instrument is loaded again once the view is on a window.
     bool reloadWhenShown = false;
+    // Shown from a load's start to its end, or until the window closes.
+    bool showingWaitCursor = false;
+    void hideWaitCursor();
+    // Registered with the processor's loader while the window lives.
+    const std::shared_ptr<EditorLoadEvents> loadEvents = std::make_shared<EditorLoadEvents>(*this);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CKovGUI)
 };

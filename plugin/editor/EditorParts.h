@@ -5,6 +5,7 @@
 #include "plugin/CKovEditorLink.h"
 #include "plugin/EditorRefreshRequest.h"
 #include "plugin/InstrumentLibrary.h"
+#include "plugin/LoadListener.h"
 #include "plugin/MeterPeaks.h"
 #include "plugin/PanelEdits.h"
 
@@ -23,7 +24,8 @@ protected:
 };
 
 // The instruments as the window offers them and their loads as it shows
-// them: the library, the load state and outcome, the requests it makes.
+// them: the library, the load state and outcome, the requests it makes, the
+// loader's events.
 // Reads on any thread but the audio thread; requests and the editor link as
 // each says (the processor implements it, CKov.h).
 class InstrumentChoice {
@@ -37,6 +39,9 @@ public:
     virtual void loadInstrument(int index, juce::String path) = 0;
     virtual void reloadLastGoodInstrument() = 0;
     virtual void scanInstrumentFolder(const juce::String& searchPath) = 0;
+    // Where the window registers to hear the loader (LoadListener.h).
+    virtual LoadEvents& loadEvents() = 0;
+    // The link through which the audio thread mirrors host notes.
     virtual void attachEditor(CKovEditorLink* editor) = 0;
     virtual void detachEditor(CKovEditorLink* editor) = 0;
 

@@ -126,6 +126,28 @@ TEST_F(CKovGUITest, BrokenLayoutKeepsTheWindowSize)
     EXPECT_TRUE(editor->getPlayerPanel()->allControls.isEmpty());
 }
 
+// A failed load's end reaches the open window through its own listener: the
+// overlay goes and an alert names the file that failed; the panel stays.
+TEST_F(CKovGUITest, AFailedLoadAlertsWithTheFilesPathAndKeepsThePanel)
+{
+    auto processor = processorWithLayout("<Player width=\"100\" height=\"100\"><knob 2=\"2\"/></Player>");
+    const juce::File broken = home().getChildFile("Other/broken.tak");
+    ASSERT_TRUE(broken.getParentDirectory().createDirectory());
+    ASSERT_TRUE(broken.replaceWithText("not an instrument file"));
+    auto editor = openEditor(*processor);
+    juce::StringArray alerts;
+    editor->alertHandler = [&alerts](const juce::String& title, const juce::String& message) {
+        alerts.add(title + ": " + message);
+    };
+    processor->loadInstrument(-1, broken.getFullPathName());
+    ASSERT_TRUE(waitForLoad(*processor));
+    ASSERT_TRUE(kovwin::test::pumpMessagesUntil([&] { return !alerts.isEmpty(); }, 5000));
+    EXPECT_TRUE(alerts[0].startsWith(processor->getName() + ": Unable to load this instrument: " + broken.getFullPathName()))
+        << alerts[0];
+    EXPECT_FALSE(editor->getLoadingOverlay().isVisible());
+    EXPECT_EQ(editor->getPlayerPanel()->knobs.size(), 1);
+}
+
 // The panel is built from the description its load published, and from
 // nothing else: while a second load rebuilds the engine, and even once it has
 // published its own description, the open panel keeps what it reads until
@@ -164,8 +186,8 @@ TEST_F(CKovGUITest, ThePanelReadsEachLoadsDescriptionOnlyOnceItsOutcomeArrives)
     ASSERT_TRUE(kovwin::test::pumpMessagesUntil([&] { return held.isHoldingALoad(); }, 5000));
     EXPECT_EQ(processor.panelDescription(), first) << "published before its load ended";
     held.release();
-    // Without this thread's messages the loader publishes, then waits to
-    // hand the outcome over.
+    // Without this thread's messages the loader publishes, and its posted
+    // outcome waits for them.
     const auto deadline = juce::Time::getMillisecondCounter() + 5000;
     while (processor.panelDescription() == first && juce::Time::getMillisecondCounter() < deadline)
         juce::Thread::sleep(1);
@@ -227,7 +249,7 @@ TEST_F(CKovGUITest, OverlayAppearsAfterTheDelayWithProgressAndGoesWithTheLoad)
     processor.loadInstrument(-1, missing.getFullPathName());
     EXPECT_FALSE(overlay.isVisible());
     EXPECT_TRUE(editor->isTimerRunning(CKovGUI::kOverlayTimer));
-    EXPECT_EQ(editor->getTimerInterval(CKovGUI::kOverlayTimer), CKov::kLoadingOverlayDelayMs);
+    EXPECT_EQ(editor->getTimerInterval(CKovGUI::kOverlayTimer), CKovGUI::kLoadingOverlayDelayMs);
     ASSERT_TRUE(kovwin::test::pumpMessagesUntil([&] { return held.isHoldingALoad() && overlay.isVisible(); }, 5000));
     EXPECT_EQ(overlay.getBounds(), editor->getLocalBounds());
     EXPECT_EQ(editor->getIndexOfChildComponent(&overlay), editor->getNumChildComponents() - 1);

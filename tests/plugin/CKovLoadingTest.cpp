@@ -18,7 +18,7 @@ using kovwin::test::pumpMessagesUntil;
 // once the load job is under way: its first progress report has arrived. The
 // job then asks the message thread for the sample and waits, since this
 // thread delivers nothing more until the test says so.
-void startLoadThatWillWaitForTheMessageThread(CKov& processor, kovwin::test::SpyEditor& spy, const juce::File& file)
+void startLoadThatWillWaitForTheMessageThread(CKov& processor, kovwin::test::LoadEventSpy& spy, const juce::File& file)
 {
     const auto reports = spy.progress.size();
     processor.loadInstrument(-1, file.getFullPathName());
@@ -44,9 +44,10 @@ TEST_F(CKovLoading, SamePathTwiceQueuesOneLoad)
     processor.loadInstrument(-1, good.getFullPathName());
     ASSERT_TRUE(waitForLoad(processor));
     processor.loadInstrument(-1, good.getFullPathName());
-    EXPECT_EQ(attached.spy.overlayDelays, std::vector<int> { CKov::kLoadingOverlayDelayMs });
-    EXPECT_TRUE(pumpMessagesUntil([&] { return attached.spy.loadsShown == 1; }, 5000));
-    EXPECT_EQ(attached.spy.overlayHides, 1);
+    EXPECT_EQ(attached.loads->requests, 1);
+    EXPECT_TRUE(pumpMessagesUntil([&] { return attached.loads->finished == 1; }, 5000));
+    EXPECT_EQ(attached.loads->starts.load(), 1);
+    EXPECT_TRUE(attached.loads->failures.isEmpty());
     EXPECT_EQ(processor.getLoadedInstrumentPath(), good.getFullPathName());
     EXPECT_FALSE(processor.isLoadingInstrument());
 }
@@ -62,8 +63,8 @@ TEST_F(CKovLoading, FailedLoadKeepsTheLoadedInstrumentAndCanBeRetried)
 
     processor.loadInstrument(-1, broken.getFullPathName());
     ASSERT_TRUE(waitForLoad(processor));
-    EXPECT_TRUE(pumpMessagesUntil([&] { return attached.spy.alerts.size() == 1; }, 5000));
-    EXPECT_EQ(attached.spy.alerts[0], "Quallow: Unable to load this instrument: " + broken.getFullPathName());
+    EXPECT_TRUE(pumpMessagesUntil([&] { return attached.loads->failures.size() == 1; }, 5000));
+    EXPECT_EQ(attached.loads->failures[0], broken.getFullPathName());
     EXPECT_FALSE(processor.didLastLoadSucceed());
     EXPECT_EQ(processor.getLoadedInstrumentPath(), good.getFullPathName());
     EXPECT_EQ(processor.getCurrentProgramIndex(), -1);
@@ -72,7 +73,7 @@ TEST_F(CKovLoading, FailedLoadKeepsTheLoadedInstrumentAndCanBeRetried)
     broken.deleteFile();
     ASSERT_TRUE(good.copyFileTo(broken));
     processor.loadInstrument(-1, broken.getFullPathName());
-    EXPECT_EQ(attached.spy.overlayDelays.size(), 3u);
+    EXPECT_EQ(attached.loads->requests, 3);
     ASSERT_TRUE(waitForLoad(processor));
     EXPECT_TRUE(processor.didLastLoadSucceed());
     EXPECT_EQ(processor.getLoadedInstrumentPath(), broken.getFullPathName());
@@ -85,7 +86,7 @@ TEST_F(CKovLoading, ProgramIndexOutsideTheListWithoutPathDoesNothing)
     processor.loadInstrument(5, {});
     processor.loadInstrument(-1, {});
     EXPECT_FALSE(processor.isLoadingInstrument());
-    EXPECT_TRUE(attached.spy.overlayDelays.empty());
+    EXPECT_EQ(attached.loads->requests, 0);
 }
 
 TEST_F(CKovLoading, OlderJobEndingBehindANewerRequestLeavesItLoading)
@@ -95,7 +96,7 @@ TEST_F(CKovLoading, OlderJobEndingBehindANewerRequestLeavesItLoading)
     CKov processor;
     processor.setFolderChooser(kovwin::test::cancellingFolderChooser());
     AttachedSpy attached(processor);
-    startLoadThatWillWaitForTheMessageThread(processor, attached.spy, first);
+    startLoadThatWillWaitForTheMessageThread(processor, *attached.loads, first);
     // The new request queues behind the waiting job without waiting itself.
     processor.loadInstrument(-1, second.getFullPathName());
     EXPECT_EQ(CKovTestPeer::requestedInstrumentPath(processor), second.getFullPathName());
@@ -112,10 +113,10 @@ TEST_F(CKovLoading, DestructionDuringALoadWaitingForTheMessageThreadReturnsPromp
     const juce::File missing = writeInstrument("Lib/missing.tak", "Missing", "Author", true);
     auto processor = std::make_unique<CKov>();
     processor->setFolderChooser(kovwin::test::cancellingFolderChooser());
-    kovwin::test::SpyEditor spy;
-    processor->attachEditor(&spy);
-    startLoadThatWillWaitForTheMessageThread(*processor, spy, missing);
-    processor->detachEditor(&spy);
+    auto spy = std::make_shared<kovwin::test::LoadEventSpy>();
+    processor->loadEvents().addListener(spy);
+    startLoadThatWillWaitForTheMessageThread(*processor, *spy, missing);
+    processor->loadEvents().removeListener(spy.get());
 
     const auto start = std::chrono::steady_clock::now();
     processor.reset();
@@ -133,7 +134,7 @@ TEST_F(CKovLoading, HostPrepareAndResetDuringARebuildDoNotWaitAndTheRateArrivesA
     processor.setFolderChooser(kovwin::test::cancellingFolderChooser());
     AttachedSpy attached(processor);
     processor.prepareToPlay(44100.0, 512);
-    startLoadThatWillWaitForTheMessageThread(processor, attached.spy, missing);
+    startLoadThatWillWaitForTheMessageThread(processor, *attached.loads, missing);
     // The loader holds the engine and waits for this thread: neither call
     // may wait for it.
     processor.prepareToPlay(48000.0, 512);
@@ -149,9 +150,9 @@ TEST_F(CKovLoading, ProgressAndRefreshesReachTheEditorOnlyWhileItIsAttached)
         AttachedSpy attached(processor);
         processor.loadInstrument(-1, good.getFullPathName());
         ASSERT_TRUE(waitForLoad(processor));
-        EXPECT_TRUE(pumpMessagesUntil([&] { return attached.spy.loadsShown == 1; }, 5000));
-        EXPECT_FALSE(attached.spy.progress.empty());
-        EXPECT_EQ(attached.spy.overlayColours.size(), 1u);
+        EXPECT_TRUE(pumpMessagesUntil([&] { return attached.loads->finished == 1; }, 5000));
+        EXPECT_FALSE(attached.loads->progress.empty());
+        EXPECT_EQ(attached.loads->starts.load(), 1);
         // Any thread may report: only a flag is raised, which the editor's
         // timer takes.
         CKovTestPeer::editorRefresh(processor).take();
@@ -208,14 +209,15 @@ TEST_F(CKovLoading, RacingRequestsFromTwoThreadsEndWithTheLastRequestLoaded)
     }
 }
 
-// An editor whose panel rebuild waits for the loader thread's question
-// whether an editor is open (a progress report asks it).
-class AskingEditor : public kovwin::test::SpyEditor {
+// A listener whose handling of a load's end waits for a progress report
+// from another thread: the loader neither waits for the message thread nor
+// holds its listeners' lock across a call.
+class AskingListener : public kovwin::test::LoadEventSpy {
 public:
-    explicit AskingEditor(CKov& asked) : processor(asked) {}
-    void instrumentLoaded(std::shared_ptr<const PanelDescription> panel) override
+    explicit AskingListener(CKov& asked) : processor(asked) {}
+    void loadFinished(const LoadOutcome& outcome) override
     {
-        SpyEditor::instrumentLoaded(std::move(panel));
+        LoadEventSpy::loadFinished(outcome);
         auto report = std::async(std::launch::async, [this] { return processor.loadProgress(0.5f, {}, {}); });
         answeredDuringRebuild = report.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     }
@@ -225,18 +227,19 @@ private:
     CKov& processor;
 };
 
-TEST_F(CKovLoading, OtherThreadsAskForTheEditorWithoutWaitingForItsCallbacks)
+TEST_F(CKovLoading, OtherThreadsReportToListenersWithoutWaitingForTheirCallbacks)
 {
     const juce::File file = writeInstrument("Lib/one.tak", "One");
     CKov processor;
-    AskingEditor editor(processor);
-    processor.attachEditor(&editor);
+    auto listener = std::make_shared<AskingListener>(processor);
+    processor.loadEvents().addListener(listener);
     processor.loadInstrument(-1, file.getFullPathName());
     ASSERT_TRUE(waitForLoad(processor));
-    processor.detachEditor(&editor);
+    EXPECT_TRUE(pumpMessagesUntil([&] { return listener->finished == 1; }, 5000));
+    processor.loadEvents().removeListener(listener.get());
     kovwin::test::pumpPendingMessages();
-    EXPECT_EQ(editor.loadsShown, 1);
-    EXPECT_TRUE(editor.answeredDuringRebuild);
+    EXPECT_EQ(listener->finished, 1);
+    EXPECT_TRUE(listener->answeredDuringRebuild);
 }
 
 } // namespace

@@ -139,7 +139,7 @@ TEST_F(CKovStateTest, StateForTheLoadedInstrumentIsLaidOverItWithoutAReload)
 
     AttachedSpy attached(processor);
     restore(processor, state);
-    EXPECT_EQ(attached.spy.overlayDelays.size(), 0u) << "reloaded";
+    EXPECT_EQ(attached.loads->requests, 0) << "reloaded";
     const auto& engine = CKovTestPeer::engine(processor);
     EXPECT_EQ(engine.settings().volume, -13.0f);
     EXPECT_EQ(engine.settings().polyphony, polyphony);

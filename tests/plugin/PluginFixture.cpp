@@ -140,11 +140,6 @@ void SpyEditor::reflectHostMidi(const juce::MidiMessage& message)
     reflected.push_back(message);
 }
 
-void SpyEditor::showAlert(const juce::String& title, const juce::String& message)
-{
-    alerts.add(title + ": " + message);
-}
-
 std::vector<juce::MidiMessage> SpyEditor::reflectedMessages() const
 {
     std::lock_guard<std::mutex> lock(reflectedMutex);

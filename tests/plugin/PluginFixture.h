@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -119,40 +120,54 @@ private:
     std::shared_ptr<State> state = std::make_shared<State>();
 };
 
-// An editor link that records what the processor asks of it.
+// An editor link that records the host notes the audio thread mirrors.
 class SpyEditor : public CKovEditorLink {
 public:
     bool isShowingHostNotes() const override { return showing; }
     void reflectHostMidi(const juce::MidiMessage& message) override;
-    void setOverlayColour(juce::Colour colour) override { overlayColours.push_back(colour); }
-    void showLoadingOverlay(int delayMs) override { overlayDelays.push_back(delayMs); }
-    void hideLoadingOverlay() override { ++overlayHides; }
-    void setLoadProgress(double fraction) override { progress.push_back(fraction); }
-    void instrumentLoaded(std::shared_ptr<const PanelDescription>) override { ++loadsShown; }
-    void showAlert(const juce::String& title, const juce::String& message) override;
 
     std::vector<juce::MidiMessage> reflectedMessages() const;
 
     bool showing = true;
-    std::vector<juce::Colour> overlayColours;
-    std::vector<int> overlayDelays;
-    int overlayHides = 0;
-    std::vector<double> progress;
-    int loadsShown = 0;
-    juce::StringArray alerts;
 
 private:
     mutable std::mutex reflectedMutex;
     std::vector<juce::MidiMessage> reflected;
 };
 
-// Attaches a spy for the scope, as an editor does in its constructor and
-// destructor.
+// A load listener that records what the loader tells it; read on the
+// message thread (the test's), except starts.
+class LoadEventSpy : public LoadListener {
+public:
+    void loadRequested() override { ++requests; }
+    void loadStarting(const juce::String&) override { ++starts; }
+    void loadProgress(double fraction) override { progress.push_back(fraction); }
+    void loadFinished(const LoadOutcome&) override { ++finished; }
+    void loadFailed(const LoadOutcome& outcome) override { failures.add(outcome.path); }
+
+    int requests = 0;
+    std::atomic<int> starts { 0 };
+    std::vector<double> progress;
+    int finished = 0;
+    juce::StringArray failures;
+};
+
+// Attaches a spy editor link and registers a load listener for the scope,
+// as an editor does in its constructor and destructor.
 class AttachedSpy {
 public:
-    explicit AttachedSpy(CKov& attached) : processor(attached) { processor.attachEditor(&spy); }
-    ~AttachedSpy() { processor.detachEditor(&spy); }
+    explicit AttachedSpy(CKov& attached) : processor(attached)
+    {
+        processor.loadEvents().addListener(loads);
+        processor.attachEditor(&spy);
+    }
+    ~AttachedSpy()
+    {
+        processor.loadEvents().removeListener(loads.get());
+        processor.detachEditor(&spy);
+    }
     SpyEditor spy;
+    const std::shared_ptr<LoadEventSpy> loads = std::make_shared<LoadEventSpy>();
 
 private:
     CKov& processor;

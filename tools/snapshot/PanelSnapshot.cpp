@@ -75,9 +75,15 @@ juce::Image renderEditor(const juce::File& instrument, juce::StringArray& proble
 
     const auto path = instrument.getFullPathName();
     processor->loadInstrument(-1, path);
-    // A load job ends only after the editor has been told on this thread.
-    const bool ended = deliverMessagesUntil([&processor] {
-        return !processor->isLoadingInstrument() && !CKovTestPeer::hasLoaderJobs(*processor);
+    // The load's end reaches the editor posted to this thread: its panel
+    // shows what the load published, or its alert has been raised.
+    const bool ended = deliverMessagesUntil([&processor, editor, &problems] {
+        if (processor->isLoadingInstrument() || CKovTestPeer::hasLoaderJobs(*processor))
+            return false;
+        const auto* panel = editor->getPlayerPanel();
+        return !problems.isEmpty()
+            || (panel != nullptr && panel->description() != nullptr
+                && panel->description() == processor->panelDescription());
     });
     if (!ended) {
         problems.add("the load of " + path + " did not end");
