@@ -49,7 +49,6 @@ CKov::CKov()
     settings = std::make_unique<juce::PropertiesFile>(settingsOptions());
     // Before the scan queues the first load, which may ask for a sample.
     missingSamples = std::make_unique<MissingSampleLocator>(*settings, shuttingDown, [this] { installLookAndFeel(); });
-    clearMeterPeaks();
     // The thread that creates the processor keeps flush-to-zero from here on.
     juce::FloatVectorOperations::disableDenormalisedNumberSupport(true);
 
@@ -94,26 +93,25 @@ CKov::~CKov()
 // the message thread.
 void CKov::installLookAndFeel()
 {
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager != nullptr && messageManager->currentThreadHasLockedMessageManager()) {
+    if (kovwin::currentThreadRole() != kovwin::ThreadRole::other) {
         if (lookAndFeel == nullptr)
             lookAndFeel = std::make_unique<CSharedLookAndFeel>();
         return;
     }
-    postToMessageThread([](CKov& owner) {
+    kovwin::postThroughLifeline(lifeline, [](CKov& owner) {
         if (owner.lookAndFeel == nullptr)
             owner.lookAndFeel = std::make_unique<CSharedLookAndFeel>();
     });
 }
 
 // The look and feel may only leave service where the message thread is
-// ours; otherwise it is handed to the message thread to release.
+// kept out; otherwise it is handed to the message thread to release (or,
+// with no message thread to hand it to, released here as the post fails).
 void CKov::releaseLookAndFeel()
 {
     if (lookAndFeel == nullptr)
         return;
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager == nullptr || messageManager->currentThreadHasLockedMessageManager()) {
+    if (kovwin::currentThreadRole() != kovwin::ThreadRole::other) {
         lookAndFeel.reset();
         return;
     }
@@ -133,50 +131,48 @@ bool CKov::isBusesLayoutSupported(const BusesLayout& layouts) const
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
 }
 
-// Message thread.
 juce::AudioProcessorEditor* CKov::createEditor()
 {
+    kovwin::expectMessageManagerLocked("CKov::createEditor");
     installLookAndFeel();
-    return new CKovGUI(*this);
+    const EditorParts parts { { userModel, hostParameters.panelEdits(), editorRefresh, *this },
+                              *this,
+                              *this,
+                              meters,
+                              *settings,
+                              MInstrument::engineVersion() };
+    return new CKovGUI(*this, parts);
 }
 
 void CKov::attachEditor(CKovEditorLink* newEditor)
 {
+    kovwin::expectMessageManagerLocked("CKov::attachEditor");
     std::lock_guard<platform::Mutex> lock(editorMutex);
     editor = newEditor;
 }
 
 void CKov::detachEditor(CKovEditorLink* oldEditor)
 {
+    kovwin::expectMessageManagerLocked("CKov::detachEditor");
     std::lock_guard<platform::Mutex> lock(editorMutex);
     if (editor == oldEditor)
         editor = nullptr;
+}
+
+void CKov::reloadLastGoodInstrument()
+{
+    kovwin::expectMessageThread("CKov::reloadLastGoodInstrument");
+    loads.reloadLastGood();
+}
+
+void CKov::queueEditorMidi(int type, int channel, int data1, int data2)
+{
+    kovwin::expectMessageThread("CKov::queueEditorMidi");
+    engine.enqueueMidi(type, channel, data1, data2, -1);
 }
 
 bool CKov::hasAttachedEditor()
 {
     std::lock_guard<platform::Mutex> lock(editorMutex);
     return editor != nullptr;
-}
-
-void CKov::clearMeterPeaks()
-{
-    for (auto& peak : meterPeaks)
-        peak.store(0.0f, std::memory_order_relaxed);
-}
-
-void CKov::raiseMeterPeak(int index, float level)
-{
-    if (index < 0 || index >= control::kMeterCount)
-        return;
-    auto& peak = meterPeaks[static_cast<size_t>(index)];
-    if (level > peak.load(std::memory_order_relaxed))
-        peak.store(level, std::memory_order_relaxed);
-}
-
-float CKov::getMeterPeak(int index) const
-{
-    if (index < 0 || index >= control::kMeterCount)
-        return 0.0f;
-    return meterPeaks[static_cast<size_t>(index)].load(std::memory_order_relaxed);
 }

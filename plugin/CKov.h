@@ -2,7 +2,6 @@
 
 #include "editor/PanelDescription.h"
 #include "engine/control/UserModel.h"
-#include "engine/control/PanelControls.h"
 #include "engine/instrument/MInstrument.h"
 #include "engine/instrument/TakDelegate.h"
 #include "plugin/CKovBypass.h"
@@ -15,8 +14,10 @@
 #include "plugin/InstrumentLoader.h"
 #include "plugin/Lifeline.h"
 #include "plugin/MessageThreadRule.h"
+#include "plugin/MeterPeaks.h"
 #include "plugin/MissingSampleLocator.h"
 #include "plugin/ProjectState.h"
+#include "plugin/editor/EditorParts.h"
 
 #include "platform/Thread.h"
 
@@ -48,7 +49,12 @@
 // build's platform::Mutex refuses a blocking lock there.
 class CSharedLookAndFeel;
 
-class CKov : public juce::AudioProcessor, public TakDelegate, private InstrumentLoader::Owner {
+class CKov : public juce::AudioProcessor,
+             public TakDelegate,
+             public InstrumentChoice,
+             public InstrumentImports,
+             public EditorMidi,
+             private InstrumentLoader::Owner {
 public:
     // Stored search path of the instrument library.
     static constexpr const char* kInstrumentFolderKey = "Dovrane:Quallow.instruments";
@@ -64,7 +70,7 @@ public:
     // instrument (getLoadedInstrumentPath), published by the loader at the
     // end of each successful load; null before the first. The editor builds
     // its panel from it and the user model, never from the engine.
-    std::shared_ptr<const PanelDescription> panelDescription() const { return loads.panel(); }
+    std::shared_ptr<const PanelDescription> panelDescription() const override { return loads.panel(); }
 
     // Identity and buses.
     const juce::String getName() const override;
@@ -86,11 +92,14 @@ public:
     // parameters the processor lists.
     juce::AudioProcessorParameter* getBypassParameter() const override { return bypass.get(); }
 
-    // Editor.
+    // Editor. The message thread, or a host's thread that holds the message
+    // manager's lock (JUCE's Linux VST3 wrapper creates and deletes the
+    // editor on the host's UI thread so): the editor is made there and
+    // attaches and detaches itself there (checked).
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
-    void attachEditor(CKovEditorLink* editor);
-    void detachEditor(CKovEditorLink* editor);
+    void attachEditor(CKovEditorLink* editor) override;
+    void detachEditor(CKovEditorLink* editor) override;
 
     // Programs: the instrument library.
     int getNumPrograms() override;
@@ -105,29 +114,29 @@ public:
 
     // Message thread (the editor's folder choice): publishes the library
     // found under searchPath and asks for its first instrument.
-    void scanInstrumentFolder(const juce::String& searchPath);
+    void scanInstrumentFolder(const juce::String& searchPath) override;
     // [any] The library in place now, whole while the caller holds it.
-    std::shared_ptr<const InstrumentLibrary> instrumentLibrary() const { return library.get(); }
+    std::shared_ptr<const InstrumentLibrary> instrumentLibrary() const override { return library.get(); }
     // Message thread: imports an SFZ file or SoundFont into a folder of its
     // own under kImportedFolder in the library's first folder, off the
     // message and audio threads; when it ends the library is scanned again
-    // and the first imported instrument loads, or an open editor shows why
-    // it failed. False, and nothing started, while an import runs or when
-    // it cannot start (the editor is told why).
-    bool importInstruments(const juce::File& source);
+    // and the first imported instrument loads, or showFailure hears why it
+    // failed (on the message thread). False, and nothing started, while an
+    // import runs or when it cannot start (showFailure is told why).
+    bool importInstruments(const juce::File& source, ImportFailureHandler showFailure) override;
     static constexpr const char* kImportedFolder = "Imported";
     // [any] but the audio thread: the import under way, if one is.
-    const InstrumentImport& instrumentImport() const { return imports; }
+    const InstrumentImport& instrumentImport() const override { return imports; }
     // Any thread but the audio thread (InstrumentLoader::request): loads the
     // library's instrument at index or, with index -1, the file at path.
-    void loadInstrument(int index, juce::String path) { loads.request(index, std::move(path)); }
-    // Message thread (the editor, after a failed load): loads the last good
-    // instrument again. Not a choice: a restored state stays what saves
-    // return.
-    void reloadLastGoodInstrument() { loads.reloadLastGood(); }
+    void loadInstrument(int index, juce::String path) override { loads.request(index, std::move(path)); }
+    // Message thread (the editor once its view is on a window, after a
+    // failed load; checked): loads the last good instrument again. Not a
+    // choice: a restored state stays what saves return.
+    void reloadLastGoodInstrument() override;
     // [any] but the audio thread: where the editor (or anyone) registers to
     // hear the loader's events (LoadListener).
-    LoadEvents& loadEvents() { return loads; }
+    LoadEvents& loadEvents() override { return loads; }
 
     // TakDelegate.
     bool loadProgress(float fraction, const std::string& groupName, const std::string& samplePath) override;
@@ -135,37 +144,29 @@ public:
     void locateMissingSample(const std::string& missingPath, char replacementPath[512]) override;
     void settingsApplied() override;
 
-    // Message thread: MIDI from the editor's keyboard, note buttons and
-    // controller knobs, played from the next block.
-    void queueEditorMidi(int type, int channel, int data1, int data2) { engine.enqueueMidi(type, channel, data1, data2, -1); }
-    // Message thread: the panel's edits of host parameters, as gestures.
+    // Message thread (checked): MIDI from the editor's keyboard, note buttons
+    // and controller knobs, played from the next block.
+    void queueEditorMidi(int type, int channel, int data1, int data2) override;
+    // The panel's edits of host parameters, as gestures: on the message
+    // thread, or a host's thread that holds the message manager's lock (the
+    // editor ends its edits as it is deleted there), as PanelEdits checks.
     PanelEdits& panelEdits() { return hostParameters.panelEdits(); }
-    // [any] The audio thread included: asks an open editor to show the
-    // model again (EditorRefreshRequest).
-    void requestEditorRefresh() { editorRefresh.raise(); }
-    // Message thread (the editor's timer): true once per request.
-    bool takeEditorRefreshRequest() { return editorRefresh.take(); }
 
     // Missing samples: the folder chooser the locator asks with (message
-    // thread, while no load runs).
+    // thread, while no load runs; the locator checks).
     using FolderChooser = MissingSampleLocator::FolderChooser;
     void setFolderChooser(FolderChooser chooser) { missingSamples->setFolderChooser(std::move(chooser)); }
 
-    // Meter peaks, one per meter index (control::meterIndex): raised by the
-    // audio thread, read and cleared by the editor. Any thread; a level not
-    // above the peak leaves it.
-    void raiseMeterPeak(int index, float level);
-    void clearMeterPeaks();
-    float getMeterPeak(int index) const;
+    // [any] The output meters' peaks: raised by the audio thread, read and
+    // cleared by the editor.
+    MeterPeaks& meterPeaks() { return meters; }
 
     // What the editor and tests read of the load controller's outcome; any
     // thread but the audio thread.
-    juce::String getLoadedInstrumentPath() const { return loads.loadedPath(); }
-    int getCurrentProgramIndex() const { return loads.currentProgramIndex(); }
-    bool isLoadingInstrument() const { return loads.isLoading(); }
-    bool didLastLoadSucceed() const { return loads.lastLoadSucceeded(); }
-    // Loads or state jobs queued or running.
-    bool hasLoaderJobs() const { return loads.hasJobs(); }
+    juce::String getLoadedInstrumentPath() const override { return loads.loadedPath(); }
+    int getCurrentProgramIndex() const override { return loads.currentProgramIndex(); }
+    bool isLoadingInstrument() const override { return loads.isLoading(); }
+    bool didLastLoadSucceed() const override { return loads.lastLoadSucceeded(); }
     juce::PropertiesFile& getSettings() { return *settings; }
 
     // The settings file's options: "pluginsettings.dat" in a "Wendrel" folder
@@ -180,10 +181,6 @@ private:
     // An open editor's host shows the program anew.
     void loadSucceeded() override;
 
-    // Posts fn to run later on the message thread with this processor (and
-    // not at all once it is gone).
-    template <typename Function>
-    void postToMessageThread(Function&& fn);
     bool hasAttachedEditor();
     // The constructor's thread, or the message thread (scanInstrumentFolder).
     void scanFolder(const juce::String& searchPath);
@@ -191,8 +188,9 @@ private:
     // search path.
     std::shared_ptr<const InstrumentLibrary> publishScan(const juce::String& searchPath);
     // Message thread: what an import's end brings.
-    void importEnded(const InstrumentImport::Outcome& outcome);
-    void showImportFailure(const juce::File& source, const juce::String& reason);
+    void importEnded(const InstrumentImport::Outcome& outcome, const ImportFailureHandler& showFailure);
+    static void showImportFailure(const juce::File& source, const juce::String& reason,
+                                  const ImportFailureHandler& showFailure);
     void installLookAndFeel();
     void releaseLookAndFeel();
 
@@ -216,7 +214,7 @@ private:
     std::unique_ptr<CSharedLookAndFeel> lookAndFeel;
     // Made with the settings it remembers its root in.
     std::unique_ptr<MissingSampleLocator> missingSamples;
-    std::array<std::atomic<float>, control::kMeterCount> meterPeaks {};
+    MeterPeaks meters;
 
     std::atomic<bool> shuttingDown { false };
 
@@ -254,9 +252,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CKov)
 };
-
-template <typename Function>
-inline void CKov::postToMessageThread(Function&& fn)
-{
-    juce::MessageManager::callAsync([line = lifeline, fn = std::forward<Function>(fn)] { line->run(fn); });
-}

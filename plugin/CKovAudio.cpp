@@ -13,7 +13,7 @@ namespace {
 constexpr double kFallbackTempo = 120.0;
 constexpr int kFallbackBeatsPerBar = 4;
 
-static_assert(control::lastChannelMeter - control::firstChannelMeter + 1 == kovwin::identity::numOutputChannels,
+static_assert(panel::lastChannelMeter - panel::firstChannelMeter + 1 == kovwin::identity::numOutputChannels,
               "a panel meter for every output channel");
 
 bool isMirroredToEditor(int status)
@@ -90,7 +90,7 @@ void CKov::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi
     // the request raised during the render before they were.
     if (liveGroupsChanged.exchange(false, std::memory_order_acq_rel)) {
         userModel.liveGroups().publish(engine);
-        requestEditorRefresh();
+        editorRefresh.raise();
     }
 
     if (!realtime)
@@ -99,12 +99,12 @@ void CKov::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi
     float rightMax = 0.0f;
     for (int ch = 0; ch < numChannels; ++ch) {
         const float level = buffer.getMagnitude(ch, 0, numSamples);
-        raiseMeterPeak(control::meterIndex(control::firstChannelMeter + ch), level);
+        meters.raise(panel::meterIndex(panel::firstChannelMeter + ch), level);
         float& sideMax = (ch % 2 == 0) ? leftMax : rightMax;
         sideMax = std::max(sideMax, level);
     }
-    raiseMeterPeak(control::meterIndex(control::leftMaximumMeter), leftMax);
-    raiseMeterPeak(control::meterIndex(control::rightMaximumMeter), rightMax);
+    meters.raise(panel::meterIndex(panel::leftMaximumMeter), leftMax);
+    meters.raise(panel::meterIndex(panel::rightMaximumMeter), rightMax);
 }
 
 // Host thread. While the loader rebuilds the engine the new rate waits for

@@ -5,7 +5,7 @@
 #include "plugin/InstrumentFolder.h"
 #include "plugin/MessageThreadRule.h"
 
-bool CKov::importInstruments(const juce::File& source)
+bool CKov::importInstruments(const juce::File& source, ImportFailureHandler showFailure)
 {
     kovwin::expectMessageThread("CKov::importInstruments");
     if (imports.isRunning())
@@ -14,23 +14,25 @@ bool CKov::importInstruments(const juce::File& source)
     // what the import writes.
     const auto folders = kovwin::searchPathFolders(library.get()->searchPath());
     if (folders.isEmpty()) {
-        showImportFailure(source, "there is no instrument folder to import into");
+        showImportFailure(source, "there is no instrument folder to import into", showFailure);
         return false;
     }
     const bool started = imports.start(source, folders.getFirst().getChildFile(kImportedFolder),
-                                       [this](const InstrumentImport::Outcome& outcome) { importEnded(outcome); });
+                                       [this, showFailure](const InstrumentImport::Outcome& outcome) {
+                                           importEnded(outcome, showFailure);
+                                       });
     if (!started)
-        showImportFailure(source, "the import could not be started");
+        showImportFailure(source, "the import could not be started", showFailure);
     return started;
 }
 
 // Message thread. The library is scanned again as a folder choice scans it,
 // but the import's first instrument loads, not the library's first: loading
 // that one as well would only hold the import's load up.
-void CKov::importEnded(const InstrumentImport::Outcome& outcome)
+void CKov::importEnded(const InstrumentImport::Outcome& outcome, const ImportFailureHandler& showFailure)
 {
     if (!outcome.succeeded) {
-        showImportFailure(outcome.source, outcome.reason);
+        showImportFailure(outcome.source, outcome.reason, showFailure);
         return;
     }
     publishScan(library.get()->searchPath());
@@ -40,11 +42,11 @@ void CKov::importEnded(const InstrumentImport::Outcome& outcome)
 
 // The importer's reason may name the source itself, as its command line
 // shows it; the alert names it once.
-void CKov::showImportFailure(const juce::File& source, const juce::String& reason)
+void CKov::showImportFailure(const juce::File& source, const juce::String& reason,
+                             const ImportFailureHandler& showFailure)
 {
     const juce::String namedAgain = "cannot import " + source.getFileName() + ": ";
     const juce::String why = reason.startsWith(namedAgain) ? reason.substring(namedAgain.length()) : reason;
-    withEditor([this, &source, &why](CKovEditorLink& link) {
-        link.showAlert(productName, "Unable to import " + source.getFileName() + ": " + why);
-    });
+    if (showFailure)
+        showFailure("Unable to import " + source.getFileName() + ": " + why);
 }

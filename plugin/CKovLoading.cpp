@@ -30,12 +30,12 @@ void CKov::locateMissingSample(const std::string& missingPath, char replacementP
 void CKov::activeGroupsChanged()
 {
     liveGroupsChanged.store(true, std::memory_order_release);
-    requestEditorRefresh();
+    editorRefresh.raise();
 }
 
 void CKov::settingsApplied()
 {
-    requestEditorRefresh();
+    editorRefresh.raise();
 }
 
 // Any host thread but the audio thread.

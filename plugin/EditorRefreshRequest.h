@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/MessageThreadRule.h"
+
 #include <atomic>
 
 // A request that an open editor show the user model (and the engine's live
@@ -10,8 +12,12 @@ class EditorRefreshRequest {
 public:
     // [any] The audio thread included: no waiting, no allocation.
     void raise() { wanted.store(true, std::memory_order_release); }
-    // Message thread (the editor's timer): true once per request.
-    bool take() { return wanted.exchange(false, std::memory_order_acq_rel); }
+    // Message thread (the editor's timer; checked): true once per request.
+    bool take()
+    {
+        kovwin::expectMessageThread("EditorRefreshRequest::take");
+        return wanted.exchange(false, std::memory_order_acq_rel);
+    }
 
 private:
     std::atomic<bool> wanted { false };

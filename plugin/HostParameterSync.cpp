@@ -1,6 +1,7 @@
 #include "plugin/HostParameterSync.h"
 
 #include "plugin/HostThread.h"
+#include "plugin/MessageThreadRule.h"
 
 #include "platform/RealtimeThread.h"
 
@@ -32,7 +33,7 @@ void HostParameterSync::userChanged(int index, const control::ParameterRow& row,
 
 void HostParameterSync::syncFromModel()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (kovwin::onMessageThread())
         edits.endAll();
     std::lock_guard<platform::Mutex> lock(syncMutex);
     follow.cancelAll();
@@ -74,15 +75,16 @@ void HostParameterSync::publishFollow()
 // which JUCE reads without the processor's lock while the VST3 wrapper adds
 // and removes its listener on the host's thread. Where the message thread is
 // the host's own (Windows; Linux once the host shows an editor; the
-// wrapper tells, kovwin::isHostMessageThread) the parameters follow here.
+// wrapper tells, kovwin::ThreadRole::hostMessage) the parameters follow here.
 // On Linux JUCE otherwise runs its messages on a thread of the wrapper's
 // own: there the audio thread sets them, since the host runs no block while
 // it connects or tears down the controller.
 void HostParameterSync::modelSettled()
 {
+    kovwin::expectMessageThread("HostParameterSync::modelSettled");
     // The load's values are not the user's moves: an edit in progress ends.
     edits.endAll();
-    if (kovwin::isHostMessageThread())
+    if (kovwin::currentThreadRole() == kovwin::ThreadRole::hostMessage)
         syncFromModel();
     else
         publishFollow();
@@ -101,12 +103,14 @@ juce::AudioProcessorParameter* HostParameterSync::hostParameter(int index) const
 
 void HostParameterSync::beginGesture(int index)
 {
+    kovwin::expectMessageManagerLocked("HostParameterSync::beginGesture");
     if (auto* parameter = hostParameter(index))
         parameter->beginChangeGesture();
 }
 
 void HostParameterSync::endGesture(int index)
 {
+    kovwin::expectMessageManagerLocked("HostParameterSync::endGesture");
     if (auto* parameter = hostParameter(index))
         parameter->endChangeGesture();
 }

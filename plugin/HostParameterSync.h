@@ -21,7 +21,7 @@
 // edits reach the host as gestures through PanelEdits, which this holds.
 //
 // After a load the parameters take the model's values at once where the
-// calling thread is the host's own (kovwin::isHostMessageThread); elsewhere
+// calling thread is the host's own (kovwin::ThreadRole::hostMessage); elsewhere
 // the audio thread sets them at the start of its next block
 // (ParameterFollow says why).
 class HostParameterSync {
@@ -54,17 +54,20 @@ public:
     // [any] but the audio thread: the host parameters' values from the
     // model, for the audio thread to set at the start of its next block.
     void publishFollow();
-    // Message thread, after a load changed the model: the panel's edits end
+    // Message thread (checked), after a load changed the model: the panel's edits end
     // and the parameters take the model's values, here when this is the
     // host's thread and otherwise from the audio thread.
     void modelSettled();
     // [audio] At the start of a block: the values publishFollow left.
     void applyFollow();
 
-    // Message thread: the panel's edits of host parameters, as gestures.
+    // The panel's edits of host parameters, as gestures (PanelEdits says on
+    // which threads).
     PanelEdits& panelEdits() { return edits; }
-    // Message thread (PanelEdits): the host hears a gesture on parameter
-    // index begin or end. Indexes outside [0, size()) are ignored.
+    // As PanelEdits (which alone calls them): the message thread, or a host's
+    // thread that holds the message manager's lock. The host hears a gesture
+    // on parameter index begin or end. Indexes outside [0, size()) are
+    // ignored.
     int size() const { return static_cast<int>(parameters.size()); }
     void beginGesture(int index);
     void endGesture(int index);

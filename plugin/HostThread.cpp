@@ -15,11 +15,16 @@ void installHostThreadTest(HostThreadTest test)
     installedTest.store(test, std::memory_order_release);
 }
 
-bool isHostMessageThread()
+ThreadRole currentThreadRole()
 {
-    if (const HostThreadTest test = installedTest.load(std::memory_order_acquire))
-        return test();
-    return juce::MessageManager::existsAndIsCurrentThread();
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    // JUCE counts its message thread as holding the lock.
+    if (messageManager == nullptr || !messageManager->currentThreadHasLockedMessageManager())
+        return ThreadRole::other;
+    if (!messageManager->isThisTheMessageThread())
+        return ThreadRole::holdsMessageLock;
+    const HostThreadTest test = installedTest.load(std::memory_order_acquire);
+    return test == nullptr || test() ? ThreadRole::hostMessage : ThreadRole::message;
 }
 
 } // namespace kovwin

@@ -1,5 +1,7 @@
 #include "plugin/InstrumentLoader.h"
 
+#include "plugin/HostThread.h"
+
 #include <juce_events/juce_events.h>
 
 namespace {
@@ -41,9 +43,7 @@ void InstrumentLoader::stop()
 template <typename Function>
 void InstrumentLoader::postToOwner(Function&& fn)
 {
-    juce::MessageManager::callAsync([line = lifeline, fn = std::forward<Function>(fn)] {
-        line->run([&fn](InstrumentLoader& self) { fn(self.owner); });
-    });
+    kovwin::postThroughLifeline(lifeline, [fn = std::forward<Function>(fn)](InstrumentLoader& self) { fn(self.owner); });
 }
 
 void InstrumentLoader::addListener(std::shared_ptr<LoadListener> listener)
@@ -83,9 +83,8 @@ void InstrumentLoader::tellListenersNow(Event&& event) const
 template <typename Event>
 void InstrumentLoader::postToListeners(Event&& event)
 {
-    juce::MessageManager::callAsync([line = lifeline, event = std::forward<Event>(event)] {
-        line->run([&event](InstrumentLoader& self) { self.tellListenersNow(event); });
-    });
+    kovwin::postThroughLifeline(lifeline,
+                                [event = std::forward<Event>(event)](InstrumentLoader& self) { self.tellListenersNow(event); });
 }
 
 void InstrumentLoader::reportProgress(double fraction)
@@ -159,7 +158,7 @@ void InstrumentLoader::queueLoad(int index, juce::String path, bool laysRecord, 
     if (!queuedLoad)
         return;
     const auto requested = [](LoadListener& listener) { listener.loadRequested(); };
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (kovwin::onMessageThread())
         tellListenersNow(requested);
     else
         postToListeners(requested);

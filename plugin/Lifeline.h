@@ -2,8 +2,11 @@
 
 #include "platform/Thread.h"
 
+#include <juce_events/juce_events.h>
+
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace kovwin {
 
@@ -39,5 +42,15 @@ private:
     platform::Mutex mutex;
     Owner* owner;
 };
+
+// [any] Posts fn(owner) to the message thread through line: it runs later,
+// and not at all once the line is severed. False when there is no message
+// queue to post to (fn is then dropped).
+template <typename Owner, typename Function>
+bool postThroughLifeline(std::shared_ptr<Lifeline<Owner>> line, Function&& fn)
+{
+    return juce::MessageManager::callAsync(
+        [line = std::move(line), fn = std::forward<Function>(fn)] { line->run(fn); });
+}
 
 } // namespace kovwin

@@ -1,33 +1,28 @@
 #include "plugin/MessageThreadHandOff.h"
 
+#include "plugin/HostThread.h"
+
 #include <juce_events/juce_events.h>
 
 #include <memory>
 
 namespace kovwin {
 
-bool runOnMessageThreadAndWait(std::function<void()> fn, const std::atomic<bool>& abandon)
+bool askMessageThreadAndWait(std::function<void(HandOffReply)> ask, const std::atomic<bool>& abandon)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread()) {
-        fn();
-        return true;
+    auto replied = std::make_shared<juce::WaitableEvent>();
+    HandOffReply reply = [replied] { replied->signal(); };
+    if (onMessageThread()) {
+        ask(reply);
+        return replied->wait(0);
     }
-    struct Completion {
-        juce::WaitableEvent done;
-        std::atomic<bool> ran { false };
-    };
-    auto completion = std::make_shared<Completion>();
-    const bool posted = juce::MessageManager::callAsync([completion, fn = std::move(fn)] {
-        fn();
-        completion->ran = true;
-        completion->done.signal();
-    });
-    if (!posted)
+    // Without a message queue nobody would ever reply.
+    if (!juce::MessageManager::callAsync([ask = std::move(ask), reply] { ask(reply); }))
         return false;
-    while (!completion->done.wait(kHandOffPollMs))
+    while (!replied->wait(kHandOffPollMs))
         if (abandon.load())
             return false;
-    return completion->ran.load();
+    return true;
 }
 
 } // namespace kovwin

@@ -10,10 +10,16 @@ namespace kovwin {
 // long, long enough not to spin.
 constexpr int kHandOffPollMs = 10;
 
-// Runs fn on the message thread and waits until it has run, or until abandon
-// becomes true (checked every kHandOffPollMs). Called on the message thread
-// it runs fn at once. Returns true when fn ran. After an abandoned wait fn may
-// still run later, so it must reach its target only through a Lifeline.
-bool runOnMessageThreadAndWait(std::function<void()> fn, const std::atomic<bool>& abandon);
+// What the message thread calls, once, when it has answered.
+using HandOffReply = std::function<void()>;
+
+// [any] Posts ask to the message thread and waits until it has replied (at
+// once, or later: a dialog's answer), or until abandon becomes true (checked
+// every kHandOffPollMs). Called on the message thread, ask runs at once and
+// only a reply given at once is heard: nothing there may wait for the
+// message thread. Returns true when the reply came. After an abandoned wait
+// ask may still run later, so it must reach its target only through a
+// Lifeline, and keep what it answers in something it shares with the asker.
+bool askMessageThreadAndWait(std::function<void(HandOffReply)> ask, const std::atomic<bool>& abandon);
 
 } // namespace kovwin

@@ -5,6 +5,7 @@
 #include "platform/FolderIdentity.h"
 #include "plugin/InstrumentFolder.h"
 #include "plugin/MessageThreadHandOff.h"
+#include "plugin/MessageThreadRule.h"
 
 #include <set>
 
@@ -98,6 +99,12 @@ MissingSampleLocator::~MissingSampleLocator()
     lifeline->sever();
 }
 
+void MissingSampleLocator::setFolderChooser(FolderChooser chooser)
+{
+    kovwin::expectMessageThread("MissingSampleLocator::setFolderChooser");
+    folderChooser = std::move(chooser);
+}
+
 void MissingSampleLocator::answer(const std::string& missingPath, char replacementPath[kAnswerBytes])
 {
     replacementPath[0] = '\0';
@@ -157,39 +164,27 @@ juce::String MissingSampleLocator::locate(const juce::String& missingPath)
 
 juce::File MissingSampleLocator::askForFolder(const juce::String& fileName, const juce::File& start)
 {
-    struct Answer {
-        juce::WaitableEvent done;
-        juce::File folder;
-    };
-    auto reply = std::make_shared<Answer>();
-    const auto ask = [reply, title = kChooserTitle + fileName, start](MissingSampleLocator& locator) {
-        // A locator being shut down opens no more dialogs.
-        if (locator.abandon)
-            return;
-        locator.activeChooser.reset();
-        locator.folderChooser(title, start, [reply](const juce::File& chosen) {
-            reply->folder = chosen;
-            reply->done.signal();
+    // Shared with the chooser's answer, which may come after the wait ended.
+    auto answer = std::make_shared<juce::File>();
+    const auto ask = [line = lifeline, answer, title = kChooserTitle + fileName, start](const kovwin::HandOffReply& reply) {
+        line->run([&](MissingSampleLocator& locator) {
+            // A locator being shut down opens no more dialogs.
+            if (locator.abandon)
+                return;
+            locator.activeChooser.reset();
+            locator.folderChooser(title, start, [answer, reply](const juce::File& chosen) {
+                *answer = chosen;
+                reply();
+            });
         });
     };
-    if (juce::MessageManager::existsAndIsCurrentThread()) {
-        // Nothing may wait here for the message thread: only a chooser that
-        // answers at once is heard.
-        ask(*this);
-        return reply->done.wait(0) ? reply->folder : juce::File();
-    }
-    // Without a message queue nobody would ever answer.
-    if (!juce::MessageManager::callAsync([line = lifeline, ask] { line->run(ask); }))
-        return {};
-    while (!reply->done.wait(kovwin::kHandOffPollMs))
-        if (abandon)
-            return {};
-    return reply->folder;
+    return kovwin::askMessageThreadAndWait(ask, abandon) ? *answer : juce::File();
 }
 
 void MissingSampleLocator::openPlatformChooser(const juce::String& title, const juce::File& start,
                                                std::function<void(const juce::File&)> reply)
 {
+    kovwin::expectMessageThread("MissingSampleLocator::openPlatformChooser");
     // Where the system has no chooser of its own, JUCE draws one.
     if (beforePlatformChooser)
         beforePlatformChooser();

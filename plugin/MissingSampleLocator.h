@@ -18,8 +18,8 @@
 //
 // Threads: the loader thread asks (answer, locate): the folder walks run
 // there, so a large sample tree never freezes the host's window. Only the
-// folder chooser runs on the message thread: the question is posted there
-// and the asking thread waits for the answer on an event. Asked on the
+// folder chooser runs on the message thread: the question is handed there
+// (MessageThreadHandOff.h) and the asking thread waits for the answer. Asked on the
 // message thread itself, only a chooser that answers at once is heard.
 // Shutdown: the owner raises the abandon flag, which ends a walk within one
 // folder entry and a wait within one poll and keeps a chooser that is still
@@ -47,9 +47,10 @@ public:
     MissingSampleLocator(const MissingSampleLocator&) = delete;
     MissingSampleLocator& operator=(const MissingSampleLocator&) = delete;
 
-    // Message thread, while nothing asks. The default opens the platform's
-    // directory chooser, and answers at once where there is no display.
-    void setFolderChooser(FolderChooser chooser) { folderChooser = std::move(chooser); }
+    // Message thread (checked), while nothing asks. The default opens the
+    // platform's directory chooser, and answers at once where there is no
+    // display.
+    void setFolderChooser(FolderChooser chooser);
 
     // Loader thread: the engine's question. replacementPath receives the
     // found path in UTF-8, or stays empty: nothing found, abandoned, or a
@@ -67,7 +68,7 @@ public:
 private:
     // The asking thread: the folder the user picks, or a default File.
     juce::File askForFolder(const juce::String& fileName, const juce::File& start);
-    // Message thread.
+    // Message thread (checked).
     void openPlatformChooser(const juce::String& title, const juce::File& start,
                              std::function<void(const juce::File&)> answer);
 

@@ -1,8 +1,7 @@
 #include "plugin/editor/CKovGUI.h"
 
-#include "engine/control/PanelControls.h"
+#include "plugin/editor/PanelControlIds.h"
 #include "plugin/editor/ControlProperties.h"
-#include "plugin/CKov.h"
 #include "plugin/MessageThreadRule.h"
 
 namespace {
@@ -13,12 +12,20 @@ constexpr int kNoInstrumentsLabelMargin = 60;
 
 } // namespace
 
-using control::controlId;
-using control::kReflectingName;
+using panel::controlId;
+using panel::kReflectingName;
 
-CKovGUI::CKovGUI(CKov& shell)
+CKovGUI::CKovGUI(juce::AudioProcessor& shell, const EditorParts& parts)
     : juce::AudioProcessorEditor(shell)
-    , owner(shell)
+    , instruments(parts.instruments)
+    , imports(parts.imports)
+    , meters(parts.meters)
+    , settings(parts.settings)
+    , refreshRequest(parts.panel.refresh)
+    , model(parts.panel.model)
+    , edits(parts.panel.edits)
+    , engineVersion(parts.engineVersion)
+    , controller(parts.panel, noteMirror)
 {
     setSize(kInitialWidth, kInitialHeight);
 
@@ -36,7 +43,7 @@ CKovGUI::CKovGUI(CKov& shell)
     noteMirror.setPanel(playerPanel);
     addAndMakeVisible(playerPanel);
 
-    if (owner.instrumentLibrary()->isEmpty()) {
+    if (instruments.instrumentLibrary()->isEmpty()) {
         buildNoInstrumentsPanel();
         playerPanel->setVisible(false);
     }
@@ -48,16 +55,16 @@ CKovGUI::CKovGUI(CKov& shell)
     // thread, after the constructor) or has already cleared the loading flag
     // read below. Registered after the check, a load ending between the two
     // would leave the overlay up and the panel empty.
-    owner.loadEvents().addListener(loadEvents);
-    owner.attachEditor(this);
+    instruments.loadEvents().addListener(loadEvents);
+    instruments.attachEditor(this);
 
-    if (owner.isLoadingInstrument())
+    if (instruments.isLoadingInstrument())
         showOverlayNow();
 
-    if (!owner.isLoadingInstrument() && owner.getLoadedInstrumentPath().isNotEmpty())
-        showPanel(owner.panelDescription());
+    if (!instruments.isLoadingInstrument() && instruments.getLoadedInstrumentPath().isNotEmpty())
+        showPanel(instruments.panelDescription());
 
-    reloadWhenShown = !owner.didLastLoadSucceed();
+    reloadWhenShown = !instruments.didLastLoadSucceed();
 }
 
 // The reload of the last good instrument waits until the view is on the
@@ -70,19 +77,19 @@ void CKovGUI::parentHierarchyChanged()
     if (!reloadWhenShown || getPeer() == nullptr)
         return;
     reloadWhenShown = false;
-    owner.reloadLastGoodInstrument();
+    instruments.reloadLastGoodInstrument();
 }
 
 CKovGUI::~CKovGUI()
 {
     // From here on neither the audio thread nor the loader reaches this
     // editor; the processor waits for a host note being queued.
-    owner.loadEvents().removeListener(loadEvents.get());
+    instruments.loadEvents().removeListener(loadEvents.get());
     loadEvents->sever();
-    owner.detachEditor(this);
+    instruments.detachEditor(this);
     hideWaitCursor();
     // A control held while the window closes never sees its release.
-    owner.panelEdits().endAll();
+    edits.endAll();
     stopTimer(kMeterTimer);
     stopTimer(kOverlayTimer);
     platformChooser.reset();
@@ -124,7 +131,7 @@ void CKovGUI::chooseInstrumentFolder()
     juce::Component::SafePointer<CKovGUI> self(this);
     fileChooser(request, [self](const juce::File& folder) {
         if (self != nullptr && folder != juce::File() && folder.exists())
-            self->owner.scanInstrumentFolder(folder.getFullPathName());
+            self->instruments.scanInstrumentFolder(folder.getFullPathName());
     });
 }
 
@@ -136,7 +143,7 @@ void CKovGUI::instrumentLoaded(std::shared_ptr<const PanelDescription> panel)
     if (playerPanel == nullptr)
         return;
     // The controls being rebuilt may be held: their edits end here.
-    owner.panelEdits().endAll();
+    edits.endAll();
     showPanel(std::move(panel));
 }
 
@@ -155,15 +162,9 @@ void CKovGUI::showPanel(std::shared_ptr<const PanelDescription> panel)
         noInstrumentsPanel->setVisible(false);
 }
 
-void CKovGUI::refreshControls()
-{
-    kovwin::expectMessageThread("CKovGUI::refreshControls");
-    controller.refresh();
-}
-
 void CKovGUI::refreshFromModel()
 {
-    if (owner.isLoadingInstrument() || playerPanel == nullptr)
+    if (instruments.isLoadingInstrument() || playerPanel == nullptr)
         return;
     controller.refresh();
 }
@@ -175,11 +176,11 @@ void CKovGUI::updateMeters()
     kovwin::expectMessageThread("CKovGUI::updateMeters");
     if (playerPanel != nullptr) {
         for (auto* meter : playerPanel->meters) {
-            const int index = control::meterIndex(controlId(*meter));
-            meter->setLevelFromGain(index >= 0 ? owner.getMeterPeak(index) : 0.0f);
+            const int index = panel::meterIndex(controlId(*meter));
+            meter->setLevelFromGain(index >= 0 ? meters.peak(index) : 0.0f);
         }
     }
-    owner.clearMeterPeaks();
+    meters.clear();
 }
 
 void CKovGUI::timerCallback(int timerID)
@@ -189,13 +190,13 @@ void CKovGUI::timerCallback(int timerID)
         // Raised by any thread (the audio thread too) when the model or the
         // engine's groups changed; the refresh runs here, before the host's
         // controllers of this tick are shown over it.
-        if (owner.takeEditorRefreshRequest())
+        if (refreshRequest.take())
             refreshFromModel();
         noteMirror.showQueuedHostMidi();
         updateMeters();
         importing.showProgress();
     } else if (timerID == kOverlayTimer) {
-        if (owner.isLoadingInstrument())
+        if (instruments.isLoadingInstrument())
             showOverlayNow();
         stopTimer(kOverlayTimer);
     }
@@ -220,7 +221,7 @@ void CKovGUI::showLoadingOverlay(int delayMs)
         startTimer(kOverlayTimer, delayMs);
         return;
     }
-    if (owner.isLoadingInstrument())
+    if (instruments.isLoadingInstrument())
         showOverlayNow();
 }
 
@@ -276,7 +277,7 @@ void CKovGUI::loadFailed(const LoadOutcome& outcome)
     juce::String message = "Unable to load this instrument: " + outcome.path;
     if (!outcome.detail.empty())
         message << "\n" << juce::String::fromUTF8(outcome.detail.c_str());
-    showAlert(owner.getName(), message);
+    showAlert(processor.getName(), message);
 }
 
 void CKovGUI::showAlert(const juce::String& title, const juce::String& message)

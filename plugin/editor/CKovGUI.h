@@ -6,6 +6,7 @@
 #include "plugin/CKovEditorLink.h"
 #include "plugin/LoadListener.h"
 #include "plugin/editor/EditorLoadEvents.h"
+#include "plugin/editor/EditorParts.h"
 #include "plugin/editor/HostNoteMirror.h"
 #include "plugin/editor/ImportCommand.h"
 #include "plugin/editor/PanelController.h"
@@ -15,14 +16,14 @@
 #include <functional>
 #include <memory>
 
-class CKov;
-
 // The plug-in's editor window: the instrument's player panel (or, when the
 // processor found no instruments, a panel that asks for a folder) with the
 // loading overlay in front while a load runs. It drives the meters from the
 // processor's peaks, runs the commands of the panel's buttons and labels
 // (menus, choosers, the information window, links), and hands the panel's
 // values to its PanelController and the host's notes to its HostNoteMirror.
+// It works with the parts the processor hands it (EditorParts.h), never the
+// processor's whole face or the engine.
 //
 // Message thread only, except where a call says otherwise. A host may build
 // (and destroy) the editor on its own thread while it holds the
@@ -42,15 +43,14 @@ public:
     // How long a load runs before the loading overlay shows.
     static constexpr int kLoadingOverlayDelayMs = 1000;
 
-    explicit CKovGUI(CKov& owner);
+    // parts outlive the window; processor is the one the window belongs to.
+    CKovGUI(juce::AudioProcessor& processor, const EditorParts& parts);
     ~CKovGUI() override;
 
     // Builds the player panel from a loaded instrument's description; the
     // panel reads nothing else of the instrument (names come from the user
     // model).
     void instrumentLoaded(std::shared_ptr<const PanelDescription> panel);
-    // Shows the user model's values on the panel's controls; writes nothing.
-    void refreshControls();
     // Raises each meter to its peak and clears the peaks.
     void updateMeters();
 
@@ -111,7 +111,7 @@ public:
     };
     InformationWindowContent informationWindowContent() const;
     // The information window's three lines.
-    static juce::String informationText(const juce::String& vendor, bool instrumentLoaded);
+    static juce::String informationText(const juce::String& vendor, bool instrumentLoaded, int version);
     // Where the instrument and folder choosers go; the default opens the
     // platform's dialog. Answers arriving after the editor is gone are
     // dropped.
@@ -145,9 +145,16 @@ private:
     void showMenu(juce::PopupMenu menu, void (CKovGUI::*pick)(int));
     void loadListedInstrument(int index);
 
-    CKov& owner;
+    InstrumentChoice& instruments;
+    InstrumentImports& imports;
+    MeterPeaks& meters;
+    juce::PropertiesFile& settings;
+    EditorRefreshRequest& refreshRequest;
+    UserModel& model;
+    PanelEdits& edits;
+    const int engineVersion;
     HostNoteMirror noteMirror;
-    PanelController controller { owner, noteMirror };
+    PanelController controller;
     CPlayerGUI* playerPanel = nullptr;
     std::unique_ptr<CLoadingComponent> loadingOverlay;
     juce::Component* noInstrumentsPanel = nullptr;
@@ -156,7 +163,8 @@ private:
         launchPlatformChooser(platformChooser, request, std::move(answer));
     };
     std::unique_ptr<juce::ChildProcess> browserLauncher;
-    ImportCommand importing { owner, *this };
+    ImportCommand importing { imports, settings, *this,
+                              [this](const juce::String& message) { showAlert(processor.getName(), message); } };
     // The processor's last load failed when this editor was made: the last
     // good instrument is loaded again once the view is on a window.
     bool reloadWhenShown = false;

@@ -3,14 +3,13 @@
 #include "plugin/editor/ControlModel.h"
 #include "editor/InstrumentMenu.h"
 #include "editor/WebAddress.h"
-#include "engine/control/PanelControls.h"
+#include "plugin/editor/PanelControlIds.h"
 #include "plugin/editor/ControlProperties.h"
-#include "plugin/CKov.h"
 #include "plugin/MessageThreadRule.h"
 #include "plugin/PluginIdentity.h"
 
-using control::controlId;
-using control::idProperty;
+using panel::controlId;
+using panel::idProperty;
 
 namespace {
 
@@ -37,26 +36,26 @@ void CKovGUI::buttonClicked(juce::Button* button)
 void CKovGUI::runButtonCommand(juce::Button& button, int id)
 {
     switch (id) {
-    case control::instrumentMenuButton: showInstrumentMenu(); return;
-    case control::groupMenuButton: showGroupMenu(); return;
-    case control::loadInstrumentButton: chooseInstrumentFile("Load Instrument", moduleFolder(), false); return;
-    case control::previousInstrumentButton:
-        owner.loadInstrument(owner.getCurrentProgramIndex() - 1, {});
+    case panel::instrumentMenuButton: showInstrumentMenu(); return;
+    case panel::groupMenuButton: showGroupMenu(); return;
+    case panel::loadInstrumentButton: chooseInstrumentFile("Load Instrument", moduleFolder(), false); return;
+    case panel::previousInstrumentButton:
+        instruments.loadInstrument(instruments.getCurrentProgramIndex() - 1, {});
         return;
-    case control::nextInstrumentButton:
-        owner.loadInstrument(owner.getCurrentProgramIndex() + 1, {});
+    case panel::nextInstrumentButton:
+        instruments.loadInstrument(instruments.getCurrentProgramIndex() + 1, {});
         return;
-    case control::previousGroupButton: selectGroup(controller.currentGroup() - 1); return;
-    case control::nextGroupButton: selectGroup(controller.currentGroup() + 1); return;
-    case control::informationButton: showInformationWindow(); return;
+    case panel::previousGroupButton: selectGroup(controller.currentGroup() - 1); return;
+    case panel::nextGroupButton: selectGroup(controller.currentGroup() + 1); return;
+    case panel::informationButton: showInformationWindow(); return;
     // All sound off, in order with the other changes: the audio thread,
     // which owns the voices, fast-releases every one.
-    case control::panicButton: owner.getUserModel().panic(); return;
-    case control::websiteButton:
+    case panel::panicButton: model.panic(); return;
+    case panel::websiteButton:
         if (playerPanel != nullptr)
             openLink(playerPanel->website);
         return;
-    case control::noteButton: controller.noteButtonClicked(button); return;
+    case panel::noteButton: controller.noteButtonClicked(button); return;
     default: controller.switchClicked(button, id); return;
     }
 }
@@ -79,9 +78,9 @@ void CKovGUI::mouseDown(const juce::MouseEvent& event)
     if (event.eventComponent == nullptr || event.eventComponent == this)
         return;
     const int id = controlId(*event.eventComponent);
-    if (id == control::instrumentNameLabel)
+    if (id == panel::instrumentNameLabel)
         showInstrumentMenu();
-    else if (id == control::currentGroupLabel)
+    else if (id == panel::currentGroupLabel)
         showGroupMenu();
 }
 
@@ -89,9 +88,9 @@ void CKovGUI::mouseDoubleClick(const juce::MouseEvent& event)
 {
     kovwin::expectMessageThread("CKovGUI::mouseDoubleClick");
     if (event.eventComponent == nullptr || event.eventComponent == this
-        || controlId(*event.eventComponent) != control::instrumentNameLabel)
+        || controlId(*event.eventComponent) != panel::instrumentNameLabel)
         return;
-    const auto stored = owner.getSettings().getValue(kLoadInstrumentKey);
+    const auto stored = settings.getValue(kLoadInstrumentKey);
     chooseInstrumentFile("Open Instrument", stored.isNotEmpty() ? juce::File(stored) : moduleFolder(), true);
 }
 
@@ -101,23 +100,23 @@ void CKovGUI::chooseInstrumentFile(const juce::String& title, const juce::File& 
     fileChooser({ title, start, "*.tak", false }, [self, rememberFolder](const juce::File& file) {
         if (self == nullptr || file == juce::File())
             return;
-        self->owner.loadInstrument(-1, file.getFullPathName());
+        self->instruments.loadInstrument(-1, file.getFullPathName());
         if (rememberFolder)
-            self->owner.getSettings().setValue(kLoadInstrumentKey, file.getParentDirectory().getFullPathName());
+            self->settings.setValue(kLoadInstrumentKey, file.getParentDirectory().getFullPathName());
     });
 }
 
 juce::PopupMenu CKovGUI::instrumentMenu()
 {
     // One library for paths and names, whatever a rescan publishes meanwhile.
-    const auto listed = owner.instrumentLibrary();
+    const auto listed = instruments.instrumentLibrary();
     juce::StringArray paths;
     juce::StringArray names;
     for (int i = 0; i < listed->size(); ++i) {
         paths.add(listed->file(i).getFullPathName());
         names.add(listed->name(i));
     }
-    auto menu = buildInstrumentMenu(paths, names, owner.getLoadedInstrumentPath(), juce::File::getSeparatorChar());
+    auto menu = buildInstrumentMenu(paths, names, instruments.getLoadedInstrumentPath(), juce::File::getSeparatorChar());
     importing.addMenuItem(menu);
     return menu;
 }
@@ -144,10 +143,10 @@ void CKovGUI::chooseImportSource()
 juce::PopupMenu CKovGUI::groupMenu() const
 {
     UserModel::View shown;
-    owner.getUserModel().read(shown);
+    model.read(shown);
     juce::PopupMenu menu;
     for (int i = 0; i < static_cast<int>(shown.groups.size()); ++i)
-        menu.addItem(i + 1, control::latin1Text(control::groupName(shown, i)), true, i == shown.currentGroup);
+        menu.addItem(i + 1, panel::latin1Text(panel::groupName(shown, i)), true, i == shown.currentGroup);
     return menu;
 }
 
@@ -177,12 +176,11 @@ void CKovGUI::showMenu(juce::PopupMenu menu, void (CKovGUI::*pick)(int))
 
 void CKovGUI::loadListedInstrument(int index)
 {
-    owner.loadInstrument(index, {});
+    instruments.loadInstrument(index, {});
 }
 
-juce::String CKovGUI::informationText(const juce::String& vendor, bool instrumentLoaded)
+juce::String CKovGUI::informationText(const juce::String& vendor, bool instrumentLoaded, int version)
 {
-    const int version = MInstrument::engineVersion();
     return "Vendor: " + (instrumentLoaded ? vendor : juce::String("No instrument loaded")) + "\n"
            + "Engine Version: " + juce::String(version / 100.0, 2) + "\n"
            + "Player Version: " + kovwin::identity::versionString;
@@ -190,11 +188,11 @@ juce::String CKovGUI::informationText(const juce::String& vendor, bool instrumen
 
 CKovGUI::InformationWindowContent CKovGUI::informationWindowContent() const
 {
-    const bool loaded = owner.getLoadedInstrumentPath().isNotEmpty();
+    const bool loaded = instruments.getLoadedInstrumentPath().isNotEmpty();
     UserModel::View shown;
-    owner.getUserModel().read(shown);
+    model.read(shown);
     const juce::Colour background(static_cast<juce::uint32>(shown.settings.backgroundColour) | 0xff000000u);
-    return { owner.getName(), informationText(owner.instrumentLibrary()->vendorName(), loaded), background,
+    return { processor.getName(), informationText(instruments.instrumentLibrary()->vendorName(), loaded, engineVersion), background,
              background.contrasting(1.0f) };
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/control/PanelControls.h"
 #include "engine/control/ParameterTable.h"
+#include "plugin/editor/PanelControlIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace control {
+namespace panel {
+
+using namespace control;
 
 namespace {
 
@@ -202,13 +205,11 @@ bool setSwitch(UserModel& userModel, const juce::Array<int>& groups, const juce:
     const auto* row = findSwitchRow(idOf(idValue));
     if (row == nullptr)
         return false;
-    const std::uint32_t bits = panelToField(*row, on ? 1.0 : 0.0);
-    if (row->field.scope == Scope::instrument)
-        return userModel.write(row->field, -1, bits);
+    if (!isActiveFlag(row->field))
+        return writeField(userModel, groups, row->field, panelToField(*row, on ? 1.0 : 0.0));
     bool wrote = false;
     for (const int group : groups)
-        wrote = (isActiveFlag(row->field) ? userModel.setGroupActive(group, on) : userModel.write(row->field, group, bits))
-            || wrote;
+        wrote = userModel.setGroupActive(group, on) || wrote;
     return wrote;
 }
 
@@ -266,4 +267,4 @@ bool getLabelText(const UserModel::View& model, const juce::var& idValue, juce::
     }
 }
 
-} // namespace control
+} // namespace panel

@@ -12,14 +12,16 @@
 // the parameter table, engine/control/ParameterTable.h; the combo boxes'
 // are here), and the value a double-click restores. It keeps no state.
 //
-// Message thread only. Reads come from a copy of the user model (never the
-// engine, which a load may be rebuilding); writes go into the model,
+// Called where the editor runs: the message thread, or a host's thread that
+// holds the message manager's lock while it builds the editor (whose first
+// panel refresh reads here). Reads come from a copy of the user model (never
+// the engine, which a load may be rebuilding); writes go into the model,
 // which hands them to the engine at its next block or after a running load.
-namespace control {
+namespace panel {
 
 // The layout's "2" property as a control ID; -1 (no row) when it is not an
-// integer. The IDs' meanings are engine/control's (PanelControls.h and the
-// parameter table).
+// integer. The IDs' meanings are the editor's (PanelControlIds.h) and
+// engine/control's (PanelControls.h and the parameter table).
 int idOf(const juce::var& id);
 
 // A "9" text: the digits read as one decimal number of any width; bit i
@@ -62,7 +64,7 @@ bool isGroupSwitch(const juce::var& id);
 // The field a panel control writes, by the control's kind and ID; false
 // when it writes none (a controller knob, the bend, a command button).
 enum class Widget { knob, toggle, combo }; // knob: knobs and faders
-bool fieldOf(Widget widget, const juce::var& id, Field& field);
+bool fieldOf(Widget widget, const juce::var& id, control::Field& field);
 
 // Labels: the instrument's name, the current group's, the names of the
 // engine's live active groups (as the active switch). False when the label
@@ -75,4 +77,4 @@ juce::String latin1Text(const std::string& bytes);
 // A group's name, empty when the model has none for it.
 std::string groupName(const UserModel::View& model, int index);
 
-} // namespace control
+} // namespace panel

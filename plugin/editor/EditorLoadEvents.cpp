@@ -3,8 +3,6 @@
 #include "plugin/InstrumentColour.h"
 #include "plugin/editor/CKovGUI.h"
 
-#include <juce_events/juce_events.h>
-
 EditorLoadEvents::EditorLoadEvents(CKovGUI& window)
     : line(kovwin::Lifeline<CKovGUI>::create(window))
 {
@@ -20,9 +18,7 @@ void EditorLoadEvents::loadRequested()
 void EditorLoadEvents::loadStarting(const juce::String& path)
 {
     const juce::Colour colour = instrumentColour(path);
-    juce::MessageManager::callAsync([target = line, colour] {
-        target->run([colour](CKovGUI& window) { window.loadColourKnown(colour); });
-    });
+    kovwin::postThroughLifeline(line, [colour](CKovGUI& window) { window.loadColourKnown(colour); });
 }
 
 void EditorLoadEvents::loadProgress(double fraction)

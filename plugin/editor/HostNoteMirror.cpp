@@ -1,12 +1,12 @@
 #include "plugin/editor/HostNoteMirror.h"
 
-#include "editor/LayoutValues.h"
 #include "engine/control/PanelControls.h"
+#include "plugin/editor/PanelControlIds.h"
 #include "plugin/MessageThreadRule.h"
 #include "plugin/editor/ControlProperties.h"
 
-using control::controlId;
-using control::kReflectingName;
+using panel::controlId;
+using panel::kReflectingName;
 
 namespace {
 
@@ -86,9 +86,9 @@ void HostNoteMirror::showOnControls(const juce::MidiMessage& message)
 
     if (type == 0x80 || type == 0x90) {
         for (auto* button : panel->buttons) {
-            const auto* note = button->getProperties().getVarPointer("10");
-            if (controlId(*button) != control::noteButton || note == nullptr
-                || layout::readInteger(note->toString()) != d1)
+            // A button the layout gives no note (0) shows no host note.
+            const int note = panel::noteNumber(*button);
+            if (controlId(*button) != panel::noteButton || note == 0 || note != d1)
                 continue;
             button->setName(kReflectingName);
             button->setState(type == 0x90 && d2 > 0 ? juce::Button::buttonDown : juce::Button::buttonNormal);

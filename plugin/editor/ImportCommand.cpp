@@ -1,13 +1,15 @@
 #include "plugin/editor/ImportCommand.h"
 
-#include "plugin/CKov.h"
 #include "plugin/MessageThreadRule.h"
 
 #include <cmath>
 
-ImportCommand::ImportCommand(CKov& shell, juce::Component& parent)
-    : owner(shell)
+ImportCommand::ImportCommand(InstrumentImports& importer, juce::PropertiesFile& settingsFile,
+                             juce::Component& parent, std::function<void(const juce::String& message)> failure)
+    : imports(importer)
+    , settings(settingsFile)
     , editor(parent)
+    , showFailure(std::move(failure))
 {
     auto* label = new juce::Label({}, {});
     label->setJustificationType(juce::Justification::centredLeft);
@@ -28,14 +30,14 @@ void ImportCommand::addMenuItem(juce::PopupMenu& menu) const
     kovwin::expectMessageThread("ImportCommand::addMenuItem");
     if (menu.getNumItems() > 0)
         menu.addSeparator();
-    menu.addItem(kMenuItemId, menuText(), !owner.instrumentImport().isRunning());
+    menu.addItem(kMenuItemId, menuText(), !imports.instrumentImport().isRunning());
 }
 
 FileChooserRequest ImportCommand::chooserRequest() const
 {
     kovwin::expectMessageThread("ImportCommand::chooserRequest");
     // The settings file is outside input too: only an existing absolute folder.
-    const juce::String stored = owner.getSettings().getValue(kSourceFolderKey);
+    const juce::String stored = settings.getValue(kSourceFolderKey);
     const bool useStored = juce::File::isAbsolutePath(stored) && juce::File(stored).isDirectory();
     return { "Import SFZ or SoundFont",
              useStored ? juce::File(stored) : juce::File::getSpecialLocation(juce::File::userHomeDirectory),
@@ -47,8 +49,13 @@ void ImportCommand::sourceChosen(const juce::File& source)
     kovwin::expectMessageThread("ImportCommand::sourceChosen");
     if (source == juce::File())
         return;
-    owner.getSettings().setValue(kSourceFolderKey, source.getParentDirectory().getFullPathName());
-    owner.importInstruments(source);
+    settings.setValue(kSourceFolderKey, source.getParentDirectory().getFullPathName());
+    // The import may end after this editor closed: then nobody is told.
+    juce::Component::SafePointer<juce::Component> alive(&editor);
+    imports.importInstruments(source, [alive, report = showFailure](const juce::String& message) {
+        if (alive != nullptr && report)
+            report(message);
+    });
     showProgress();
 }
 
@@ -57,7 +64,7 @@ void ImportCommand::showProgress()
     kovwin::expectMessageThread("ImportCommand::showProgress");
     if (line == nullptr)
         return;
-    const auto& running = owner.instrumentImport();
+    const auto& running = imports.instrumentImport();
     if (!running.isRunning()) {
         line->setVisible(false);
         return;

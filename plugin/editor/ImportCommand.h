@@ -1,16 +1,16 @@
 #pragma once
 
 #include "editor/PlatformFileChooser.h"
+#include "plugin/editor/EditorParts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-class CKov;
 
 // The editor's "Import SFZ or SoundFont…" command: its item in the
 // instrument menu, the request for its file chooser, which remembers the
 // folder last imported from, and a line at the foot of the editor that
 // shows the import's progress while it runs. The import itself is the
-// processor's (CKov::importInstruments).
+// processor's (InstrumentImports); a failure reaches showFailure only while
+// the editor lives.
 //
 // Message thread only.
 class ImportCommand {
@@ -21,7 +21,8 @@ public:
     static constexpr int kProgressLineHeight = 20;
 
     // The progress line is a child of editor, deleted with its children.
-    ImportCommand(CKov& owner, juce::Component& editor);
+    ImportCommand(InstrumentImports& imports, juce::PropertiesFile& settings, juce::Component& editor,
+                  std::function<void(const juce::String& message)> showFailure);
 
     static juce::String menuText();
     // Disabled while an import runs: one at a time.
@@ -36,7 +37,9 @@ public:
     const juce::Label* progressLine() const { return line.getComponent(); }
 
 private:
-    CKov& owner;
+    InstrumentImports& imports;
+    juce::PropertiesFile& settings;
     juce::Component& editor;
+    const std::function<void(const juce::String& message)> showFailure;
     juce::Component::SafePointer<juce::Label> line;
 };

@@ -4,17 +4,17 @@
 #include "editor/RFaderDelegate.h"
 #include "engine/control/UserModel.h"
 #include "plugin/editor/ControlModel.h"
+#include "plugin/editor/EditorParts.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
 
-class CKov;
 class HostNoteMirror;
 
-// Routes the player panel's controls into the processor and shows the user
-// model on them: knobs, faders, combo boxes and switches write their fields
+// Routes the player panel's controls into the parts they drive (PanelParts)
+// and shows the user model on them: knobs, faders, combo boxes and switches write their fields
 // into the user model (and their host parameters follow as the user's edit,
 // see PanelEdits); controller knobs, note buttons and the keyboard play into
 // the engine's MIDI queue. Each event reads one copy of the user model.
@@ -27,9 +27,10 @@ class PanelController : public juce::MidiKeyboardState::Listener,
                         public juce::ComboBox::Listener,
                         public RFaderDelegate {
 public:
-    // notes shows a note button's note on the panel, and tells which
-    // keyboard notes the panel did not play itself.
-    PanelController(CKov& owner, HostNoteMirror& notes);
+    // targets outlive the controller. notes shows a note button's note on
+    // the panel, and tells which keyboard notes the panel did not play
+    // itself.
+    PanelController(const PanelParts& targets, HostNoteMirror& notes);
 
     // The panel written from and shown on, null when there is none. Not owned.
     void setPanel(CPlayerGUI* panel);
@@ -68,15 +69,15 @@ private:
     juce::Array<int> selectedGroups(const juce::Component& control) const;
     // The host parameters (indexes in host order) that a control drives:
     // its field's, of each of groups when a group field.
-    static std::vector<int> hostParametersOf(const juce::Component& control, control::Widget widget,
+    static std::vector<int> hostParametersOf(const juce::Component& control, panel::Widget widget,
                                              const juce::Array<int>& groups);
     void beginEdit(const juce::Component& control);
     // The editor changed the model: the panel shows it at the next refresh,
     // and the host parameters the control drives follow it.
-    void edited(const juce::Component& control, control::Widget widget, const juce::Array<int>& groups);
+    void edited(const juce::Component& control, panel::Widget widget, const juce::Array<int>& groups);
     void writeControl(const juce::Component& control, double v);
 
-    CKov& owner;
+    const PanelParts targets;
     HostNoteMirror& notes;
     CPlayerGUI* panel = nullptr;
     // The copy of the user model (reused, so a read allocates only when the

@@ -65,7 +65,7 @@ TEST(DefaultPlayerLayout, GivesThePanelItsControlsInsideIt)
         SCOPED_TRACE(element.toString(juce::XmlElement::TextFormat().singleLine()));
         const K kind = layout::controlKindOf(element.getTagName());
         EXPECT_EQ(kind, expected[i].kind);
-        EXPECT_EQ(control::idOf(layout::controlProperties(element, kind)["2"]), expected[i].id);
+        EXPECT_EQ(panel::idOf(layout::controlProperties(element, kind)["2"]), expected[i].id);
         const juce::Rectangle<int> bounds(layout::integerAttribute(element, "x", 0), layout::integerAttribute(element, "y", 0),
                                           layout::integerAttribute(element, "width", 0),
                                           layout::integerAttribute(element, "height", 0));

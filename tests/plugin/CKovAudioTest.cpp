@@ -141,7 +141,7 @@ TEST_F(CKovAudio, HostWithOnlyTheFirstBusEnabledStillHearsIt)
     EXPECT_EQ(stereo.getMagnitude(0, 0, kBlock - 1), 0.0f);
     processAsHost(processor, stereo, midi);
     EXPECT_GT(stereo.getMagnitude(0, 0, kBlock), 0.0f);
-    EXPECT_EQ(processor.getMeterPeak(2), 0.0f);
+    EXPECT_EQ(processor.meterPeaks().peak(2), 0.0f);
 }
 
 TEST_F(CKovAudio, MeterPeaksFollowEachChannelAndBothSidesAndOnlyRise)
@@ -157,19 +157,19 @@ TEST_F(CKovAudio, MeterPeaksFollowEachChannelAndBothSidesAndOnlyRise)
     process(processor, midi);
     ASSERT_GT(lastBlock.getMagnitude(0, 0, kBlock), 0.0f);
     for (int ch = 0; ch < 32; ++ch)
-        EXPECT_EQ(processor.getMeterPeak(ch), lastBlock.getMagnitude(ch, 0, kBlock)) << ch;
-    EXPECT_EQ(processor.getMeterPeak(32), processor.getMeterPeak(0));
-    EXPECT_EQ(processor.getMeterPeak(33), processor.getMeterPeak(1));
+        EXPECT_EQ(processor.meterPeaks().peak(ch), lastBlock.getMagnitude(ch, 0, kBlock)) << ch;
+    EXPECT_EQ(processor.meterPeaks().peak(32), processor.meterPeaks().peak(0));
+    EXPECT_EQ(processor.meterPeaks().peak(33), processor.meterPeaks().peak(1));
 
     // Offline rendering plays but leaves the meters alone; peaks never fall here.
-    const float peak = processor.getMeterPeak(0);
+    const float peak = processor.meterPeaks().peak(0);
     processor.setNonRealtime(true);
     for (int block = 0; block < 4; ++block)
         process(processor, midi);
     EXPECT_GT(lastBlock.getMagnitude(0, 0, kBlock), 0.0f);
-    EXPECT_EQ(processor.getMeterPeak(0), peak);
-    processor.clearMeterPeaks();
-    EXPECT_EQ(processor.getMeterPeak(33), 0.0f);
+    EXPECT_EQ(processor.meterPeaks().peak(0), peak);
+    processor.meterPeaks().clear();
+    EXPECT_EQ(processor.meterPeaks().peak(33), 0.0f);
 }
 
 } // namespace

@@ -57,9 +57,17 @@ protected:
         pumpPendingMessages();
         auto* editor = dynamic_cast<CKovGUI*>(processor.createEditor());
         EXPECT_NE(editor, nullptr);
-        if (editor != nullptr && processor.takeEditorRefreshRequest())
-            editor->refreshControls();
+        if (editor != nullptr)
+            editor->timerCallback(CKovGUI::kMeterTimer);
         return std::unique_ptr<CKovGUI>(editor);
+    }
+
+    // The controls show the model now, as the editor's next timer tick
+    // shows it after a change.
+    static void showModel(CKov& processor, CKovGUI& editor)
+    {
+        CKovTestPeer::editorRefresh(processor).raise();
+        editor.timerCallback(CKovGUI::kMeterTimer);
     }
 };
 

@@ -281,10 +281,10 @@ TEST_F(CKovGUITest, MetersFollowThePeaksByControlId)
     auto editor = openEditor(*processor);
     auto& meters = editor->getPlayerPanel()->meters;
     ASSERT_EQ(meters.size(), 6);
-    processor->raiseMeterPeak(0, 1.0f);
-    processor->raiseMeterPeak(control::meterIndex(control::leftMaximumMeter), 1.0f);
-    processor->raiseMeterPeak(control::meterIndex(control::rightMaximumMeter), 1.0f);
-    processor->raiseMeterPeak(5, 0.5f);
+    processor->meterPeaks().raise(0, 1.0f);
+    processor->meterPeaks().raise(panel::meterIndex(panel::leftMaximumMeter), 1.0f);
+    processor->meterPeaks().raise(panel::meterIndex(panel::rightMaximumMeter), 1.0f);
+    processor->meterPeaks().raise(5, 0.5f);
     const float untouched = meters[3]->getLevel();
     editor->updateMeters();
     EXPECT_FLOAT_EQ(meters[0]->getLevel(), 0.0f);
@@ -293,8 +293,8 @@ TEST_F(CKovGUITest, MetersFollowThePeaksByControlId)
     EXPECT_FLOAT_EQ(meters[3]->getLevel(), untouched);
     EXPECT_FLOAT_EQ(meters[4]->getLevel(), untouched);
     EXPECT_FLOAT_EQ(meters[5]->getLevel(), untouched);
-    for (int i = 0; i < control::kMeterCount; ++i)
-        EXPECT_EQ(processor->getMeterPeak(i), 0.0f) << i;
+    for (int i = 0; i < panel::kMeterCount; ++i)
+        EXPECT_EQ(processor->meterPeaks().peak(i), 0.0f) << i;
 }
 
 TEST_F(CKovGUITest, HostMidiMovesNoteButtonsControllerKnobsAndTheBendKnob)
@@ -382,7 +382,7 @@ TEST_F(CKovGUITest, RefreshShowsTheEngineAndWritesNothing)
     MInstrumentTestPeer::takeQueuedMidi(engine);
 
     auto editor = openEditor(*processor);
-    editor->refreshControls();
+    showModel(*processor, *editor);
     auto* panel = editor->getPlayerPanel();
     EXPECT_NEAR(panel->knobs[0]->getValue(), 1.0 - 6.0 / 36.0, 1e-6);
     EXPECT_NEAR(panel->knobs[1]->getValue(), groupBefore.attackScale * 0.5, 1e-6);
@@ -408,7 +408,7 @@ TEST_F(CKovGUITest, RefreshOfAModelWithoutCurrentGroupWritesNothing)
     const auto version = modelOf(*processor).version;
 
     auto editor = openEditor(*processor);
-    editor->refreshControls();
+    showModel(*processor, *editor);
     EXPECT_EQ(editor->getPlayerPanel()->labels[0]->getText(), "kept");
     EXPECT_EQ(modelOf(*processor).version, version);
     EXPECT_EQ(modelOf(*processor).currentGroup, -1);
@@ -533,7 +533,7 @@ TEST_F(CKovGUICommands, MomentaryNoteButtonQueuesEachNoteOnce)
 TEST_F(CKovGUICommands, MomentaryGroupMuteClearsTheField)
 {
     processor->getUserModel().write(control::groupInteger(offsetof(MGroupSettings, muted)), 0, control::bitsOf(1));
-    editor->refreshControls(); // shows the muted group on the button
+    showModel(*processor, *editor); // shows the muted group on the button
     ASSERT_TRUE(button(6).getToggleState());
     click(6);
     renderBlock(*processor);
@@ -597,7 +597,7 @@ TEST_F(CKovGUITest, GroupButtonsActOnTheSelectedGroups)
     for (const auto& step : steps) {
         if (step.selectGroup >= 0)
             editor->selectGroup(step.selectGroup);
-        editor->refreshControls();
+        showModel(processor, *editor);
         auto& button = *editor->getPlayerPanel()->buttons[step.button];
         if (button.getClickingTogglesState())
             button.setToggleState(!step.on, juce::dontSendNotification);
@@ -632,7 +632,7 @@ TEST_F(CKovGUITest, AKeySwitchPlayedShowsOnTheActiveGroupsLabelAndSwitch)
     CKov processor;
     ASSERT_TRUE(waitForLoad(processor));
     auto editor = openEditor(processor);
-    editor->refreshControls();
+    showModel(processor, *editor);
     auto* panel = editor->getPlayerPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->labels[0]->getText(), "Legato ");
@@ -652,9 +652,11 @@ TEST_F(CKovGUITest, AKeySwitchPlayedShowsOnTheActiveGroupsLabelAndSwitch)
 
 TEST_F(CKovGUICommands, InformationNamesVendorAndVersions)
 {
-    EXPECT_EQ(CKovGUI::informationText("Maker", false),
+    EXPECT_EQ(CKovGUI::informationText("Maker", false, 293),
               "Vendor: No instrument loaded\nEngine Version: 2.93\nPlayer Version: 2.9.3");
-    EXPECT_TRUE(CKovGUI::informationText("Maker", true).startsWith("Vendor: Maker\n"));
+    EXPECT_TRUE(CKovGUI::informationText("Maker", true, 293).startsWith("Vendor: Maker\n"));
+    // The window shows the version of the engine that plays.
+    EXPECT_TRUE(editor->informationWindowContent().message.contains("\nEngine Version: 2.93\n"));
 }
 
 // Messages still queued when the editor closes are dropped.

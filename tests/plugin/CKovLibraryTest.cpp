@@ -22,7 +22,7 @@ TEST_F(CKovLibrary, FreshProcessorWithoutInstrumentsIsIdle)
     EXPECT_EQ(processor.getCurrentProgram(), 0);
     EXPECT_EQ(processor.instrumentLibrary()->vendorName(), "Dovrane");
     for (int i : { -1, 0, 33, 34 })
-        EXPECT_EQ(processor.getMeterPeak(i), 0.0f) << i;
+        EXPECT_EQ(processor.meterPeaks().peak(i), 0.0f) << i;
     // Without instruments nothing is remembered.
     EXPECT_TRUE(storedValue(CKov::kInstrumentFolderKey).isEmpty());
 }

@@ -155,12 +155,12 @@ TEST_F(CKovLoading, ProgressAndRefreshesReachTheEditorOnlyWhileItIsAttached)
         EXPECT_EQ(attached.loads->starts.load(), 1);
         // Any thread may report: only a flag is raised, which the editor's
         // timer takes.
-        processor.takeEditorRefreshRequest();
+        CKovTestPeer::editorRefresh(processor).take();
         processor.settingsApplied();
-        EXPECT_TRUE(processor.takeEditorRefreshRequest());
+        EXPECT_TRUE(CKovTestPeer::editorRefresh(processor).take());
         processor.activeGroupsChanged();
-        EXPECT_TRUE(processor.takeEditorRefreshRequest());
-        EXPECT_FALSE(processor.takeEditorRefreshRequest());
+        EXPECT_TRUE(CKovTestPeer::editorRefresh(processor).take());
+        EXPECT_FALSE(CKovTestPeer::editorRefresh(processor).take());
     }
     // Detached: nothing reaches the old editor, and a load without an editor
     // has no completion step.

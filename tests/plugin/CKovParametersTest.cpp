@@ -91,9 +91,9 @@ TEST_F(CKovParameters, GroupParametersReachOnlyGroupsThatExistAndAlwaysRefreshTh
     EXPECT_EQ(CKovTestPeer::engine(processor).groupAt(1)->settings.volume, -60.0f);
 
     // "Group 5 Gain" with two groups: nothing to write, the editor still hears of it.
-    processor.takeEditorRefreshRequest();
+    CKovTestPeer::editorRefresh(processor).take();
     parameterWithId(processor, "4 100").setValue(1.0f);
-    EXPECT_TRUE(processor.takeEditorRefreshRequest());
+    EXPECT_TRUE(CKovTestPeer::editorRefresh(processor).take());
     EXPECT_EQ(modelOf(processor).groups.size(), 2u);
 }
 

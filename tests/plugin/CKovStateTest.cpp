@@ -81,7 +81,7 @@ protected:
     static void restore(CKov& processor, const juce::MemoryBlock& state)
     {
         processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
-        ASSERT_TRUE(pumpMessagesUntil([&] { return !processor.hasLoaderJobs(); }, 10000));
+        ASSERT_TRUE(pumpMessagesUntil([&] { return !CKovTestPeer::hasLoaderJobs(processor); }, 10000));
         kovwin::test::pumpPendingMessages();
     }
 

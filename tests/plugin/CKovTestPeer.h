@@ -21,6 +21,10 @@ public:
     {
         processor.imports.replaceImporter(std::move(importer));
     }
+    // The request an open editor takes at its timer tick.
+    static EditorRefreshRequest& editorRefresh(CKov& processor) { return processor.editorRefresh; }
+    // [any] Loads or state jobs queued or running.
+    static bool hasLoaderJobs(const CKov& processor) { return processor.loads.hasJobs(); }
     // The search path the library was scanned from.
     static const juce::String& searchPath(const InstrumentLibrary& library) { return library.folder; }
 };

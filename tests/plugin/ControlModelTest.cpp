@@ -3,6 +3,7 @@
 #include "plugin/editor/ControlModel.h"
 #include "editor/LayoutComboItems.h"
 #include "engine/control/PanelControls.h"
+#include "plugin/editor/PanelControlIds.h"
 #include "engine/instrument/MInstrument.h"
 #include "support/InstrumentFixtures.h"
 #include "support/UserModelTestPeer.h"
@@ -81,13 +82,13 @@ TEST_F(ControlModel, InstrumentRowsConvertBothWays)
     };
     for (const auto& c : cases)
     {
-        EXPECT_TRUE(control::setControlValue(userModel, {}, c.id, c.v)) << c.id;
+        EXPECT_TRUE(panel::setControlValue(userModel, {}, c.id, c.v)) << c.id;
         EXPECT_NEAR(c.field(model().settings), c.stored, 1e-5) << c.id << " at " << c.v;
         EXPECT_NEAR(c.field(drained().settings()), c.stored, 1e-5) << c.id << " at " << c.v;
-        EXPECT_NEAR(control::getControlValue(model(), -1, c.id), c.readBack, 1e-5) << c.id;
+        EXPECT_NEAR(panel::getControlValue(model(), -1, c.id), c.readBack, 1e-5) << c.id;
     }
     userModel.write(control::instrumentReal(offsetof(MInstrumentSettings, lfoRate)), -1, control::bitsOf(3.0f));
-    EXPECT_NEAR(control::getControlValue(model(), -1, 4), 0.15, 1e-6);
+    EXPECT_NEAR(panel::getControlValue(model(), -1, 4), 0.15, 1e-6);
 }
 
 TEST_F(ControlModel, DoubleClickValues)
@@ -95,15 +96,15 @@ TEST_F(ControlModel, DoubleClickValues)
     const std::pair<int, double> cases[] = { { 2, 1.0 - 6.0 / 36.0 }, { 11, -1.0 }, { 402, 0.5 }, { 405, 0.25 },
                                              { 406, 0.3 },            { 9, 0.5 },   { 250, -1.0 }, { 403, -1.0 } };
     for (const auto& [id, expected] : cases)
-        EXPECT_NEAR(control::getDefaultControlValue(id), expected, 1e-9) << id;
-    EXPECT_EQ(control::getDefaultControlValue(juce::var("-5")), -1.0);
+        EXPECT_NEAR(panel::getDefaultControlValue(id), expected, 1e-9) << id;
+    EXPECT_EQ(panel::getDefaultControlValue(juce::var("-5")), -1.0);
 }
 
 TEST_F(ControlModel, PitchKnobBendsWithoutApplying)
 {
-    control::setControlValue(userModel, {}, 9, 0.75);
+    panel::setControlValue(userModel, {}, 9, 0.75);
     EXPECT_FLOAT_EQ(drained().pitchBend(), 0.5f);
-    EXPECT_NEAR(control::getControlValue(model(), -1, 9), 0.75, 1e-6);
+    EXPECT_NEAR(panel::getControlValue(model(), -1, 9), 0.75, 1e-6);
 }
 
 TEST_F(ControlModel, ControllerKnobIsAControllerAndStoresNothing)
@@ -112,13 +113,13 @@ TEST_F(ControlModel, ControllerKnobIsAControllerAndStoresNothing)
     std::memcpy(&before, &model().settings, sizeof before);
     int controller = -1;
     int value = -1;
-    EXPECT_TRUE(control::controllerOf(250, 0.5, controller, value));
+    EXPECT_TRUE(panel::controllerOf(250, 0.5, controller, value));
     EXPECT_EQ(controller, 50);
     EXPECT_EQ(value, 64);
-    EXPECT_FALSE(control::controllerOf(400, 0.5, controller, value));
-    EXPECT_FALSE(control::setControlValue(userModel, {}, 250, 0.5));
+    EXPECT_FALSE(panel::controllerOf(400, 0.5, controller, value));
+    EXPECT_FALSE(panel::setControlValue(userModel, {}, 250, 0.5));
     EXPECT_EQ(std::memcmp(&before, &model().settings, sizeof before), 0);
-    EXPECT_EQ(control::getControlValue(model(), -1, 250), 0.0);
+    EXPECT_EQ(panel::getControlValue(model(), -1, 250), 0.0);
 }
 
 TEST_F(ControlModel, GroupSelectionReadsBitsOfADecimalNumber)
@@ -129,31 +130,31 @@ TEST_F(ControlModel, GroupSelectionReadsBitsOfADecimalNumber)
         { "-5", { 0, 2 } },  { "18446744073709551621", { 0, 2 } }, // 2^64 + 5
     };
     for (const auto& [text, expected] : cases)
-        EXPECT_EQ(control::parseGroupSelection(model(), text), juce::Array<int>(expected.data(), static_cast<int>(expected.size()))) << text;
+        EXPECT_EQ(panel::parseGroupSelection(model(), text), juce::Array<int>(expected.data(), static_cast<int>(expected.size()))) << text;
 }
 
 TEST_F(ControlModel, GroupKnobWritesEverySelectedGroupAndReadsTheFirst)
 {
-    const auto selection = control::parseGroupSelection(model(), "3");
-    EXPECT_TRUE(control::setControlValue(userModel, selection, 101, 0.25));
+    const auto selection = panel::parseGroupSelection(model(), "3");
+    EXPECT_TRUE(panel::setControlValue(userModel, selection, 101, 0.25));
     EXPECT_FLOAT_EQ(drained().groupAt(0)->settings.attackScale, 0.5f);
     EXPECT_FLOAT_EQ(engine.groupAt(1)->settings.attackScale, 0.5f);
     EXPECT_NE(engine.groupAt(2)->settings.attackScale, 0.5f);
-    EXPECT_NEAR(control::getControlValue(model(), selection.getFirst(), 101), 0.25, 1e-6);
-    EXPECT_EQ(control::getControlValue(model(), -1, 101), 0.0);
+    EXPECT_NEAR(panel::getControlValue(model(), selection.getFirst(), 101), 0.25, 1e-6);
+    EXPECT_EQ(panel::getControlValue(model(), -1, 101), 0.0);
 }
 
 TEST_F(ControlModel, CombosWriteTheIndexAndCapTheOutput)
 {
-    EXPECT_TRUE(control::setComboIndex(userModel, { 1 }, 102, 20));
+    EXPECT_TRUE(panel::setComboIndex(userModel, { 1 }, 102, 20));
     EXPECT_EQ(drained().groupAt(1)->settings.output, 15);
-    EXPECT_TRUE(control::setComboIndex(userModel, {}, 7, 2));
+    EXPECT_TRUE(panel::setComboIndex(userModel, {}, 7, 2));
     EXPECT_EQ(drained().settings().filterType, 2);
     int index = -1;
-    EXPECT_TRUE(control::getComboIndex(model(), -1, 7, index));
+    EXPECT_TRUE(panel::getComboIndex(model(), -1, 7, index));
     EXPECT_EQ(index, 2);
-    EXPECT_FALSE(control::getComboIndex(model(), -1, 102, index));
-    EXPECT_FALSE(control::setComboIndex(userModel, {}, 8, 1));
+    EXPECT_FALSE(panel::getComboIndex(model(), -1, 102, index));
+    EXPECT_FALSE(panel::setComboIndex(userModel, {}, 8, 1));
 }
 
 // A layout's combo box lists items exactly where its ID has a field, and
@@ -186,18 +187,18 @@ TEST_F(ControlModel, SwitchesWriteTheirFlagAndShowIt)
     {
         for (const bool on : { true, false })
         {
-            EXPECT_TRUE(control::setSwitch(userModel, c.groups, c.id, on)) << c.id;
+            EXPECT_TRUE(panel::setSwitch(userModel, c.groups, c.id, on)) << c.id;
             EXPECT_EQ(c.flag(drained()), on ? std::max(1, c.groups.size()) : 0) << c.id;
             bool shown = !on;
-            ASSERT_TRUE(control::getToggleState(model(), c.groups.isEmpty() ? -1 : c.groups[0], c.id, shown)) << c.id;
+            ASSERT_TRUE(panel::getToggleState(model(), c.groups.isEmpty() ? -1 : c.groups[0], c.id, shown)) << c.id;
             EXPECT_EQ(shown, on) << c.id;
         }
     }
     bool state = false;
     for (const int notASwitch : { 205, 9, 2 })
     {
-        EXPECT_FALSE(control::setSwitch(userModel, { 0 }, notASwitch, true)) << notASwitch;
-        EXPECT_FALSE(control::getToggleState(model(), 0, notASwitch, state)) << notASwitch;
+        EXPECT_FALSE(panel::setSwitch(userModel, { 0 }, notASwitch, true)) << notASwitch;
+        EXPECT_FALSE(panel::getToggleState(model(), 0, notASwitch, state)) << notASwitch;
     }
     EXPECT_EQ(UserModelTestPeer::pendingCount(userModel), 0);
 }
@@ -208,7 +209,7 @@ TEST_F(ControlModel, KnobsTurnWithTheirRowsSkew)
 {
     const std::pair<int, double> cases[] = { { 1, 0.2 }, { 10, 0.2 }, { 2, 1.0 }, { 250, 1.0 }, { 9, 1.0 } };
     for (const auto& [id, skew] : cases)
-        EXPECT_NEAR(control::knobSkew(id), skew, 1e-6) << id;
+        EXPECT_NEAR(panel::knobSkew(id), skew, 1e-6) << id;
 }
 
 TEST_F(ControlModel, SelectGroupLeavesItTheOnlyActiveAndCurrentGroup)
@@ -225,9 +226,9 @@ TEST_F(ControlModel, SelectGroupLeavesItTheOnlyActiveAndCurrentGroup)
     drained();
     userModel.liveGroups().publish(engine);
     juce::String text;
-    ASSERT_TRUE(control::getLabelText(model(), 3, text));
+    ASSERT_TRUE(panel::getLabelText(model(), 3, text));
     EXPECT_EQ(text, "A C ");
-    ASSERT_TRUE(control::getLabelText(model(), 2, text));
+    ASSERT_TRUE(panel::getLabelText(model(), 2, text));
     EXPECT_EQ(text, "C");
 }
 
@@ -250,11 +251,11 @@ TEST(ControlModelLiveActive, LiveFlagsWinAndTheModelCoversGroupsBeyondThem)
     for (int g = 0; g < 3; ++g)
     {
         bool state = !expected[g];
-        ASSERT_TRUE(control::getToggleState(shown, g, 102, state)) << g;
+        ASSERT_TRUE(panel::getToggleState(shown, g, 102, state)) << g;
         EXPECT_EQ(state, expected[g]) << g;
     }
     juce::String text;
-    ASSERT_TRUE(control::getLabelText(shown, 3, text));
+    ASSERT_TRUE(panel::getLabelText(shown, 3, text));
     EXPECT_EQ(text, "A C ");
 }
 

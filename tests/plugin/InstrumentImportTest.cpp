@@ -127,7 +127,7 @@ TEST_F(ImportTest, MenuOffersTheImportAndOneRunningImportRefusesAnother)
     importFromMenu(folder("Sources").getChildFile("Piano.sfz"));
     ASSERT_TRUE(pumpMessagesUntil([&] { return held->started.load(); }, kImportTimeoutMs));
     EXPECT_TRUE(menuText(editor->instrumentMenu()).endsWith("; " + item + "!"));
-    EXPECT_FALSE(processor->importInstruments(folder("Sources").getChildFile("Other.sf2")));
+    EXPECT_FALSE(processor->importInstruments(folder("Sources").getChildFile("Other.sf2"), {}));
     EXPECT_TRUE(pumpMessagesUntil([&] { return progressText().endsWith(" 50%"); }, kImportTimeoutMs));
     EXPECT_EQ(progressText(), juce::String(juce::CharPointer_UTF8("Importing Piano.sfz\xe2\x80\xa6 50%")));
 
@@ -297,11 +297,12 @@ TEST_F(ImportTest, WithoutAnInstrumentFolderNothingStartsAndTheEditorSaysWhy)
 {
     storeInstrumentFolder(home().getChildFile("Nowhere").getFullPathName());
     CKov shell;
-    kovwin::test::AttachedSpy attached(shell);
-    EXPECT_FALSE(shell.importInstruments(folder("Sources").getChildFile("Piano.sfz")));
+    juce::StringArray told;
+    EXPECT_FALSE(shell.importInstruments(folder("Sources").getChildFile("Piano.sfz"),
+                                         [&told](const juce::String& message) { told.add(message); }));
     EXPECT_FALSE(shell.instrumentImport().isRunning());
-    ASSERT_EQ(attached.spy.alerts.size(), 1);
-    EXPECT_TRUE(attached.spy.alerts[0].endsWith("Unable to import Piano.sfz: there is no instrument folder to import into"));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0], "Unable to import Piano.sfz: there is no instrument folder to import into");
 }
 
 // The import belongs to the processor: a closed editor leaves it running

@@ -103,7 +103,7 @@ bool PluginTest::waitForLoad(CKov& processor, int timeoutMs)
 {
     // The parameters follow a load through a posted call: delivered too.
     const bool ended = pumpMessagesUntil(
-        [&] { return !processor.isLoadingInstrument() && !processor.hasLoaderJobs(); }, timeoutMs);
+        [&] { return !processor.isLoadingInstrument() && !CKovTestPeer::hasLoaderJobs(processor); }, timeoutMs);
     pumpPendingMessages();
     return ended;
 }

@@ -3,6 +3,7 @@
 #include "editor/RLevelMeterDriver.h"
 #include "plugin/editor/CKovGUI.h"
 #include "plugin/CKov.h"
+#include "tests/plugin/CKovTestPeer.h"
 
 #include <functional>
 #include <memory>
@@ -77,7 +78,7 @@ juce::Image renderEditor(const juce::File& instrument, juce::StringArray& proble
     // The load's end reaches the editor posted to this thread: its panel
     // shows what the load published, or its alert has been raised.
     const bool ended = deliverMessagesUntil([&processor, editor, &problems] {
-        if (processor->isLoadingInstrument() || processor->hasLoaderJobs())
+        if (processor->isLoadingInstrument() || CKovTestPeer::hasLoaderJobs(*processor))
             return false;
         const auto* panel = editor->getPlayerPanel();
         return !problems.isEmpty()
