@@ -166,7 +166,7 @@ private:
     void loadRequested() override;
     void loadColourKnown(juce::Colour colour) override;
     void loadEnded(const InstrumentLoader::Outcome& outcome) override;
-    void modelSettled() override { hostParameters.modelSettled(); }
+    void modelSettled() override { hostParameters.syncFromModel(); }
 
     // Message thread: runs fn with the attached editor, if there is one,
     // without the editor lock (see editor).

@@ -30,8 +30,6 @@ bool isMirroredToEditor(int status)
 void CKov::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const platform::RealtimeThreadScope realtimeBlock;
-    // A load's values for the host parameters, bypassed or not.
-    hostParameters.applyFollow();
     if (bypass->bypassBlock(buffer))
         return;
     juce::ScopedNoDenormals noDenormals;
