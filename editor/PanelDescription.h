@@ -8,7 +8,7 @@
 // engine by the loader at the end of the load (processing suspended) and
 // never changed afterwards: the editor builds and paints its panel from it
 // while later loads rebuild the engine. The instrument's and groups' names
-// travel in the user model instead (MControlInbox::View::names).
+// travel in the user model instead (UserModel::View::names).
 //
 // Shared as std::shared_ptr<const PanelDescription>; any thread may read it.
 struct PanelDescription {

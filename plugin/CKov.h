@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/PanelDescription.h"
-#include "engine/control/MControlInbox.h"
+#include "engine/control/UserModel.h"
 #include "engine/control/PanelControls.h"
 #include "engine/instrument/MInstrument.h"
 #include "engine/instrument/TakDelegate.h"
@@ -58,7 +58,7 @@ public:
     // Every change a user makes (host parameters, the editor, a restored
     // state) goes into this model, which hands it to the engine at the start
     // of a block or at the end of a load. Any thread.
-    MControlInbox& userModel() { return inbox; }
+    UserModel& getUserModel() { return userModel; }
     // Any thread but the audio thread: the panel description of the loaded
     // instrument (getLoadedInstrumentPath), published by the loader at the
     // end of each successful load; null before the first. The editor builds
@@ -185,7 +185,7 @@ private:
     // The engine: written only by the render (from the model's pending
     // writes and MIDI) and by the loader while processing is suspended.
     MInstrument engine;
-    MControlInbox inbox;
+    UserModel userModel;
 
     juce::String productName;
     CurrentInstrumentLibrary library;
@@ -223,13 +223,13 @@ private:
     std::atomic<bool> liveGroupsChanged { false };
     // Made before the constructor's scan queues the first load, whose end
     // sets the parameters from the model.
-    HostParameterSync hostParameters { *this, inbox, editorRefresh };
+    HostParameterSync hostParameters { *this, userModel, editorRefresh };
     const std::unique_ptr<CKovBypass> bypass = std::make_unique<CKovBypass>();
 
     std::shared_ptr<kovwin::Lifeline<CKov>> lifeline;
     // Declared last: destroyed first, before anything its jobs touch (the
     // destructor stops it even earlier, before the settings go).
-    InstrumentLoader loads { *this, engine, inbox, library, shuttingDown };
+    InstrumentLoader loads { *this, engine, userModel, library, shuttingDown };
 
     // Tests look at the engine through it (tests/plugin/CKovTestPeer.h).
     friend class CKovTestPeer;

@@ -40,7 +40,7 @@ void CKov::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi
     // The user's changes since the last block (host automation, the
     // editor), unless a writer holds the model this instant: they wait for
     // the next block.
-    inbox.drainInto(engine);
+    userModel.drainInto(engine);
 
     {
         std::unique_lock<platform::Mutex> editorLock(editorMutex, std::defer_lock);
@@ -87,7 +87,7 @@ void CKov::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi
     // asked for again after the flags are stored: the editor may have taken
     // the request raised during the render before they were.
     if (liveGroupsChanged.exchange(false, std::memory_order_acq_rel)) {
-        inbox.publishLive(engine);
+        userModel.liveGroups().publish(engine);
         requestEditorRefresh();
     }
 

@@ -27,7 +27,7 @@ void setWithoutWriteBack(juce::AudioProcessorParameter& parameter, float normali
 
 // The model's word for a row: the settings block's or a group's; false when
 // the model has no such group.
-bool modelBits(const MControlInbox::View& model, const control::ParameterRow& row, int groupIndex,
+bool modelBits(const UserModel::View& model, const control::ParameterRow& row, int groupIndex,
                std::uint32_t& bits)
 {
     if (row.field.scope == control::Scope::instrument) {
@@ -91,7 +91,7 @@ float CKovParameter::normalisedOf(std::uint32_t bits) const
     return limits.convertTo0to1(std::clamp(plain, limits.start, limits.end));
 }
 
-float CKovParameter::normalisedFromModel(const MControlInbox::View& model) const
+float CKovParameter::normalisedFromModel(const UserModel::View& model) const
 {
     // A group the instrument does not have keeps nothing: the parameter
     // shows its default, as it did before anyone set it.
@@ -125,7 +125,7 @@ void CKovBoolParameter::valueChanged(bool newValue)
         takeNormalised(newValue ? 1.0f : 0.0f, Telling::nobody);
 }
 
-float CKovBoolParameter::normalisedFromModel(const MControlInbox::View& model) const
+float CKovBoolParameter::normalisedFromModel(const UserModel::View& model) const
 {
     std::uint32_t bits = 0;
     if (!modelBits(model, row, -1, bits))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/control/MControlInbox.h"
+#include "engine/control/UserModel.h"
 #include "engine/control/ParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,7 +11,7 @@
 class HostParameterSync;
 
 // The host parameters, built from the parameter table. A host's change goes
-// through HostParameterSync into the user model (MControlInbox), which hands
+// through HostParameterSync into the user model (UserModel), which hands
 // it to the engine at the next block or after a running load; the parameter
 // reads nothing of the engine. On the audio thread (platform::isRealtimeThread:
 // the changes JUCE's VST3 wrapper applies with a block) the change goes into
@@ -28,14 +28,14 @@ public:
 
     // [any] but the audio thread: the normalised value the model gives this
     // parameter; negative when it gives none (a field that is not finite).
-    virtual float normalisedFromModel(const MControlInbox::View& model) const = 0;
+    virtual float normalisedFromModel(const UserModel::View& model) const = 0;
     // The thread restoring a state, the message thread, or the user's
     // writing thread (the audio thread included): takes a normalised value
     // without writing it back into the model; nothing when the parameter
     // stores that value already. No allocation.
     virtual void takeNormalised(float normalised, Telling telling) = 0;
 
-    void takeFromModel(const MControlInbox::View& model, Telling telling)
+    void takeFromModel(const UserModel::View& model, Telling telling)
     {
         const float normalised = normalisedFromModel(model);
         if (normalised >= 0.0f)
@@ -54,7 +54,7 @@ public:
     CKovParameter(HostParameterSync& sync, const control::ParameterRow& row, int groupIndex, const juce::String& idText,
                   const juce::String& name);
     ~CKovParameter() override = default;
-    float normalisedFromModel(const MControlInbox::View& model) const override;
+    float normalisedFromModel(const UserModel::View& model) const override;
     void takeNormalised(float normalised, Telling telling) override;
 
 private:
@@ -74,7 +74,7 @@ class CKovBoolParameter : public juce::AudioParameterBool, public CKovModelBound
 public:
     CKovBoolParameter(HostParameterSync& sync, const control::ParameterRow& row);
     ~CKovBoolParameter() override = default;
-    float normalisedFromModel(const MControlInbox::View& model) const override;
+    float normalisedFromModel(const UserModel::View& model) const override;
     void takeNormalised(float normalised, Telling telling) override;
 
 private:

@@ -4,10 +4,10 @@
 
 #include <mutex>
 
-HostParameterSync::HostParameterSync(juce::AudioProcessor& owner, MControlInbox& userModel,
+HostParameterSync::HostParameterSync(juce::AudioProcessor& owner, UserModel& model,
                                      EditorRefreshRequest& refresh)
     : processor(owner)
-    , model(userModel)
+    , userModel(model)
     , editorRefresh(refresh)
     , parameters(addHostParameters(owner, *this))
     , stamps(parameters.size())
@@ -20,9 +20,9 @@ HostParameterSync::HostParameterSync(juce::AudioProcessor& owner, MControlInbox&
 void HostParameterSync::userChanged(int index, const control::ParameterRow& row, int groupIndex, std::uint32_t bits)
 {
     if (platform::isRealtimeThread())
-        model.writeFromAudio(index, bits);
+        userModel.writeFromAudio(index, bits);
     else
-        model.write(row.field, groupIndex, bits);
+        userModel.write(row.field, groupIndex, bits);
     if (index >= 0)
         stamps.userWrote(static_cast<std::size_t>(index));
     editorRefresh.raise();
@@ -58,9 +58,9 @@ void HostParameterSync::takeFromModel(const std::vector<int>& indexes)
 
 void HostParameterSync::settle(std::vector<std::size_t> indexes, CKovModelBound::Telling telling)
 {
-    MControlInbox::View view;
+    UserModel::View view;
     stamps.settle(
-        std::move(indexes), [&] { model.read(view); },
+        std::move(indexes), [&] { userModel.read(view); },
         [&](std::size_t index) { parameters[index]->takeFromModel(view, telling); });
 }
 

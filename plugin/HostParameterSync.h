@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/control/MControlInbox.h"
+#include "engine/control/UserModel.h"
 #include "engine/control/ParameterTable.h"
 #include "plugin/CKovParameters.h"
 #include "plugin/EditorRefreshRequest.h"
@@ -30,7 +30,7 @@ public:
     // The processor's constructor: adds the host parameters to processor's
     // parameter tree, which owns them, in host order. Every change of the
     // model's values made here raises editorRefresh.
-    HostParameterSync(juce::AudioProcessor& processor, MControlInbox& model, EditorRefreshRequest& editorRefresh);
+    HostParameterSync(juce::AudioProcessor& processor, UserModel& userModel, EditorRefreshRequest& editorRefresh);
     HostParameterSync(const HostParameterSync&) = delete;
     HostParameterSync& operator=(const HostParameterSync&) = delete;
 
@@ -68,7 +68,7 @@ private:
     void settle(std::vector<std::size_t> indexes, CKovModelBound::Telling telling);
 
     juce::AudioProcessor& processor;
-    MControlInbox& model;
+    UserModel& userModel;
     EditorRefreshRequest& editorRefresh;
     // In host order; owned by the processor's parameter tree.
     const std::vector<CKovModelBound*> parameters;

@@ -26,11 +26,11 @@ std::shared_ptr<const std::string> InstrumentLoader::utf8Path(const juce::String
     return std::make_shared<const std::string>(path.toStdString());
 }
 
-InstrumentLoader::InstrumentLoader(Owner& processor, MInstrument& instrument, MControlInbox& userModel,
+InstrumentLoader::InstrumentLoader(Owner& processor, MInstrument& instrument, UserModel& model,
                                    const CurrentInstrumentLibrary& instruments, const std::atomic<bool>& stopping)
     : owner(processor)
     , engine(instrument)
-    , model(userModel)
+    , userModel(model)
     , library(instruments)
     , shuttingDown(stopping)
     , lifeline(kovwin::Lifeline<InstrumentLoader>::create(*this))
@@ -98,7 +98,7 @@ void InstrumentLoader::queueLoad(int index, juce::String path, bool layState, Or
             const std::uint32_t number = ++latestLoadRequest;
             loading = true;
             // Changes from now on are laid over the new instrument.
-            model.beginLoad();
+            userModel.beginLoad();
             // A running job is left to finish without waiting for it: it may
             // itself be waiting for this thread.
             jobs.dropPending();
@@ -196,7 +196,7 @@ bool InstrumentLoader::rebuildEngine(const juce::String& path, std::uint32_t req
 {
     owner.suspendAudio(true);
     bool changed = false;
-    bool modelChanged = false;
+    bool settledModel = false;
     {
         std::unique_lock<platform::Mutex> rebuild(rebuildMutex);
         changed = change();
@@ -204,16 +204,17 @@ bool InstrumentLoader::rebuildEngine(const juce::String& path, std::uint32_t req
         if (changed && request == latestLoadRequest.load()) {
             std::uint64_t settledFrom = 0;
             const auto settled
-                = model.settleAfterRebuild(engine, utf8Path(path), MControlInbox::namesOf(engine), &settledFrom);
-            modelChanged = settled == MControlInbox::Settled::changed;
-            if (settled != MControlInbox::Settled::waiting)
+                = userModel.settleAfterRebuild(engine, utf8Path(path), UserModel::namesOf(engine), &settledFrom);
+            settledModel = settled != UserModel::Settled::waiting;
+            if (settledModel)
                 keepRestoredStateThroughReload(request, settledFrom);
         }
         endRebuild(rebuild);
     }
     owner.suspendAudio(false);
-    // Only when the values moved.
-    if (modelChanged && !shuttingDown)
+    // Even when no value moved: a host that read the values before this
+    // load (or none yet, on the first) must hear that they are now final.
+    if (settledModel && !shuttingDown)
         postToOwner([](Owner& processor) { processor.modelSettled(); });
     return changed;
 }

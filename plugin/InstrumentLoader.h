@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/PanelDescription.h"
-#include "engine/control/MControlInbox.h"
+#include "engine/control/UserModel.h"
 #include "engine/instrument/MInstrument.h"
 #include "plugin/InstrumentLibrary.h"
 #include "plugin/Lifeline.h"
@@ -64,8 +64,9 @@ public:
         virtual void loadColourKnown(juce::Colour colour) = 0;
         // Message thread, while the loader waits: a load ended.
         virtual void loadEnded(const Outcome& outcome) = 0;
-        // Message thread: a load changed the user model; the host
-        // parameters follow it.
+        // Message thread: a load settled the user model (its values may or
+        // may not have moved); the host parameters take them and the host
+        // hears of them.
         virtual void modelSettled() = 0;
 
     protected:
@@ -75,7 +76,7 @@ public:
     // The engine and model are the owner's; the loader writes the engine
     // only while processing is suspended. shuttingDown is the owner's flag,
     // raised before stop(); the engine abandons a load when it sees it.
-    InstrumentLoader(Owner& owner, MInstrument& engine, MControlInbox& model, const CurrentInstrumentLibrary& library,
+    InstrumentLoader(Owner& owner, MInstrument& engine, UserModel& userModel, const CurrentInstrumentLibrary& library,
                      const std::atomic<bool>& shuttingDown);
     ~InstrumentLoader() { stop(); }
     InstrumentLoader(const InstrumentLoader&) = delete;
@@ -155,7 +156,7 @@ private:
 
     Owner& owner;
     MInstrument& engine;
-    MControlInbox& model;
+    UserModel& userModel;
     const CurrentInstrumentLibrary& library;
     const std::atomic<bool>& shuttingDown;
 

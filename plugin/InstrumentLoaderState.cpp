@@ -8,8 +8,8 @@
 // rebuilding. A restored state not yet changed is returned as it came.
 void InstrumentLoader::saveState(juce::MemoryBlock& destination) const
 {
-    MControlInbox::View view;
-    model.read(view);
+    UserModel::View view;
+    userModel.read(view);
     {
         std::lock_guard<platform::Mutex> lock(pathsMutex);
         if (!restoredBlob.isEmpty() && view.version == restoredVersion) {
@@ -32,8 +32,8 @@ bool InstrumentLoader::restoreState(const void* data, int sizeInBytes)
     // the blob. The version is the restore's own, never one read later.
     const CKovState::Contents contents = CKovState::readWhole(parts.block);
     const std::uint64_t restored = !contents.hasSettings
-        ? model.version()
-        : model.restore(utf8Path(parts.path), contents.settings, contents.hasGroups ? contents.groups.data() : nullptr,
+        ? userModel.version()
+        : userModel.restore(utf8Path(parts.path), contents.settings, contents.hasGroups ? contents.groups.data() : nullptr,
                         static_cast<int>(contents.groups.size()), contents.currentGroup);
     {
         std::lock_guard<platform::Mutex> lock(pathsMutex);

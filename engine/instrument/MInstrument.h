@@ -80,7 +80,7 @@ public:
     // Groups. addGroup [suspended]; the rest [audio] or [suspended]: only the
     // thread that owns the engine changes the active list (see
     // MActiveGroups); other threads take the user's changes through the
-    // control inbox.
+    // user model.
     MGroup* addGroup(const std::string& groupName);
     void activateGroup(MGroup* group);
     void deactivateGroup(MGroup* group);
@@ -204,8 +204,8 @@ public:
     // Streaming thread: refills the stream buffers of this engine's voices.
     void refillStreams() override;
 
-    // The settings block. In the plug-in only the user model's inbox writes
-    // it (MControlInbox: on the audio thread at a block's start, or on the
+    // The settings block. In the plug-in only the user model's write queue writes
+    // it (EngineWriteQueue: on the audio thread at a block's start, or on the
     // loading thread while processing is suspended), with plain stores, then
     // applySettings; read by the render.
     MInstrumentSettings& settings() { return instrumentSettings; }

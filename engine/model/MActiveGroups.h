@@ -12,10 +12,10 @@ class MGroup;
 //
 // Thread rule: one thread at a time, the one that owns the engine: the audio
 // thread while it renders (the MIDI dispatch, and the user's changes the
-// render takes from the control inbox), or the thread that constructs or
+// render takes from the user model), or the thread that constructs or
 // loads the engine while no render runs. No other thread reads or writes it
 // while audio runs (the editor shows the live set the render publishes into
-// the inbox), so nothing here is atomic.
+// LiveActiveGroups), so nothing here is atomic.
 //
 // Membership lives in each group (MGroup::activationStamp): 0 while
 // inactive, else a number from this list's rising counter when the group

@@ -51,7 +51,7 @@ void CKovGUI::runButtonCommand(juce::Button& button, int id)
     case control::informationButton: showInformationWindow(); return;
     // All sound off, in order with the other changes: the audio thread,
     // which owns the voices, fast-releases every one.
-    case control::panicButton: owner.userModel().panic(); return;
+    case control::panicButton: owner.getUserModel().panic(); return;
     case control::websiteButton:
         if (playerPanel != nullptr)
             openLink(playerPanel->website);
@@ -122,8 +122,8 @@ juce::PopupMenu CKovGUI::instrumentMenu()
 
 juce::PopupMenu CKovGUI::groupMenu() const
 {
-    MControlInbox::View shown;
-    owner.userModel().read(shown);
+    UserModel::View shown;
+    owner.getUserModel().read(shown);
     juce::PopupMenu menu;
     for (int i = 0; i < static_cast<int>(shown.groups.size()); ++i)
         menu.addItem(i + 1, control::latin1Text(control::groupName(shown, i)), true, i == shown.currentGroup);
@@ -170,8 +170,8 @@ juce::String CKovGUI::informationText(const juce::String& vendor, bool instrumen
 CKovGUI::InformationWindowContent CKovGUI::informationWindowContent() const
 {
     const bool loaded = owner.getLoadedInstrumentPath().isNotEmpty();
-    MControlInbox::View shown;
-    owner.userModel().read(shown);
+    UserModel::View shown;
+    owner.getUserModel().read(shown);
     const juce::Colour background(static_cast<juce::uint32>(shown.settings.backgroundColour) | 0xff000000u);
     return { owner.getName(), informationText(owner.instrumentLibrary()->vendorName(), loaded), background,
              background.contrasting(1.0f) };

@@ -15,13 +15,13 @@ namespace {
 
 // Writes bits into field: the instrument's, or that of each of groups.
 // True when any write changed the model.
-bool writeField(MControlInbox& inbox, const juce::Array<int>& groups, const Field& field, std::uint32_t bits)
+bool writeField(UserModel& userModel, const juce::Array<int>& groups, const Field& field, std::uint32_t bits)
 {
     if (field.scope == Scope::instrument)
-        return inbox.write(field, -1, bits);
+        return userModel.write(field, -1, bits);
     bool wrote = false;
     for (const int group : groups)
-        wrote = inbox.write(field, group, bits) || wrote;
+        wrote = userModel.write(field, group, bits) || wrote;
     return wrote;
 }
 
@@ -33,7 +33,7 @@ bool isActiveFlag(const Field& field)
         && field.word == groupInteger(offsetof(MGroupSettings, active)).word;
 }
 
-bool hasGroup(const Model& model, int index)
+bool hasGroup(const UserModel::View& model, int index)
 {
     return index >= 0 && index < static_cast<int>(model.groups.size());
 }
@@ -41,7 +41,7 @@ bool hasGroup(const Model& model, int index)
 // What the panel shows as a group's active switch: the engine's live set
 // (key switches and MIDI rules change it while playing), or the model's
 // flag for a group the live set does not cover.
-bool isShownActive(const Model& model, int index)
+bool isShownActive(const UserModel::View& model, int index)
 {
     const auto i = static_cast<std::size_t>(index);
     if (i < model.liveActive.size())
@@ -49,7 +49,7 @@ bool isShownActive(const Model& model, int index)
     return model.groups[i].active != 0;
 }
 
-std::uint32_t fieldBits(const Model& model, int group, const Field& field)
+std::uint32_t fieldBits(const UserModel::View& model, int group, const Field& field)
 {
     if (field.scope == Scope::instrument)
         return wordOf(model.settings, field.word);
@@ -66,7 +66,7 @@ juce::String latin1Text(const std::string& bytes)
     return text;
 }
 
-std::string groupName(const Model& model, int index)
+std::string groupName(const UserModel::View& model, int index)
 {
     if (model.names == nullptr || index < 0 || index >= static_cast<int>(model.names->groups.size()))
         return {};
@@ -78,7 +78,7 @@ int idOf(const juce::var& id)
     return id.isInt() ? static_cast<int>(id) : -1;
 }
 
-juce::Array<int> parseGroupSelection(const Model& model, const juce::String& text)
+juce::Array<int> parseGroupSelection(const UserModel::View& model, const juce::String& text)
 {
     // The number is kept modulo 2^(32 * limbs), enough limbs for every group:
     // the low bits of a product or sum depend only on the low bits.
@@ -103,7 +103,7 @@ juce::Array<int> parseGroupSelection(const Model& model, const juce::String& tex
     return selection;
 }
 
-int firstSelectedGroup(const Model& model, const juce::String& text)
+int firstSelectedGroup(const UserModel::View& model, const juce::String& text)
 {
     const auto selection = parseGroupSelection(model, text);
     return selection.isEmpty() ? -1 : selection.getFirst();
@@ -119,21 +119,21 @@ bool controllerOf(const juce::var& idValue, double v, int& controller, int& valu
     return true;
 }
 
-bool setControlValue(MControlInbox& inbox, const juce::Array<int>& groups, const juce::var& idValue, double v)
+bool setControlValue(UserModel& userModel, const juce::Array<int>& groups, const juce::var& idValue, double v)
 {
     const int id = idOf(idValue);
     if (id == bendKnob) {
-        inbox.setPitchBend(static_cast<float>((v - 0.5) * 2.0));
+        userModel.setPitchBend(static_cast<float>((v - 0.5) * 2.0));
         return false;
     }
     const auto* row = findKnobRow(id);
     if (row == nullptr)
         return false;
     const std::uint32_t bits = panelToField(*row, v);
-    return writeField(inbox, groups, row->field, bits);
+    return writeField(userModel, groups, row->field, bits);
 }
 
-double getControlValue(const Model& model, int firstGroup, const juce::var& idValue)
+double getControlValue(const UserModel::View& model, int firstGroup, const juce::var& idValue)
 {
     const int id = idOf(idValue);
     if (id == bendKnob)
@@ -161,16 +161,16 @@ double knobSkew(const juce::var& id)
     return row == nullptr ? 1.0 : static_cast<double>(row->skew);
 }
 
-bool setComboIndex(MControlInbox& inbox, const juce::Array<int>& groups, const juce::var& idValue, int index)
+bool setComboIndex(UserModel& userModel, const juce::Array<int>& groups, const juce::var& idValue, int index)
 {
     const auto* row = findComboRow(idOf(idValue));
     if (row == nullptr)
         return false;
     const std::uint32_t bits = bitsOf(static_cast<std::int32_t>(std::min(index, row->limit)));
-    return writeField(inbox, groups, row->field, bits);
+    return writeField(userModel, groups, row->field, bits);
 }
 
-bool getComboIndex(const Model& model, int firstGroup, const juce::var& idValue, int& index)
+bool getComboIndex(const UserModel::View& model, int firstGroup, const juce::var& idValue, int& index)
 {
     const auto* row = findComboRow(idOf(idValue));
     if (row == nullptr)
@@ -181,7 +181,7 @@ bool getComboIndex(const Model& model, int firstGroup, const juce::var& idValue,
     return true;
 }
 
-bool getToggleState(const Model& model, int firstGroup, const juce::var& idValue, bool& state)
+bool getToggleState(const UserModel::View& model, int firstGroup, const juce::var& idValue, bool& state)
 {
     const auto* row = findSwitchRow(idOf(idValue));
     if (row == nullptr)
@@ -197,17 +197,17 @@ bool getToggleState(const Model& model, int firstGroup, const juce::var& idValue
     return true;
 }
 
-bool setSwitch(MControlInbox& inbox, const juce::Array<int>& groups, const juce::var& idValue, bool on)
+bool setSwitch(UserModel& userModel, const juce::Array<int>& groups, const juce::var& idValue, bool on)
 {
     const auto* row = findSwitchRow(idOf(idValue));
     if (row == nullptr)
         return false;
     const std::uint32_t bits = panelToField(*row, on ? 1.0 : 0.0);
     if (row->field.scope == Scope::instrument)
-        return inbox.write(row->field, -1, bits);
+        return userModel.write(row->field, -1, bits);
     bool wrote = false;
     for (const int group : groups)
-        wrote = (isActiveFlag(row->field) ? inbox.setGroupActive(group, on) : inbox.write(row->field, group, bits))
+        wrote = (isActiveFlag(row->field) ? userModel.setGroupActive(group, on) : userModel.write(row->field, group, bits))
             || wrote;
     return wrote;
 }
@@ -241,7 +241,7 @@ bool fieldOf(Widget widget, const juce::var& idValue, Field& field)
     return found != nullptr;
 }
 
-bool getLabelText(const Model& model, const juce::var& idValue, juce::String& text)
+bool getLabelText(const UserModel::View& model, const juce::var& idValue, juce::String& text)
 {
     switch (idOf(idValue)) {
     case instrumentNameLabel:
@@ -264,11 +264,6 @@ bool getLabelText(const Model& model, const juce::var& idValue, juce::String& te
     default:
         return false;
     }
-}
-
-void selectGroup(MControlInbox& inbox, int index)
-{
-    inbox.selectGroup(index);
 }
 
 } // namespace control

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/control/MControlInbox.h"
+#include "engine/control/UserModel.h"
 
 #include <juce_core/juce_core.h>
 
@@ -13,11 +13,9 @@
 // are here), and the value a double-click restores. It keeps no state.
 //
 // Message thread only. Reads come from a copy of the user model (never the
-// engine, which a load may be rebuilding); writes go into the model's inbox,
+// engine, which a load may be rebuilding); writes go into the model,
 // which hands them to the engine at its next block or after a running load.
 namespace control {
-
-using Model = MControlInbox::View;
 
 // The layout's "2" property as a control ID; -1 (no row) when it is not an
 // integer. The IDs' meanings are engine/control's (PanelControls.h and the
@@ -28,15 +26,15 @@ int idOf(const juce::var& id);
 // selects group i (bits past the group count are ignored). No selected
 // group: the current group alone, or nothing without one. Group indexes in
 // list order.
-juce::Array<int> parseGroupSelection(const Model& model, const juce::String& text);
+juce::Array<int> parseGroupSelection(const UserModel::View& model, const juce::String& text);
 // -1 when the selection is empty.
-int firstSelectedGroup(const Model& model, const juce::String& text);
+int firstSelectedGroup(const UserModel::View& model, const juce::String& text);
 
 // Knobs and faders. setControlValue returns true when it wrote a field of
 // the model (controllers and the bend go to the engine's MIDI and bend).
-bool setControlValue(MControlInbox& inbox, const juce::Array<int>& groups, const juce::var& id, double v);
+bool setControlValue(UserModel& userModel, const juce::Array<int>& groups, const juce::var& id, double v);
 // The row's value for the model; firstGroup -1 reads 0 for group rows.
-double getControlValue(const Model& model, int firstGroup, const juce::var& id);
+double getControlValue(const UserModel::View& model, int firstGroup, const juce::var& id);
 // kNoPanelDefault when a double-click restores nothing.
 double getDefaultControlValue(const juce::var& id);
 // The skew a knob turns with (its row's; 1 without one).
@@ -45,19 +43,19 @@ double knobSkew(const juce::var& id);
 bool controllerOf(const juce::var& id, double v, int& controller, int& value);
 
 // Combo boxes: the selected item's index (item ID - 1) in the field of id.
-bool setComboIndex(MControlInbox& inbox, const juce::Array<int>& groups, const juce::var& id, int index);
+bool setComboIndex(UserModel& userModel, const juce::Array<int>& groups, const juce::var& id, int index);
 // False when id has no combo row, or a group row has no group.
-bool getComboIndex(const Model& model, int firstGroup, const juce::var& id, int& index);
+bool getComboIndex(const UserModel::View& model, int firstGroup, const juce::var& id, int& index);
 
 // Switch buttons (the parameter table's switch rows) shown by a refresh;
 // false when id has no switch row, or a group row has no group. The group's
 // active switch shows the engine's live active groups (model.liveActive)
 // where they cover it.
-bool getToggleState(const Model& model, int firstGroup, const juce::var& id, bool& state);
+bool getToggleState(const UserModel::View& model, int firstGroup, const juce::var& id, bool& state);
 // A switch's field, of the instrument or of each of groups; a group's
 // active switch goes through the group's activation. False when id has no
 // switch row or nothing changed.
-bool setSwitch(MControlInbox& inbox, const juce::Array<int>& groups, const juce::var& id, bool on);
+bool setSwitch(UserModel& userModel, const juce::Array<int>& groups, const juce::var& id, bool on);
 // True for the switch rows of a group's flags.
 bool isGroupSwitch(const juce::var& id);
 
@@ -70,15 +68,11 @@ bool fieldOf(Widget widget, const juce::var& id, Field& field);
 // engine's live active groups (as the active switch). False when the label
 // keeps its text. A refresh only reads: the model it shows was settled with
 // a current group wherever it has groups.
-bool getLabelText(const Model& model, const juce::var& id, juce::String& text);
+bool getLabelText(const UserModel::View& model, const juce::var& id, juce::String& text);
 
 // Instrument and group names are shown byte by byte (ISO 8859-1).
 juce::String latin1Text(const std::string& bytes);
 // A group's name, empty when the model has none for it.
-std::string groupName(const Model& model, int index);
-
-// Makes the group at index the only active group and the current one;
-// an index outside the list does nothing.
-void selectGroup(MControlInbox& inbox, int index);
+std::string groupName(const UserModel::View& model, int index);
 
 } // namespace control

@@ -35,9 +35,9 @@ void PanelController::setPanel(CPlayerGUI* controlled)
     panel = controlled;
 }
 
-const MControlInbox::View& PanelController::readModel()
+const UserModel::View& PanelController::readModel()
 {
-    owner.userModel().read(model);
+    owner.getUserModel().read(model);
     return model;
 }
 
@@ -108,7 +108,7 @@ void PanelController::switchClicked(const juce::Button& button, int id)
         groups = selectedGroups(button);
     }
     // One click, one edit of the switch's host parameters.
-    if (control::setSwitch(owner.userModel(), groups, id, state))
+    if (control::setSwitch(owner.getUserModel(), groups, id, state))
         edited(button, control::Widget::toggle, groups);
 }
 
@@ -160,7 +160,7 @@ int PanelController::currentGroup()
 void PanelController::selectGroup(int index)
 {
     kovwin::expectMessageThread("PanelController::selectGroup");
-    control::selectGroup(owner.userModel(), index);
+    owner.getUserModel().selectGroup(index);
     owner.requestEditorRefresh();
 }
 
@@ -225,7 +225,7 @@ void PanelController::writeControl(const juce::Component& control, double v)
     }
     readModel();
     const auto groups = selectedGroups(control);
-    if (control::setControlValue(owner.userModel(), groups, idProperty(control), v))
+    if (control::setControlValue(owner.getUserModel(), groups, idProperty(control), v))
         edited(control, control::Widget::knob, groups);
 }
 
@@ -272,6 +272,6 @@ void PanelController::comboBoxChanged(juce::ComboBox* combo)
     kovwin::expectMessageThread("PanelController::comboBoxChanged");
     readModel();
     const auto groups = selectedGroups(*combo);
-    if (control::setComboIndex(owner.userModel(), groups, idProperty(*combo), combo->getSelectedItemIndex()))
+    if (control::setComboIndex(owner.getUserModel(), groups, idProperty(*combo), combo->getSelectedItemIndex()))
         edited(*combo, control::Widget::combo, groups);
 }

@@ -2,7 +2,7 @@
 
 #include "editor/CPlayerGUI.h"
 #include "editor/RFaderDelegate.h"
-#include "engine/control/MControlInbox.h"
+#include "engine/control/UserModel.h"
 #include "plugin/editor/ControlModel.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -63,7 +63,7 @@ public:
 
 private:
     // A fresh copy of the user model, kept for the rest of the event.
-    const MControlInbox::View& readModel();
+    const UserModel::View& readModel();
     // The groups a control's selection names in the model just read.
     juce::Array<int> selectedGroups(const juce::Component& control) const;
     // The host parameters (indexes in host order) that a control drives:
@@ -81,7 +81,7 @@ private:
     CPlayerGUI* panel = nullptr;
     // The copy of the user model (reused, so a read allocates only when the
     // group count grows).
-    MControlInbox::View model;
+    UserModel::View model;
 
     JUCE_DECLARE_NON_COPYABLE(PanelController)
 };

@@ -198,8 +198,11 @@ RawVst3Host::RawVst3Host(const juce::File& moduleFile, Listens kind)
                                           reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(parameter.title)))
                              .toStdString());
     }
+    // A host that reads the values only when told shows 0 until then (as
+    // Carla does); one that reads output changes starts from the controller.
     values.assign(ids.size(), 0.0);
-    readAllFromController();
+    if (listens == Listens::outputChanges)
+        readAllFromController();
 
     Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, kBlockSize, kSampleRate };
     processor->setupProcessing(setup);

@@ -25,7 +25,8 @@ namespace kovwin::host {
 //   and keeps its own copy of the values, updated from performEdit, from
 //   restartComponent(kParamValuesChanged) by reading getParamNormalized,
 //   and by reading every value after a program change and at each save
-//   (as Qtractor does);
+//   (as Qtractor does); until it is told, it shows every value at 0 (as
+//   Carla does);
 // - Listens::outputChanges: hears only the output parameter changes of its
 //   process calls (as Ardour does with its automation lanes).
 // Both save their copy beside the plug-in's state and apply it again after

@@ -8,7 +8,7 @@
 #include "editor/CLookAndFeel.h"
 #include "plugin/editor/CKovGUI.h"
 #include "support/AllocationCounter.h"
-#include "support/MControlInboxTestPeer.h"
+#include "support/UserModelTestPeer.h"
 #include "support/MInstrumentTestPeer.h"
 
 #include <array>
@@ -348,7 +348,7 @@ TEST_F(CKovGUITest, RefreshShowsTheEngineAndWritesNothing)
                                          "<knob 2=\"2\"/><knob 2=\"101\"/><knob 2=\"250\"/><fader 2=\"3\"/>"
                                          "<Combo 2=\"7\"/><Button 1=\"-2\" 2=\"200\" 3=\"1\"/>"
                                          "<Label 2=\"1\"/><Label 2=\"2\"/></Player>");
-    auto& model = processor->userModel();
+    auto& model = processor->getUserModel();
     model.write(control::instrumentReal(offsetof(MInstrumentSettings, volume)), -1, control::bitsOf(0.0f));
     model.write(control::instrumentInteger(offsetof(MInstrumentSettings, ampEnabled)), -1, control::bitsOf(1));
     model.write(control::instrumentInteger(offsetof(MInstrumentSettings, filterType)), -1, control::bitsOf(2));
@@ -370,7 +370,7 @@ TEST_F(CKovGUITest, RefreshShowsTheEngineAndWritesNothing)
     EXPECT_EQ(panel->labels[0]->getText(), "One");
 
     EXPECT_EQ(modelOf(*processor).version, shown.version);
-    EXPECT_EQ(MControlInboxTestPeer::pendingCount(model), 0);
+    EXPECT_EQ(UserModelTestPeer::pendingCount(model), 0);
     EXPECT_TRUE(MInstrumentTestPeer::takeQueuedMidi(engine).empty());
 }
 
@@ -379,8 +379,8 @@ TEST_F(CKovGUITest, RefreshShowsTheEngineAndWritesNothing)
 TEST_F(CKovGUITest, RefreshOfAModelWithoutCurrentGroupWritesNothing)
 {
     auto processor = processorWithLayout("<Player width=\"100\" height=\"100\"><Label 2=\"2\" 8=\"kept\"/></Player>");
-    auto& model = processor->userModel();
-    ASSERT_TRUE(model.setCurrentGroup(-1));
+    auto& model = processor->getUserModel();
+    UserModelTestPeer::clearCurrentGroup(model);
     renderBlock(*processor);
     pumpPendingMessages();
     const auto version = modelOf(*processor).version;
@@ -390,7 +390,7 @@ TEST_F(CKovGUITest, RefreshOfAModelWithoutCurrentGroupWritesNothing)
     EXPECT_EQ(editor->getPlayerPanel()->labels[0]->getText(), "kept");
     EXPECT_EQ(modelOf(*processor).version, version);
     EXPECT_EQ(modelOf(*processor).currentGroup, -1);
-    EXPECT_EQ(MControlInboxTestPeer::pendingCount(model), 0);
+    EXPECT_EQ(UserModelTestPeer::pendingCount(model), 0);
 }
 
 TEST_F(CKovGUITest, KnobsWriteTheirFieldAndTheHostParametersFollow)
@@ -434,7 +434,7 @@ protected:
     {
         std::vector<std::array<int, 3>> events;
         // The render takes the model's writes (panic among them) first.
-        processor->userModel().drainInto(engineOf(*processor));
+        processor->getUserModel().drainInto(engineOf(*processor));
         for (const auto& e : MInstrumentTestPeer::takeQueuedMidi(engineOf(*processor)))
             events.push_back({ e.status, e.data1, e.data2 });
         return events;
@@ -460,7 +460,7 @@ TEST_F(CKovGUICommands, PanicQueuesAllSoundOff)
 
 TEST_F(CKovGUICommands, EffectTogglesSwitchOnlyFromToggleButtons)
 {
-    auto& model = processor->userModel();
+    auto& model = processor->getUserModel();
     model.write(control::instrumentInteger(offsetof(MInstrumentSettings, ampEnabled)), -1, control::bitsOf(0));
     model.write(control::instrumentInteger(offsetof(MInstrumentSettings, delayEnabled)), -1, control::bitsOf(0));
     const auto& engine = CKovTestPeer::engine(*processor);
@@ -510,7 +510,7 @@ TEST_F(CKovGUICommands, MomentaryNoteButtonQueuesEachNoteOnce)
 
 TEST_F(CKovGUICommands, MomentaryGroupMuteClearsTheField)
 {
-    processor->userModel().write(control::groupInteger(offsetof(MGroupSettings, muted)), 0, control::bitsOf(1));
+    processor->getUserModel().write(control::groupInteger(offsetof(MGroupSettings, muted)), 0, control::bitsOf(1));
     editor->refreshControls(); // shows the muted group on the button
     ASSERT_TRUE(button(6).getToggleState());
     click(6);

@@ -201,8 +201,8 @@ TEST_F(CKovLoading, RacingRequestsFromTwoThreadsEndWithTheLastRequestLoaded)
         ASSERT_TRUE(waitForLoad(processor, 5000)) << "round " << round;
         ASSERT_EQ(processor.getLoadedInstrumentPath(), CKovTestPeer::requestedInstrumentPath(processor)) << "round " << round;
         // The winner's job settled the model.
-        MControlInbox::View model;
-        processor.userModel().read(model);
+        UserModel::View model;
+        processor.getUserModel().read(model);
         ASSERT_NE(model.path, nullptr);
         ASSERT_EQ(juce::String::fromUTF8(model.path->c_str()), processor.getLoadedInstrumentPath());
     }

@@ -3,7 +3,7 @@
 #include "PluginFixture.h"
 
 #include "MessagePump.h"
-#include "support/MControlInboxTestPeer.h"
+#include "support/UserModelTestPeer.h"
 #include "support/ParameterEvents.h"
 #include "support/ParameterLookup.h"
 
@@ -119,16 +119,16 @@ TEST_F(CKovParameters, EachFamilyRoundTripsThroughNormalisedValuesAndFollowsTheE
 
     // The model changes behind the parameters' backs (the editor); the
     // parameters then take its values without writing them back.
-    auto& model = processor.userModel();
+    auto& model = processor.getUserModel();
     model.write(control::instrumentReal(offsetof(MInstrumentSettings, volume)), -1, control::bitsOf(-6.0f));
     model.write(control::instrumentInteger(offsetof(MInstrumentSettings, reverbEnabled)), -1, control::bitsOf(1));
     model.write(control::groupReal(offsetof(MGroupSettings, tune)), 0, control::bitsOf(12.0f));
-    const int pending = MControlInboxTestPeer::pendingCount(model);
+    const int pending = UserModelTestPeer::pendingCount(model);
     CKovTestPeer::hostParameters(processor).syncFromModel();
     EXPECT_NEAR(parameterWithId(processor, "2").getValue(), 54.0f / 66.0f, 1e-6f);
     EXPECT_EQ(parameterWithId(processor, "203").getValue(), 1.0f);
     EXPECT_EQ(parameterWithId(processor, "0 107").getValue(), 1.0f);
-    EXPECT_EQ(MControlInboxTestPeer::pendingCount(model), pending);
+    EXPECT_EQ(UserModelTestPeer::pendingCount(model), pending);
 }
 
 // The panel finds the host parameter of a field (and group) through the
@@ -178,7 +178,7 @@ TEST_F(CKovParameters, ATakeTellsTheHostOnlyOfParametersThatChangedAndASyncOfNon
     std::vector<int> every(static_cast<std::size_t>(processor.getParameters().size() - 1)); // not the bypass
     std::iota(every.begin(), every.end(), 0);
     auto& sync = CKovTestPeer::hostParameters(processor);
-    auto& model = processor.userModel();
+    auto& model = processor.getUserModel();
     std::mt19937 random(11);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     const control::ParameterRow* rows = control::parameterRows();

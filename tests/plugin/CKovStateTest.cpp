@@ -48,13 +48,13 @@ void put(juce::MemoryBlock& block, std::size_t offset, T value)
 // What the editor or a host parameter writes: the user model.
 void setVolume(CKov& processor, float volume)
 {
-    processor.userModel().write(control::instrumentReal(offsetof(MInstrumentSettings, volume)), -1,
+    processor.getUserModel().write(control::instrumentReal(offsetof(MInstrumentSettings, volume)), -1,
                                 control::bitsOf(volume));
 }
 
 void setTune(CKov& processor, int group, float tune)
 {
-    processor.userModel().write(control::groupReal(offsetof(MGroupSettings, tune)), group, control::bitsOf(tune));
+    processor.getUserModel().write(control::groupReal(offsetof(MGroupSettings, tune)), group, control::bitsOf(tune));
 }
 
 juce::MemoryBlock bytes(const std::string& text)
@@ -109,7 +109,7 @@ TEST_F(CKovStateTest, SaveLaysOutPathSettingsGroupCountCurrentGroupAndRecords)
     // Saved with no audio processing at all: the model holds the changes.
     setVolume(processor, -7.0f);
     setTune(processor, 1, 5.0f);
-    processor.userModel().setCurrentGroup(1);
+    processor.getUserModel().selectGroup(1);
 
     const auto state = save(processor);
     const std::string path = two.getFullPathName().toStdString();
@@ -120,7 +120,8 @@ TEST_F(CKovStateTest, SaveLaysOutPathSettingsGroupCountCurrentGroupAndRecords)
     EXPECT_EQ(at<std::int32_t>(state, l + 592), 2);
     EXPECT_EQ(at<std::int32_t>(state, l + 596), 1);
     EXPECT_EQ(at<float>(state, l + 600 + 580 + 92), 5.0f);
-    EXPECT_EQ(at<std::int32_t>(state, l + 600 + 88), 1); // group 1 active
+    EXPECT_EQ(at<std::int32_t>(state, l + 600 + 88), 0); // the selection leaves group 1 the only active one
+    EXPECT_EQ(at<std::int32_t>(state, l + 600 + 580 + 88), 1);
 }
 
 TEST_F(CKovStateTest, StateForTheLoadedInstrumentIsLaidOverItWithoutAReload)

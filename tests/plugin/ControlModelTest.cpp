@@ -5,7 +5,7 @@
 #include "engine/control/PanelControls.h"
 #include "engine/instrument/MInstrument.h"
 #include "support/InstrumentFixtures.h"
-#include "support/MControlInboxTestPeer.h"
+#include "support/UserModelTestPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -34,27 +34,27 @@ protected:
             spec.groups[static_cast<std::size_t>(i)].name = names[i];
         EXPECT_TRUE(engine.loadFromFile(kovwin::test::writeInstrumentFile(folder, "four.tak", spec)));
         engine.selectGroup(0);
-        inbox.settleAfterRebuild(engine, nullptr, MControlInbox::namesOf(engine));
+        userModel.settleAfterRebuild(engine, nullptr, UserModel::namesOf(engine));
     }
 
     // The model as the editor reads it.
-    const control::Model& model()
+    const UserModel::View& model()
     {
-        inbox.read(view);
+        userModel.read(view);
         return view;
     }
 
     // The engine after the render took the model's writes.
     const MInstrument& drained()
     {
-        inbox.drainInto(engine);
+        userModel.drainInto(engine);
         return engine;
     }
 
     ScratchFolder folder { "control-model" };
     MInstrument engine;
-    MControlInbox inbox;
-    control::Model view;
+    UserModel userModel;
+    UserModel::View view;
 };
 
 TEST_F(ControlModel, InstrumentRowsConvertBothWays)
@@ -81,12 +81,12 @@ TEST_F(ControlModel, InstrumentRowsConvertBothWays)
     };
     for (const auto& c : cases)
     {
-        EXPECT_TRUE(control::setControlValue(inbox, {}, c.id, c.v)) << c.id;
+        EXPECT_TRUE(control::setControlValue(userModel, {}, c.id, c.v)) << c.id;
         EXPECT_NEAR(c.field(model().settings), c.stored, 1e-5) << c.id << " at " << c.v;
         EXPECT_NEAR(c.field(drained().settings()), c.stored, 1e-5) << c.id << " at " << c.v;
         EXPECT_NEAR(control::getControlValue(model(), -1, c.id), c.readBack, 1e-5) << c.id;
     }
-    inbox.write(control::instrumentReal(offsetof(MInstrumentSettings, lfoRate)), -1, control::bitsOf(3.0f));
+    userModel.write(control::instrumentReal(offsetof(MInstrumentSettings, lfoRate)), -1, control::bitsOf(3.0f));
     EXPECT_NEAR(control::getControlValue(model(), -1, 4), 0.15, 1e-6);
 }
 
@@ -101,7 +101,7 @@ TEST_F(ControlModel, DoubleClickValues)
 
 TEST_F(ControlModel, PitchKnobBendsWithoutApplying)
 {
-    control::setControlValue(inbox, {}, 9, 0.75);
+    control::setControlValue(userModel, {}, 9, 0.75);
     EXPECT_FLOAT_EQ(drained().pitchBend(), 0.5f);
     EXPECT_NEAR(control::getControlValue(model(), -1, 9), 0.75, 1e-6);
 }
@@ -116,7 +116,7 @@ TEST_F(ControlModel, ControllerKnobIsAControllerAndStoresNothing)
     EXPECT_EQ(controller, 50);
     EXPECT_EQ(value, 64);
     EXPECT_FALSE(control::controllerOf(400, 0.5, controller, value));
-    EXPECT_FALSE(control::setControlValue(inbox, {}, 250, 0.5));
+    EXPECT_FALSE(control::setControlValue(userModel, {}, 250, 0.5));
     EXPECT_EQ(std::memcmp(&before, &model().settings, sizeof before), 0);
     EXPECT_EQ(control::getControlValue(model(), -1, 250), 0.0);
 }
@@ -135,7 +135,7 @@ TEST_F(ControlModel, GroupSelectionReadsBitsOfADecimalNumber)
 TEST_F(ControlModel, GroupKnobWritesEverySelectedGroupAndReadsTheFirst)
 {
     const auto selection = control::parseGroupSelection(model(), "3");
-    EXPECT_TRUE(control::setControlValue(inbox, selection, 101, 0.25));
+    EXPECT_TRUE(control::setControlValue(userModel, selection, 101, 0.25));
     EXPECT_FLOAT_EQ(drained().groupAt(0)->settings.attackScale, 0.5f);
     EXPECT_FLOAT_EQ(engine.groupAt(1)->settings.attackScale, 0.5f);
     EXPECT_NE(engine.groupAt(2)->settings.attackScale, 0.5f);
@@ -145,15 +145,15 @@ TEST_F(ControlModel, GroupKnobWritesEverySelectedGroupAndReadsTheFirst)
 
 TEST_F(ControlModel, CombosWriteTheIndexAndCapTheOutput)
 {
-    EXPECT_TRUE(control::setComboIndex(inbox, { 1 }, 102, 20));
+    EXPECT_TRUE(control::setComboIndex(userModel, { 1 }, 102, 20));
     EXPECT_EQ(drained().groupAt(1)->settings.output, 15);
-    EXPECT_TRUE(control::setComboIndex(inbox, {}, 7, 2));
+    EXPECT_TRUE(control::setComboIndex(userModel, {}, 7, 2));
     EXPECT_EQ(drained().settings().filterType, 2);
     int index = -1;
     EXPECT_TRUE(control::getComboIndex(model(), -1, 7, index));
     EXPECT_EQ(index, 2);
     EXPECT_FALSE(control::getComboIndex(model(), -1, 102, index));
-    EXPECT_FALSE(control::setComboIndex(inbox, {}, 8, 1));
+    EXPECT_FALSE(control::setComboIndex(userModel, {}, 8, 1));
 }
 
 // A layout's combo box lists items exactly where its ID has a field, and
@@ -186,7 +186,7 @@ TEST_F(ControlModel, SwitchesWriteTheirFlagAndShowIt)
     {
         for (const bool on : { true, false })
         {
-            EXPECT_TRUE(control::setSwitch(inbox, c.groups, c.id, on)) << c.id;
+            EXPECT_TRUE(control::setSwitch(userModel, c.groups, c.id, on)) << c.id;
             EXPECT_EQ(c.flag(drained()), on ? std::max(1, c.groups.size()) : 0) << c.id;
             bool shown = !on;
             ASSERT_TRUE(control::getToggleState(model(), c.groups.isEmpty() ? -1 : c.groups[0], c.id, shown)) << c.id;
@@ -196,10 +196,10 @@ TEST_F(ControlModel, SwitchesWriteTheirFlagAndShowIt)
     bool state = false;
     for (const int notASwitch : { 205, 9, 2 })
     {
-        EXPECT_FALSE(control::setSwitch(inbox, { 0 }, notASwitch, true)) << notASwitch;
+        EXPECT_FALSE(control::setSwitch(userModel, { 0 }, notASwitch, true)) << notASwitch;
         EXPECT_FALSE(control::getToggleState(model(), 0, notASwitch, state)) << notASwitch;
     }
-    EXPECT_EQ(MControlInboxTestPeer::pendingCount(inbox), 0);
+    EXPECT_EQ(UserModelTestPeer::pendingCount(userModel), 0);
 }
 
 // Glide time and filter cutoff turn towards small values, as their host
@@ -213,17 +213,17 @@ TEST_F(ControlModel, KnobsTurnWithTheirRowsSkew)
 
 TEST_F(ControlModel, SelectGroupLeavesItTheOnlyActiveAndCurrentGroup)
 {
-    control::selectGroup(inbox, 2);
+    userModel.selectGroup(2);
     EXPECT_EQ(drained().currentGroupIndex(), 2);
     EXPECT_EQ(engine.activeGroupList(), std::vector<MGroup*> { engine.groupAt(2) });
-    control::selectGroup(inbox, 4);
+    userModel.selectGroup(4);
     EXPECT_EQ(drained().currentGroupIndex(), 2);
 
     // The label shows the engine's live set, as the render publishes it
     // after taking the write.
-    inbox.setGroupActive(0, true);
+    userModel.setGroupActive(0, true);
     drained();
-    inbox.publishLive(engine);
+    userModel.liveGroups().publish(engine);
     juce::String text;
     ASSERT_TRUE(control::getLabelText(model(), 3, text));
     EXPECT_EQ(text, "A C ");
@@ -236,13 +236,13 @@ TEST_F(ControlModel, SelectGroupLeavesItTheOnlyActiveAndCurrentGroup)
 // instrument has) shows the model's flag.
 TEST(ControlModelLiveActive, LiveFlagsWinAndTheModelCoversGroupsBeyondThem)
 {
-    control::Model shown;
+    UserModel::View shown;
     shown.groups.assign(3, MGroupSettings::defaults());
     const std::int32_t userFlags[] = { 0, 1, 1 };
     for (std::size_t g = 0; g < 3; ++g)
         shown.groups[g].active = userFlags[g];
     shown.liveActive = { 1, 0 };
-    auto names = std::make_shared<MControlInbox::Names>();
+    auto names = std::make_shared<UserModel::Names>();
     names->groups = { "A", "B", "C" };
     shown.names = names;
 

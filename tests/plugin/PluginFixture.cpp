@@ -116,10 +116,10 @@ void PluginTest::renderBlock(CKov& processor)
     processAsHost(processor, buffer, midi);
 }
 
-MControlInbox::View PluginTest::modelOf(CKov& processor)
+UserModel::View PluginTest::modelOf(CKov& processor)
 {
-    MControlInbox::View model;
-    processor.userModel().read(model);
+    UserModel::View model;
+    processor.getUserModel().read(model);
     return model;
 }
 

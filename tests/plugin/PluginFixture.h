@@ -51,7 +51,7 @@ protected:
     // changes made since the last one.
     static void renderBlock(CKov& processor);
     // A copy of the processor's user model.
-    static MControlInbox::View modelOf(CKov& processor);
+    static UserModel::View modelOf(CKov& processor);
 
 private:
     juce::File writeInstrumentFile(const juce::String& relativePath, const juce::String& name,

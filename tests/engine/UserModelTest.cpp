@@ -1,12 +1,12 @@
 // The one way into the engine for the user's changes: coalescing, order,
 // writes made during a load, restores, and writers racing loads and renders.
-#include "engine/control/MControlInbox.h"
+#include "engine/control/UserModel.h"
 #include "engine/control/ParameterTable.h"
 #include "engine/instrument/MInstrument.h"
 #include "platform/RealtimeThread.h"
 #include "support/AllocationCounter.h"
 #include "support/InstrumentFixtures.h"
-#include "support/MControlInboxTestPeer.h"
+#include "support/UserModelTestPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -46,10 +46,10 @@ std::shared_ptr<const std::string> pathOf(const std::string& path)
     return std::make_shared<const std::string>(path);
 }
 
-class ControlInbox : public testing::Test {
+class UserModelTest : public testing::Test {
 protected:
-    ControlInbox()
-        : folder("inbox")
+    UserModelTest()
+        : folder("user-model")
         , twoGroups(test::writeInstrumentFile(folder, "two.tak", test::rampInstrument(folder, true, 2, 1)))
         , threeGroups(test::writeInstrumentFile(folder, "three.tak", test::rampInstrument(folder, true, 3, 1)))
     {
@@ -61,13 +61,13 @@ protected:
     {
         if (!engine.loadFromFile(path))
             return false;
-        return inbox.settleAfterRebuild(engine, pathOf(path), nullptr) != MControlInbox::Settled::waiting;
+        return userModel.settleAfterRebuild(engine, pathOf(path), nullptr) != UserModel::Settled::waiting;
     }
 
-    MControlInbox::View view()
+    UserModel::View view()
     {
-        MControlInbox::View copy;
-        inbox.read(copy);
+        UserModel::View copy;
+        userModel.read(copy);
         return copy;
     }
 
@@ -75,28 +75,28 @@ protected:
     std::string twoGroups;
     std::string threeGroups;
     MInstrument engine;
-    MControlInbox inbox;
+    UserModel userModel;
 };
 
 } // namespace
 
-TEST_F(ControlInbox, OneEntryPerFieldTheLatestValueWinsAndTheModelShowsItAtOnce)
+TEST_F(UserModelTest, OneEntryPerFieldTheLatestValueWinsAndTheModelShowsItAtOnce)
 {
-    inbox.write(kVolume, 0, control::bitsOf(-10.0f));
-    inbox.write(kPan, 0, control::bitsOf(0.5f));
-    inbox.write(kVolume, 0, control::bitsOf(-5.0f));
-    inbox.write(kTune, 1, control::bitsOf(3.0f));
-    EXPECT_FALSE(inbox.write(kTune, 2, control::bitsOf(3.0f))); // no such group
-    EXPECT_EQ(MControlInboxTestPeer::pendingCount(inbox), 3);
+    userModel.write(kVolume, 0, control::bitsOf(-10.0f));
+    userModel.write(kPan, 0, control::bitsOf(0.5f));
+    userModel.write(kVolume, 0, control::bitsOf(-5.0f));
+    userModel.write(kTune, 1, control::bitsOf(3.0f));
+    EXPECT_FALSE(userModel.write(kTune, 2, control::bitsOf(3.0f))); // no such group
+    EXPECT_EQ(UserModelTestPeer::pendingCount(userModel), 3);
     EXPECT_EQ(view().settings.volume, -5.0f);
     EXPECT_NE(engine.settings().volume, -5.0f); // not before a drain
 
     {
         test::ScopedAllocationCounter counter;
-        ASSERT_TRUE(inbox.drainInto(engine));
+        ASSERT_TRUE(userModel.drainInto(engine));
         EXPECT_EQ(counter.allocations(), 0u);
     }
-    EXPECT_EQ(MControlInboxTestPeer::pendingCount(inbox), 0);
+    EXPECT_EQ(UserModelTestPeer::pendingCount(userModel), 0);
     EXPECT_EQ(engine.settings().volume, -5.0f);
     EXPECT_EQ(engine.settings().pan, 0.5f);
     EXPECT_EQ(engine.groupAt(1)->settings.tune, 3.0f);
@@ -104,29 +104,29 @@ TEST_F(ControlInbox, OneEntryPerFieldTheLatestValueWinsAndTheModelShowsItAtOnce)
 
 // A group's zones take its new envelope scales in the block that brings
 // them, however many of its fields changed.
-TEST_F(ControlInbox, GroupFieldsReachTheGroupsZonesInTheSameDrain)
+TEST_F(UserModelTest, GroupFieldsReachTheGroupsZonesInTheSameDrain)
 {
     const MZone& zone = *engine.groupAt(1)->zones.at(0);
     const float sustain = zone.sustainGain();
-    inbox.write(control::groupReal(offsetof(MGroupSettings, sustainScale)), 1, control::bitsOf(0.5f));
-    inbox.write(kTune, 1, control::bitsOf(1.0f));
-    ASSERT_TRUE(inbox.drainInto(engine));
+    userModel.write(control::groupReal(offsetof(MGroupSettings, sustainScale)), 1, control::bitsOf(0.5f));
+    userModel.write(kTune, 1, control::bitsOf(1.0f));
+    ASSERT_TRUE(userModel.drainInto(engine));
     EXPECT_LT(zone.sustainGain(), sustain);
 }
 
 // Commands and field writes reach the engine in the order the user made
 // them: an activation before a selection is cleared by it, one after it stays.
-TEST_F(ControlInbox, CommandsAndWritesKeepTheirOrder)
+TEST_F(UserModelTest, CommandsAndWritesKeepTheirOrder)
 {
-    inbox.setGroupActive(0, true);
-    inbox.selectGroup(1);
-    inbox.drainInto(engine);
+    userModel.setGroupActive(0, true);
+    userModel.selectGroup(1);
+    userModel.drainInto(engine);
     EXPECT_EQ(engine.activeGroupList(), std::vector<MGroup*> { engine.groupAt(1) });
     EXPECT_EQ(engine.currentGroupIndex(), 1);
 
-    inbox.selectGroup(0);
-    inbox.setGroupActive(1, true);
-    inbox.drainInto(engine);
+    userModel.selectGroup(0);
+    userModel.setGroupActive(1, true);
+    userModel.drainInto(engine);
     EXPECT_EQ(engine.activeGroupList(), (std::vector<MGroup*> { engine.groupAt(0), engine.groupAt(1) }));
     EXPECT_EQ(engine.currentGroupIndex(), 0);
     const auto model = view();
@@ -135,32 +135,32 @@ TEST_F(ControlInbox, CommandsAndWritesKeepTheirOrder)
     EXPECT_EQ(model.currentGroup, 0);
 }
 
-TEST_F(ControlInbox, WritesMadeDuringALoadApplyToTheNewInstrumentAfterIt)
+TEST_F(UserModelTest, WritesMadeDuringALoadApplyToTheNewInstrumentAfterIt)
 {
-    inbox.write(kVolume, 0, control::bitsOf(-20.0f));
-    inbox.write(kTune, 1, control::bitsOf(-4.0f));
+    userModel.write(kVolume, 0, control::bitsOf(-20.0f));
+    userModel.write(kTune, 1, control::bitsOf(-4.0f));
     // The rebuild replaces groups: nothing is written into them meanwhile.
     ASSERT_TRUE(engine.loadFromFile(threeGroups));
     EXPECT_EQ(engine.settings().volume, 0.0f);
     EXPECT_EQ(engine.groupAt(1)->settings.tune, 0.0f);
-    inbox.write(kVolume, 0, control::bitsOf(-21.0f));
-    ASSERT_EQ(inbox.settleAfterRebuild(engine, pathOf(threeGroups), nullptr), MControlInbox::Settled::changed);
+    userModel.write(kVolume, 0, control::bitsOf(-21.0f));
+    ASSERT_EQ(userModel.settleAfterRebuild(engine, pathOf(threeGroups), nullptr), UserModel::Settled::changed);
 
     EXPECT_EQ(engine.settings().volume, -21.0f);
     EXPECT_EQ(engine.groupAt(1)->settings.tune, -4.0f);
-    EXPECT_EQ(MControlInboxTestPeer::pendingCount(inbox), 0);
+    EXPECT_EQ(UserModelTestPeer::pendingCount(userModel), 0);
     // The model is the new instrument's with the writes: three groups.
     const auto model = view();
     ASSERT_EQ(model.groups.size(), 3u);
     EXPECT_EQ(model.settings.volume, -21.0f);
     EXPECT_EQ(model.groups[1].tune, -4.0f);
-    EXPECT_TRUE(inbox.write(kTune, 2, control::bitsOf(1.0f)));
+    EXPECT_TRUE(userModel.write(kTune, 2, control::bitsOf(1.0f)));
 }
 
 // A restore shows at once in the model, writes nothing into the instrument
 // playing now, and is laid over its own instrument when that loads; a load
 // of another path that ends after it leaves the model to it.
-TEST_F(ControlInbox, ARestoreIsTheModelAtOnceAndIsLaidOverItsOwnInstrument)
+TEST_F(UserModelTest, ARestoreIsTheModelAtOnceAndIsLaidOverItsOwnInstrument)
 {
     MInstrumentSettings saved = engine.settings();
     saved.volume = -12.0f;
@@ -170,19 +170,19 @@ TEST_F(ControlInbox, ARestoreIsTheModelAtOnceAndIsLaidOverItsOwnInstrument)
         records[static_cast<std::size_t>(g)].tune = static_cast<float>(g);
     }
     records[2].active = 1;
-    inbox.write(kPan, 0, control::bitsOf(0.75f)); // superseded by the state
-    inbox.restore(pathOf(threeGroups), saved, records.data(), 3, 2);
+    userModel.write(kPan, 0, control::bitsOf(0.75f)); // superseded by the state
+    userModel.restore(pathOf(threeGroups), saved, records.data(), 3, 2);
 
     auto model = view();
     EXPECT_EQ(model.settings.volume, -12.0f);
     ASSERT_EQ(model.groups.size(), 3u);
     EXPECT_EQ(*model.path, threeGroups);
-    inbox.drainInto(engine);
+    userModel.drainInto(engine);
     EXPECT_EQ(engine.settings().volume, 0.0f);
     EXPECT_NE(engine.settings().pan, 0.75f);
 
     // A write after the restore, then the state's own load.
-    inbox.write(kTune, 1, control::bitsOf(7.0f));
+    userModel.write(kTune, 1, control::bitsOf(7.0f));
     ASSERT_TRUE(load(threeGroups));
     EXPECT_EQ(engine.settings().volume, -12.0f);
     EXPECT_EQ(engine.groupAt(1)->settings.tune, 7.0f);
@@ -197,19 +197,19 @@ TEST_F(ControlInbox, ARestoreIsTheModelAtOnceAndIsLaidOverItsOwnInstrument)
 // A model with groups always has a current group once settled: a restored
 // state's own when it names one of its groups, else the first; a load whose
 // engine has none (a writer cleared it) makes the first current too.
-TEST_F(ControlInbox, ASettledModelWithGroupsHasACurrentGroup)
+TEST_F(UserModelTest, ASettledModelWithGroupsHasACurrentGroup)
 {
     const std::vector<MGroupSettings> records(3, MGroupSettings::defaults());
     const std::pair<int, int> cases[] = { { 2, 2 }, { -1, 0 }, { 3, 0 } }; // restored, current
     for (const auto& [restored, current] : cases) {
-        inbox.restore(pathOf(threeGroups), engine.settings(), records.data(), 3, restored);
+        userModel.restore(pathOf(threeGroups), engine.settings(), records.data(), 3, restored);
         EXPECT_EQ(view().currentGroup, current) << restored;
         ASSERT_TRUE(load(threeGroups));
         EXPECT_EQ(engine.currentGroupIndex(), current) << restored;
         EXPECT_EQ(view().currentGroup, current) << restored;
     }
 
-    ASSERT_TRUE(inbox.setCurrentGroup(-1));
+    UserModelTestPeer::clearCurrentGroup(userModel);
     ASSERT_TRUE(load(twoGroups));
     EXPECT_EQ(engine.currentGroupIndex(), 0);
     EXPECT_EQ(view().currentGroup, 0);
@@ -219,7 +219,7 @@ TEST_F(ControlInbox, ASettledModelWithGroupsHasACurrentGroup)
 // read beside the model (which keeps the user's flags for saves). Restores of
 // another group count, racing the render's publication and a reader, leave
 // the published flags in place; only the next load resizes them.
-TEST_F(ControlInbox, TheLiveActiveGroupsShowInReadsAndARestoreLeavesThem)
+TEST_F(UserModelTest, TheLiveActiveGroupsShowInReadsAndARestoreLeavesThem)
 {
     const auto userFlags = [this] {
         std::vector<std::uint8_t> flags;
@@ -235,7 +235,7 @@ TEST_F(ControlInbox, TheLiveActiveGroupsShowInReadsAndARestoreLeavesThem)
     engine.activateGroup(engine.groupAt(1));
     {
         test::ScopedAllocationCounter counter;
-        inbox.publishLive(engine);
+        userModel.liveGroups().publish(engine);
         EXPECT_EQ(counter.allocations(), 0u);
     }
     EXPECT_EQ(view().liveActive, (std::vector<std::uint8_t> { 0, 1 }));
@@ -245,25 +245,25 @@ TEST_F(ControlInbox, TheLiveActiveGroupsShowInReadsAndARestoreLeavesThem)
     std::atomic<bool> running { true };
     std::thread restorer([&] {
         for (int i = 0; running; ++i)
-            inbox.restore(pathOf(i % 2 == 0 ? threeGroups : twoGroups), engine.settings(), records.data(),
+            userModel.restore(pathOf(i % 2 == 0 ? threeGroups : twoGroups), engine.settings(), records.data(),
                           i % 2 == 0 ? 3 : 2, 0);
     });
     std::thread reader([&] {
-        MControlInbox::View copy;
+        UserModel::View copy;
         while (running) {
-            inbox.read(copy);
+            userModel.read(copy);
             ASSERT_EQ(copy.liveActive.size(), 2u);
         }
     });
     for (int i = 0; i < 2000; ++i) {
         engine.clearActiveGroups();
         engine.activateGroup(engine.groupAt(i % 2));
-        inbox.publishLive(engine);
+        userModel.liveGroups().publish(engine);
     }
     running = false;
     restorer.join();
     reader.join();
-    inbox.restore(pathOf(threeGroups), engine.settings(), records.data(), 3, 0);
+    userModel.restore(pathOf(threeGroups), engine.settings(), records.data(), 3, 0);
     auto model = view();
     EXPECT_EQ(model.groups.size(), 3u);
     EXPECT_EQ(model.liveActive, (std::vector<std::uint8_t> { 0, 1 }));
@@ -282,15 +282,15 @@ TEST_F(ControlInbox, TheLiveActiveGroupsShowInReadsAndARestoreLeavesThem)
 // outside the drain and the settle. A write made while the last load runs
 // wins, in the model and the engine, and so does the render's last write
 // after it.
-TEST_F(ControlInbox, WritersRacingLoadsAndRendersLoseNothing)
+TEST_F(UserModelTest, WritersRacingLoadsAndRendersLoseNothing)
 {
     struct WriteDuringLoad : test::LoadSpy {
-        MControlInbox* inbox = nullptr;
+        UserModel* userModel = nullptr;
         float value = 0.0f;
         bool loadProgress(float, const std::string&, const std::string&) override
         {
-            if (inbox != nullptr)
-                inbox->write(kVolume, 0, control::bitsOf(value));
+            if (userModel != nullptr)
+                userModel->write(kVolume, 0, control::bitsOf(value));
             return true;
         }
     } duringLoad;
@@ -305,23 +305,23 @@ TEST_F(ControlInbox, WritersRacingLoadsAndRendersLoseNothing)
         const platform::RealtimeThreadScope realtime;
         for (int i = 0; rendering; ++i) {
             lastPan = static_cast<float>(i % 97 + 1) * 0.01f;
-            inbox.writeFromAudio(kPanParameter, control::bitsOf(lastPan));
+            userModel.writeFromAudio(kPanParameter, control::bitsOf(lastPan));
             std::lock_guard<std::mutex> hold(processing);
-            inbox.drainInto(engine);
-            inbox.publishLive(engine);
+            userModel.drainInto(engine);
+            userModel.liveGroups().publish(engine);
             ++blocks;
         }
     });
     std::thread groupWriter([&] {
         for (int i = 0; running; ++i) {
-            inbox.write(kTune, i % 3, control::bitsOf(static_cast<float>(i % 12)));
-            inbox.selectGroup(i % 2);
-            inbox.panic();
+            userModel.write(kTune, i % 3, control::bitsOf(static_cast<float>(i % 12)));
+            userModel.selectGroup(i % 2);
+            userModel.panic();
         }
     });
     std::thread volumeWriter([&] {
         for (int i = 0; running; ++i)
-            inbox.write(kVolume, 0, control::bitsOf(-static_cast<float>(i % 60)));
+            userModel.write(kVolume, 0, control::bitsOf(-static_cast<float>(i % 60)));
     });
     constexpr int kRounds = 12;
     for (int round = 0; round < kRounds; ++round) {
@@ -329,7 +329,7 @@ TEST_F(ControlInbox, WritersRacingLoadsAndRendersLoseNothing)
         if (round == kRounds - 1) {
             running = false;
             volumeWriter.join();
-            duringLoad.inbox = &inbox;
+            duringLoad.userModel = &userModel;
             duringLoad.value = -33.0f;
         }
         ASSERT_TRUE(load(round % 2 == 0 ? threeGroups : twoGroups));
@@ -342,7 +342,7 @@ TEST_F(ControlInbox, WritersRacingLoadsAndRendersLoseNothing)
     rendering = false;
     render.join();
     engine.setDelegate(nullptr);
-    inbox.drainInto(engine);
+    userModel.drainInto(engine);
     EXPECT_EQ(engine.settings().volume, -33.0f);
     EXPECT_EQ(view().settings.volume, -33.0f);
     EXPECT_EQ(engine.settings().pan, lastPan);
@@ -352,7 +352,7 @@ TEST_F(ControlInbox, WritersRacingLoadsAndRendersLoseNothing)
 // The loader holds the model across a settle; a host parameter the audio
 // thread writes meanwhile neither waits nor is lost: it reaches the engine
 // at the next drain.
-TEST_F(ControlInbox, AnAudioWriteWhileTheLoaderHoldsTheModelReachesTheEngineAtTheNextDrain)
+TEST_F(UserModelTest, AnAudioWriteWhileTheLoaderHoldsTheModelReachesTheEngineAtTheNextDrain)
 {
     struct DuringSettle : test::LoadSpy {
         std::function<void()> action;
@@ -370,23 +370,23 @@ TEST_F(ControlInbox, AnAudioWriteWhileTheLoaderHoldsTheModelReachesTheEngineAtTh
         });
         audio.join();
     };
-    inbox.write(kPan, -1, control::bitsOf(0.25f)); // the settle applies settings: the spy runs under the lock
+    userModel.write(kPan, -1, control::bitsOf(0.25f)); // the settle applies settings: the spy runs under the lock
     ASSERT_TRUE(engine.loadFromFile(threeGroups));
     bool drainedDuringSettle = true;
     spy.action = [&] {
         onAudioThread([&] {
-            inbox.writeFromAudio(kGainParameter, control::bitsOf(-17.0f));
-            drainedDuringSettle = inbox.drainInto(engine);
+            userModel.writeFromAudio(kGainParameter, control::bitsOf(-17.0f));
+            drainedDuringSettle = userModel.drainInto(engine);
         });
     };
-    ASSERT_NE(inbox.settleAfterRebuild(engine, pathOf(threeGroups), nullptr), MControlInbox::Settled::waiting);
+    ASSERT_NE(userModel.settleAfterRebuild(engine, pathOf(threeGroups), nullptr), UserModel::Settled::waiting);
     engine.setDelegate(nullptr);
     EXPECT_FALSE(drainedDuringSettle);
     EXPECT_EQ(engine.settings().pan, 0.25f);
     EXPECT_NE(engine.settings().volume, -17.0f);
 
     bool drained = false;
-    onAudioThread([&] { drained = inbox.drainInto(engine); });
+    onAudioThread([&] { drained = userModel.drainInto(engine); });
     EXPECT_TRUE(drained);
     EXPECT_EQ(engine.settings().volume, -17.0f);
     EXPECT_EQ(view().settings.volume, -17.0f);
@@ -394,7 +394,7 @@ TEST_F(ControlInbox, AnAudioWriteWhileTheLoaderHoldsTheModelReachesTheEngineAtTh
 
 // Of an audio write and a locked write (the editor) of the same field, the
 // later one wins, in the model and in the engine.
-TEST_F(ControlInbox, TheLaterOfAnAudioWriteAndALockedWriteOfTheSameFieldWins)
+TEST_F(UserModelTest, TheLaterOfAnAudioWriteAndALockedWriteOfTheSameFieldWins)
 {
     const struct {
         const char* order;
@@ -406,8 +406,8 @@ TEST_F(ControlInbox, TheLaterOfAnAudioWriteAndALockedWriteOfTheSameFieldWins)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.order);
-        const auto audio = [&] { inbox.writeFromAudio(kGainParameter, control::bitsOf(-10.0f)); };
-        const auto locked = [&] { inbox.write(kVolume, -1, control::bitsOf(-5.0f)); };
+        const auto audio = [&] { userModel.writeFromAudio(kGainParameter, control::bitsOf(-10.0f)); };
+        const auto locked = [&] { userModel.write(kVolume, -1, control::bitsOf(-5.0f)); };
         if (c.audioFirst) {
             audio();
             locked();
@@ -416,38 +416,38 @@ TEST_F(ControlInbox, TheLaterOfAnAudioWriteAndALockedWriteOfTheSameFieldWins)
             audio();
         }
         EXPECT_EQ(view().settings.volume, c.expected);
-        ASSERT_TRUE(inbox.drainInto(engine));
+        ASSERT_TRUE(userModel.drainInto(engine));
         EXPECT_EQ(engine.settings().volume, c.expected);
-        EXPECT_EQ(MControlInboxTestPeer::pendingCount(inbox), 0);
+        EXPECT_EQ(UserModelTestPeer::pendingCount(userModel), 0);
     }
 }
 
 // A save reads the model: it holds what the audio thread wrote even while
 // no block runs to take it.
-TEST_F(ControlInbox, AReadSeesAudioWritesWithoutARender)
+TEST_F(UserModelTest, AReadSeesAudioWritesWithoutARender)
 {
-    const std::uint64_t before = inbox.version();
-    inbox.writeFromAudio(kGainParameter, control::bitsOf(-8.0f));
-    inbox.writeFromAudio(kGroup2TuneParameter, control::bitsOf(5.0f));
-    EXPECT_GT(inbox.version(), before);
+    const std::uint64_t before = userModel.version();
+    userModel.writeFromAudio(kGainParameter, control::bitsOf(-8.0f));
+    userModel.writeFromAudio(kGroup2TuneParameter, control::bitsOf(5.0f));
+    EXPECT_GT(userModel.version(), before);
     const auto model = view();
     EXPECT_EQ(model.settings.volume, -8.0f);
     EXPECT_EQ(model.groups[1].tune, 5.0f);
-    EXPECT_EQ(MControlInboxTestPeer::pendingCount(inbox), 2);
+    EXPECT_EQ(UserModelTestPeer::pendingCount(userModel), 2);
 }
 
 // A restore supersedes the audio writes made before it, as it does the
 // locked ones; those after it stay.
-TEST_F(ControlInbox, ARestoreDropsTheAudioWritesMadeBeforeIt)
+TEST_F(UserModelTest, ARestoreDropsTheAudioWritesMadeBeforeIt)
 {
     const MInstrumentSettings saved = engine.settings();
-    inbox.writeFromAudio(kPanParameter, control::bitsOf(0.5f));
-    inbox.restore(pathOf(twoGroups), saved, nullptr, 0, -1);
-    inbox.writeFromAudio(kGainParameter, control::bitsOf(-3.0f));
+    userModel.writeFromAudio(kPanParameter, control::bitsOf(0.5f));
+    userModel.restore(pathOf(twoGroups), saved, nullptr, 0, -1);
+    userModel.writeFromAudio(kGainParameter, control::bitsOf(-3.0f));
     const auto model = view();
     EXPECT_EQ(model.settings.pan, saved.pan);
     EXPECT_EQ(model.settings.volume, -3.0f);
-    ASSERT_TRUE(inbox.drainInto(engine));
+    ASSERT_TRUE(userModel.drainInto(engine));
     EXPECT_EQ(engine.settings().pan, saved.pan);
     EXPECT_EQ(engine.settings().volume, -3.0f);
 }
@@ -455,15 +455,15 @@ TEST_F(ControlInbox, ARestoreDropsTheAudioWritesMadeBeforeIt)
 // An audio write made while a load runs (the wrapper applies a block's
 // parameter changes even while processing is suspended) is kept for the new
 // instrument, also when the render gave it to the old one meanwhile.
-TEST_F(ControlInbox, AudioWritesMadeDuringALoadApplyToTheNewInstrumentAfterIt)
+TEST_F(UserModelTest, AudioWritesMadeDuringALoadApplyToTheNewInstrumentAfterIt)
 {
-    inbox.beginLoad();
-    inbox.writeFromAudio(kGainParameter, control::bitsOf(-21.0f));
-    inbox.writeFromAudio(kGroup2TuneParameter, control::bitsOf(-4.0f));
-    ASSERT_TRUE(inbox.drainInto(engine));
+    userModel.beginLoad();
+    userModel.writeFromAudio(kGainParameter, control::bitsOf(-21.0f));
+    userModel.writeFromAudio(kGroup2TuneParameter, control::bitsOf(-4.0f));
+    ASSERT_TRUE(userModel.drainInto(engine));
     EXPECT_EQ(engine.settings().volume, -21.0f);
     ASSERT_TRUE(engine.loadFromFile(threeGroups));
-    ASSERT_EQ(inbox.settleAfterRebuild(engine, pathOf(threeGroups), nullptr), MControlInbox::Settled::changed);
+    ASSERT_EQ(userModel.settleAfterRebuild(engine, pathOf(threeGroups), nullptr), UserModel::Settled::changed);
     EXPECT_EQ(engine.settings().volume, -21.0f);
     EXPECT_EQ(engine.groupAt(1)->settings.tune, -4.0f);
 }

@@ -1,4 +1,4 @@
-#include "engine/control/MControlInbox.h"
+#include "engine/control/UserModel.h"
 #include "engine/instrument/MInstrument.h"
 #include "support/EngineScene.h"
 
@@ -34,15 +34,15 @@ void BM_DrainOneGroupsAutomation(benchmark::State& state)
     MGroup& group = *engine.groupAt(0);
     for (int z = 0; z < zones; ++z)
         addTestZone(engine, group);
-    MControlInbox inbox;
-    inbox.settleAfterRebuild(engine, std::make_shared<const std::string>("bench.tak"), nullptr);
+    UserModel userModel;
+    userModel.settleAfterRebuild(engine, std::make_shared<const std::string>("bench.tak"), nullptr);
     float value = 0.1f;
     for (auto _ : state) {
         for (const auto& field : kGroupFields)
-            inbox.write(field, 0, control::bitsOf(value));
+            userModel.write(field, 0, control::bitsOf(value));
         value = value > 0.9f ? 0.1f : value + 0.01f;
-        if (!inbox.drainInto(engine))
-            state.SkipWithError("the inbox was busy");
+        if (!userModel.drainInto(engine))
+            state.SkipWithError("the user model was busy");
     }
     state.counters["zones"] = zones;
 }
