@@ -71,9 +71,13 @@
 #   programChanged, sent after every load) is no longer an edit of the
 #   program parameter: it restarts the host's values
 #   (restartComponent(kParamValuesChanged), on JUCE's message thread as the
-#   wrapper delivers every restart) and puts every value into the next
-#   block's output parameter changes. A host's value set on the controller
-#   is compared with the processor's, not with the copy.
+#   wrapper delivers every restart) and has the next block with output
+#   parameter changes report every value but the program, read then, so a
+#   value the host set meanwhile is never reported back over. A restart
+#   asked for before the host set its component handler (a first load that
+#   ended first) reaches the host when it sets it. A host's value
+#   set on the controller is compared with the processor's, not with the
+#   copy.
 #
 # The patches are written for JUCE 7.0.5's wrapper (KOVWIN_JUCE_VERSION, the
 # version the top CMakeLists.txt asks for exactly) and apply without fuzz: a

@@ -179,7 +179,6 @@ RawVst3Host::RawVst3Host(const juce::File& moduleFile, Listens kind)
     controllerPoint->connect(componentPoint);
     componentPoint->release();
     controllerPoint->release();
-    controller->setComponentHandler(handler.get());
 
     // The parameters a host lists, saves and automates; not the stand-ins
     // for MIDI controllers, which a host applying them all at once would
@@ -203,6 +202,8 @@ RawVst3Host::RawVst3Host(const juce::File& moduleFile, Listens kind)
     values.assign(ids.size(), 0.0);
     if (listens == Listens::outputChanges)
         readAllFromController();
+    // With its list built, the host takes the plug-in's calls.
+    controller->setComponentHandler(handler.get());
 
     Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, kBlockSize, kSampleRate };
     processor->setupProcessing(setup);
