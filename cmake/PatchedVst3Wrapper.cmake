@@ -73,9 +73,11 @@
 #   (restartComponent(kParamValuesChanged), on JUCE's message thread as the
 #   wrapper delivers every restart) and has the next block with output
 #   parameter changes report every value but the program, read then, so a
-#   value the host set meanwhile is never reported back over. A restart
-#   asked for before the host set its component handler (a first load that
-#   ended first) reaches the host when it sets it. A host's value
+#   value the host set meanwhile is never reported back over. Once the host
+#   has set its component handler and the processor is connected, the host
+#   hears a restart of the values on its own thread (the processor's first
+#   load may have moved them before), with any restart asked for before the
+#   handler was set. A host's value
 #   set on the controller is compared with the processor's, not with the
 #   copy.
 #

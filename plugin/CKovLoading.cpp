@@ -78,5 +78,5 @@ void CKov::getStateInformation(juce::MemoryBlock& destination)
 void CKov::setStateInformation(const void* data, int sizeInBytes)
 {
     if (loads.restoreState(data, sizeInBytes))
-        hostParameters.syncFromModel();
+        hostParameters.takeRestoredState();
 }

@@ -30,6 +30,19 @@ void HostParameterSync::userChanged(int index, const control::ParameterRow& row,
 
 void HostParameterSync::syncFromModel()
 {
+    takeAll();
+    // The wrapper takes a program change as "every value may have moved":
+    // the host re-reads them all, none of them an edit of the user's.
+    processor.updateHostDisplay(juce::AudioProcessor::ChangeDetails().withProgramChanged(true));
+}
+
+void HostParameterSync::takeRestoredState()
+{
+    takeAll();
+}
+
+void HostParameterSync::takeAll()
+{
     if (juce::MessageManager::existsAndIsCurrentThread())
         edits.endAll();
     {
@@ -40,9 +53,6 @@ void HostParameterSync::syncFromModel()
         settle(std::move(all), CKovModelBound::Telling::nobody);
     }
     editorRefresh.raise();
-    // The wrapper takes a program change as "every value may have moved":
-    // the host re-reads them all, none of them an edit of the user's.
-    processor.updateHostDisplay(juce::AudioProcessor::ChangeDetails().withProgramChanged(true));
 }
 
 void HostParameterSync::takeFromModel(const std::vector<int>& indexes)

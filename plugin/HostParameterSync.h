@@ -48,6 +48,11 @@ public:
     // when called on the message thread: the model's new values are not the
     // user's moves.
     void syncFromModel();
+    // The thread that restores a state, inside the host's restore: the same
+    // without a word to the host, which takes the restored values from the
+    // controller as it restores that (a word from another thread could reach
+    // a host already tearing the plug-in down).
+    void takeRestoredState();
     // The message thread, or a host thread holding the message manager's
     // lock (PanelEdits): the host parameters at these indexes (host order)
     // take the user model's value as the user's edit; the host hears only of
@@ -64,6 +69,7 @@ public:
 
 private:
     juce::AudioProcessorParameter* hostParameter(int index) const;
+    void takeAll();
     // Holding syncMutex.
     void settle(std::vector<std::size_t> indexes, CKovModelBound::Telling telling);
 

@@ -196,7 +196,7 @@ bool InstrumentLoader::rebuildEngine(const juce::String& path, std::uint32_t req
 {
     owner.suspendAudio(true);
     bool changed = false;
-    bool settledModel = false;
+    bool modelChanged = false;
     {
         std::unique_lock<platform::Mutex> rebuild(rebuildMutex);
         changed = change();
@@ -205,16 +205,15 @@ bool InstrumentLoader::rebuildEngine(const juce::String& path, std::uint32_t req
             std::uint64_t settledFrom = 0;
             const auto settled
                 = userModel.settleAfterRebuild(engine, utf8Path(path), UserModel::namesOf(engine), &settledFrom);
-            settledModel = settled != UserModel::Settled::waiting;
-            if (settledModel)
+            modelChanged = settled == UserModel::Settled::changed;
+            if (settled != UserModel::Settled::waiting)
                 keepRestoredStateThroughReload(request, settledFrom);
         }
         endRebuild(rebuild);
     }
     owner.suspendAudio(false);
-    // Even when no value moved: a host that read the values before this
-    // load (or none yet, on the first) must hear that they are now final.
-    if (settledModel && !shuttingDown)
+    // Only when the values moved.
+    if (modelChanged && !shuttingDown)
         postToOwner([](Owner& processor) { processor.modelSettled(); });
     return changed;
 }

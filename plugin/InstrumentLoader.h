@@ -64,9 +64,8 @@ public:
         virtual void loadColourKnown(juce::Colour colour) = 0;
         // Message thread, while the loader waits: a load ended.
         virtual void loadEnded(const Outcome& outcome) = 0;
-        // Message thread: a load settled the user model (its values may or
-        // may not have moved); the host parameters take them and the host
-        // hears of them.
+        // Message thread: a load changed the user model; the host
+        // parameters follow it.
         virtual void modelSettled() = 0;
 
     protected:
