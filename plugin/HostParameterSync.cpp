@@ -1,5 +1,7 @@
 #include "plugin/HostParameterSync.h"
 
+#include "plugin/HostThread.h"
+
 #include "platform/RealtimeThread.h"
 
 #include <mutex>
@@ -28,11 +30,31 @@ void HostParameterSync::userChanged(int index, const control::ParameterRow& row,
     editorRefresh.raise();
 }
 
+// JUCE walks the processor's listener list without the processor's lock to
+// announce a change, while the VST3 wrapper adds and removes its listener on
+// the host's thread (connecting the controller, tearing down). So the
+// announcement is made on the host's thread (kovwin::isHostMessageThread),
+// or else by the audio thread at the start of its next block: the host runs
+// no block while it connects or tears down.
 void HostParameterSync::syncFromModel()
 {
     takeAll();
-    // The wrapper takes a program change as "every value may have moved":
-    // the host re-reads them all, none of them an edit of the user's.
+    if (kovwin::isHostMessageThread())
+        announceValuesChanged();
+    else
+        announcementWanted.store(true, std::memory_order_release);
+}
+
+void HostParameterSync::announceIfWanted()
+{
+    if (announcementWanted.exchange(false, std::memory_order_acq_rel))
+        announceValuesChanged();
+}
+
+// The wrapper takes a program change as "every value may have moved": the
+// host re-reads them all, none of them an edit of the user's.
+void HostParameterSync::announceValuesChanged()
+{
     processor.updateHostDisplay(juce::AudioProcessor::ChangeDetails().withProgramChanged(true));
 }
 

@@ -11,6 +11,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -53,6 +54,10 @@ public:
     // controller as it restores that (a word from another thread could reach
     // a host already tearing the plug-in down).
     void takeRestoredState();
+    // [audio] At the start of a block: announces the values a sync left for
+    // the audio thread to announce. Never allocates; JUCE's listener lock
+    // and the wrapper's restart request are the only waits.
+    void announceIfWanted();
     // The message thread, or a host thread holding the message manager's
     // lock (PanelEdits): the host parameters at these indexes (host order)
     // take the user model's value as the user's edit; the host hears only of
@@ -70,6 +75,7 @@ public:
 private:
     juce::AudioProcessorParameter* hostParameter(int index) const;
     void takeAll();
+    void announceValuesChanged();
     // Holding syncMutex.
     void settle(std::vector<std::size_t> indexes, CKovModelBound::Telling telling);
 
@@ -84,5 +90,7 @@ private:
     // thread never takes it.
     platform::Mutex syncMutex;
     UserWriteStamps stamps;
+    // A sync off the host's thread leaves its announcement to the audio thread.
+    std::atomic<bool> announcementWanted { false };
     PanelEdits edits { *this };
 };
