@@ -60,6 +60,26 @@
 #   only cut to the block after, then copied to the host's buses as the
 #   wrapper's remapping copies them (or in order, as above). A processor with
 #   inputs goes the wrapper's own way.
+# - juce-vst3-controller-values.patch: the edit controller kept its own copy
+#   of every value, changed only by the host's calls, by the user's edits
+#   told on the host's thread and by a restored state; a load's values never
+#   reached it, so hosts that read getParamNormalized (after a program
+#   change, at each save) saved the previous instrument's values beside the
+#   new instrument and applied them again on reopening. The controller now
+#   answers the processor's own values (and its current program), and a
+#   program change told by the processor (updateHostDisplay with
+#   programChanged, sent after every load) is no longer an edit of the
+#   program parameter: it restarts the host's values
+#   (restartComponent(kParamValuesChanged), on JUCE's message thread as the
+#   wrapper delivers every restart) and has the next block with output
+#   parameter changes report every value but the program, read then, so a
+#   value the host set meanwhile is never reported back over. Once the host
+#   has set its component handler and the processor is connected, the host
+#   hears a restart of the values on its own thread (the processor's first
+#   load may have moved them before), with any restart asked for before the
+#   handler was set. A host's value
+#   set on the controller is compared with the processor's, not with the
+#   copy.
 #
 # The patches are written for JUCE 7.0.5's wrapper (KOVWIN_JUCE_VERSION, the
 # version the top CMakeLists.txt asks for exactly) and apply without fuzz: a
@@ -78,7 +98,8 @@ set(kovwin_wrapper_patches
     ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-realtime-mark.patch
     ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-host-thread-export.patch
     ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-flat-output-bus.patch
-    ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-owned-block-buffer.patch)
+    ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-owned-block-buffer.patch
+    ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-controller-values.patch)
 get_target_property(kovwin_client_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set(kovwin_client_source ${kovwin_client_modules}/juce_audio_plugin_client)
 set(kovwin_client_copy ${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client)

@@ -177,7 +177,7 @@ public:
 private:
     // InstrumentLoader::Owner.
     void suspendAudio(bool suspend) override { suspendProcessing(suspend); }
-    void modelSettled() override { hostParameters.modelSettled(); }
+    void modelSettled() override { hostParameters.syncFromModel(); }
     // An open editor's host shows the program anew.
     void loadSucceeded() override;
 

@@ -30,8 +30,8 @@ bool isMirroredToEditor(int status)
 void CKov::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const platform::RealtimeThreadScope realtimeBlock;
-    // A load's values for the host parameters, bypassed or not.
-    hostParameters.applyFollow();
+    // A settled load's word to the host, bypassed or not.
+    hostParameters.announceIfWanted();
     if (bypass->bypassBlock(buffer))
         return;
     juce::ScopedNoDenormals noDenormals;

@@ -52,5 +52,5 @@ void CKov::setStateInformation(const void* data, int sizeInBytes)
         loads.requestRestored(path, laysRecord);
     });
     if (restored)
-        hostParameters.syncFromModel();
+        hostParameters.takeRestoredState();
 }

@@ -4,20 +4,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
-// Set while a parameter takes its value from the model: the framework then
+// Set while a parameter takes a value the model gives: the framework then
 // calls valueChanged, which must not write the value back.
 thread_local bool takingModelValue = false;
 
-// Sets a parameter (and tells the host) without writing into the model.
-// The callers skip a value the parameter already stores.
-void setWithoutWriteBack(juce::AudioProcessorParameter& parameter, float normalised)
+// Sets a parameter without writing into the model, telling the host (as an
+// edit) or nobody. The callers skip a value the parameter already stores.
+void setWithoutWriteBack(juce::AudioProcessorParameter& parameter, float normalised, CKovModelBound::Telling telling)
 {
+    const bool outer = takingModelValue;
     takingModelValue = true;
-    parameter.setValueNotifyingHost(normalised);
-    takingModelValue = false;
+    if (telling == CKovModelBound::Telling::host)
+        parameter.setValueNotifyingHost(normalised);
+    else
+        parameter.setValue(normalised);
+    takingModelValue = outer;
 }
 
 // The model's word for a row: the settings block's or a group's; false when
@@ -36,12 +41,16 @@ bool modelBits(const UserModel::View& model, const control::ParameterRow& row, i
 }
 
 // The one body of both kinds' valueChanged: a user's value in host units
-// (a toggle's 0 or 1) goes to the sync, unless the model gave it.
-void userChanged(HostParameterSync& sync, const juce::AudioProcessorParameter& parameter,
-                 const control::ParameterRow& row, int groupIndex, float hostValue)
+// (a toggle's 0 or 1) goes to the sync, unless the model gave it. Returns
+// the field's bits, or nothing when the model gave the value.
+std::optional<std::uint32_t> userChanged(HostParameterSync& sync, const juce::AudioProcessorParameter& parameter,
+                                         const control::ParameterRow& row, int groupIndex, float hostValue)
 {
-    if (!takingModelValue)
-        sync.userChanged(parameter.getParameterIndex(), row, groupIndex, control::hostToField(row, hostValue));
+    if (takingModelValue)
+        return std::nullopt;
+    const std::uint32_t bits = control::hostToField(row, hostValue);
+    sync.userChanged(parameter.getParameterIndex(), row, groupIndex, bits);
+    return bits;
 }
 
 juce::NormalisableRange<float> rangeOf(const control::ParameterRow& row)
@@ -62,9 +71,24 @@ CKovParameter::CKovParameter(HostParameterSync& parameterSync, const control::Pa
 {
 }
 
+// The parameter then stores what the model holds, after the model has it
+// (UserWriteStamps says why the order matters).
 void CKovParameter::valueChanged(float newValue)
 {
-    userChanged(sync, *this, row, groupIndex, newValue);
+    if (const auto bits = userChanged(sync, *this, row, groupIndex, newValue)) {
+        const float held = normalisedOf(*bits);
+        if (held >= 0.0f)
+            takeNormalised(held, Telling::nobody);
+    }
+}
+
+float CKovParameter::normalisedOf(std::uint32_t bits) const
+{
+    const float plain = control::fieldToHost(row, bits);
+    if (!std::isfinite(plain))
+        return -1.0f;
+    const auto& limits = getNormalisableRange();
+    return limits.convertTo0to1(std::clamp(plain, limits.start, limits.end));
 }
 
 float CKovParameter::normalisedFromModel(const UserModel::View& model) const
@@ -74,20 +98,16 @@ float CKovParameter::normalisedFromModel(const UserModel::View& model) const
     std::uint32_t bits = 0;
     if (!modelBits(model, row, groupIndex, bits))
         return static_cast<const juce::AudioProcessorParameter&>(*this).getDefaultValue();
-    const float plain = control::fieldToHost(row, bits);
-    if (!std::isfinite(plain))
-        return -1.0f;
-    const auto& limits = getNormalisableRange();
-    return limits.convertTo0to1(std::clamp(plain, limits.start, limits.end));
+    return normalisedOf(bits);
 }
 
 // Compared as stored: the normalised value read back from the stored one
 // may differ from the one that stored it in its last bits, and would tell
 // the host of a change that is none.
-void CKovParameter::takeNormalised(float normalised)
+void CKovParameter::takeNormalised(float normalised, Telling telling)
 {
     if (convertFrom0to1(normalised) != get())
-        setWithoutWriteBack(*this, normalised);
+        setWithoutWriteBack(*this, normalised, telling);
 }
 
 CKovBoolParameter::CKovBoolParameter(HostParameterSync& parameterSync, const control::ParameterRow& parameterRow)
@@ -97,9 +117,12 @@ CKovBoolParameter::CKovBoolParameter(HostParameterSync& parameterSync, const con
 {
 }
 
+// A host may write any number between 0 and 1; the switch then stores
+// exactly the 0 or 1 the model holds, so the host reads back what plays.
 void CKovBoolParameter::valueChanged(bool newValue)
 {
-    userChanged(sync, *this, row, -1, newValue ? 1.0f : 0.0f);
+    if (userChanged(sync, *this, row, -1, newValue ? 1.0f : 0.0f))
+        takeNormalised(newValue ? 1.0f : 0.0f, Telling::nobody);
 }
 
 float CKovBoolParameter::normalisedFromModel(const UserModel::View& model) const
@@ -110,10 +133,11 @@ float CKovBoolParameter::normalisedFromModel(const UserModel::View& model) const
     return control::fieldToHost(row, bits);
 }
 
-void CKovBoolParameter::takeNormalised(float normalised)
+// Compared with the stored number itself, not with the switch it reads as.
+void CKovBoolParameter::takeNormalised(float normalised, Telling telling)
 {
-    if ((normalised >= 0.5f) != get())
-        setWithoutWriteBack(*this, normalised);
+    if (static_cast<const juce::AudioProcessorParameter&>(*this).getValue() != normalised)
+        setWithoutWriteBack(*this, normalised, telling);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdint>
 #include <vector>
 
 class HostParameterSync;
@@ -15,25 +16,30 @@ class HostParameterSync;
 // reads nothing of the engine. On the audio thread (platform::isRealtimeThread:
 // the changes JUCE's VST3 wrapper applies with a block) the change goes into
 // the model's audio slot for the parameter, wait-free; elsewhere it takes the
-// model's lock. Their own values follow the model after loads and restores,
-// because JUCE 7 passes a host's value on only when it differs from the
-// parameter's own.
+// model's lock. The parameter then holds the value as the model holds it (a
+// switch exactly 0 or 1, whatever a host wrote), and takes the model's value
+// after loads and restores: the VST3 controller answers the host with it.
 class CKovModelBound {
 public:
+    // Who hears that a parameter took the model's value: nobody (a load, a
+    // restore: the host is told once for all), or the host as the user's
+    // edit (a panel move).
+    enum class Telling : bool { nobody, host };
+
     // [any] but the audio thread: the normalised value the model gives this
     // parameter; negative when it gives none (a field that is not finite).
     virtual float normalisedFromModel(const UserModel::View& model) const = 0;
-    // The thread restoring a state, the message thread or the audio thread:
-    // takes a normalised value without writing it back into the model, and
-    // tells the host; nothing when the parameter stores that value already.
-    // No allocation.
-    virtual void takeNormalised(float normalised) = 0;
+    // The thread restoring a state, the message thread, or the user's
+    // writing thread (the audio thread included): takes a normalised value
+    // without writing it back into the model; nothing when the parameter
+    // stores that value already. No allocation.
+    virtual void takeNormalised(float normalised, Telling telling) = 0;
 
-    void takeFromModel(const UserModel::View& model)
+    void takeFromModel(const UserModel::View& model, Telling telling)
     {
         const float normalised = normalisedFromModel(model);
         if (normalised >= 0.0f)
-            takeNormalised(normalised);
+            takeNormalised(normalised, telling);
     }
 
 protected:
@@ -49,12 +55,14 @@ public:
                   const juce::String& name);
     ~CKovParameter() override = default;
     float normalisedFromModel(const UserModel::View& model) const override;
-    void takeNormalised(float normalised) override;
+    void takeNormalised(float normalised, Telling telling) override;
 
 private:
     // Any thread, the audio thread included: no allocation; no waiting on the
     // audio thread, elsewhere only for the model's short lock.
     void valueChanged(float newValue) override;
+    // The normalised value of the field's bits; negative when not finite.
+    float normalisedOf(std::uint32_t bits) const;
 
     HostParameterSync& sync;
     const control::ParameterRow& row;
@@ -67,7 +75,7 @@ public:
     CKovBoolParameter(HostParameterSync& sync, const control::ParameterRow& row);
     ~CKovBoolParameter() override = default;
     float normalisedFromModel(const UserModel::View& model) const override;
-    void takeNormalised(float normalised) override;
+    void takeNormalised(float normalised, Telling telling) override;
 
 private:
     void valueChanged(bool newValue) override;

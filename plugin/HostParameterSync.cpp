@@ -13,7 +13,7 @@ HostParameterSync::HostParameterSync(juce::AudioProcessor& owner, UserModel& mod
     , userModel(model)
     , editorRefresh(refresh)
     , parameters(addHostParameters(owner, *this))
-    , follow(parameters.size())
+    , stamps(parameters.size())
 {
 }
 
@@ -22,77 +22,79 @@ HostParameterSync::HostParameterSync(juce::AudioProcessor& owner, UserModel& mod
 // held by the loader or the editor.
 void HostParameterSync::userChanged(int index, const control::ParameterRow& row, int groupIndex, std::uint32_t bits)
 {
-    if (index >= 0)
-        follow.cancel(static_cast<std::size_t>(index));
     if (platform::isRealtimeThread())
         userModel.writeFromAudio(index, bits);
     else
         userModel.write(row.field, groupIndex, bits);
+    if (index >= 0)
+        stamps.userWrote(static_cast<std::size_t>(index));
     editorRefresh.raise();
 }
 
+// JUCE walks the processor's listener list without the processor's lock to
+// announce a change, while the VST3 wrapper adds and removes its listener on
+// the host's thread (connecting the controller, tearing down). So the
+// announcement is made on the host's thread (kovwin::ThreadRole::hostMessage),
+// or else by the audio thread at the start of its next block: the host runs
+// no block while it connects or tears down.
 void HostParameterSync::syncFromModel()
+{
+    takeAll();
+    if (kovwin::currentThreadRole() == kovwin::ThreadRole::hostMessage)
+        announceValuesChanged();
+    else
+        announcementWanted.store(true, std::memory_order_release);
+}
+
+void HostParameterSync::announceIfWanted()
+{
+    if (announcementWanted.exchange(false, std::memory_order_acq_rel))
+        announceValuesChanged();
+}
+
+// The wrapper takes a program change as "every value may have moved": the
+// host re-reads them all, none of them an edit of the user's.
+void HostParameterSync::announceValuesChanged()
+{
+    processor.updateHostDisplay(juce::AudioProcessor::ChangeDetails().withProgramChanged(true));
+}
+
+void HostParameterSync::takeRestoredState()
+{
+    takeAll();
+}
+
+void HostParameterSync::takeAll()
 {
     if (kovwin::onMessageThread())
         edits.endAll();
-    std::lock_guard<platform::Mutex> lock(syncMutex);
-    follow.cancelAll();
-    UserModel::View view;
-    userModel.read(view);
-    for (auto* parameter : parameters)
-        parameter->takeFromModel(view);
+    {
+        std::lock_guard<platform::Mutex> lock(syncMutex);
+        std::vector<std::size_t> all(parameters.size());
+        for (std::size_t i = 0; i < all.size(); ++i)
+            all[i] = i;
+        settle(std::move(all), CKovModelBound::Telling::nobody);
+    }
     editorRefresh.raise();
 }
 
 void HostParameterSync::takeFromModel(const std::vector<int>& indexes)
 {
+    std::vector<std::size_t> chosen;
+    chosen.reserve(indexes.size());
+    for (const int index : indexes)
+        if (index >= 0 && index < size())
+            chosen.push_back(static_cast<std::size_t>(index));
     std::lock_guard<platform::Mutex> lock(syncMutex);
+    settle(std::move(chosen), CKovModelBound::Telling::host);
+}
+
+void HostParameterSync::settle(std::vector<std::size_t> indexes, CKovModelBound::Telling telling)
+{
     UserModel::View view;
-    userModel.read(view);
-    for (const int index : indexes) {
-        if (index < 0 || index >= size())
-            continue;
-        follow.cancel(static_cast<std::size_t>(index));
-        parameters[static_cast<std::size_t>(index)]->takeFromModel(view);
-    }
-}
-
-void HostParameterSync::publishFollow()
-{
-    std::lock_guard<platform::Mutex> lock(syncMutex);
-    UserModel::View view;
-    userModel.read(view);
-    for (std::size_t i = 0; i < parameters.size(); ++i) {
-        const float normalised = parameters[i]->normalisedFromModel(view);
-        if (normalised >= 0.0f)
-            follow.publish(i, normalised);
-    }
-    follow.announce();
-    editorRefresh.raise();
-}
-
-// A parameter that tells the host walks the processor's listener list,
-// which JUCE reads without the processor's lock while the VST3 wrapper adds
-// and removes its listener on the host's thread. Where the message thread is
-// the host's own (Windows; Linux once the host shows an editor; the
-// wrapper tells, kovwin::ThreadRole::hostMessage) the parameters follow here.
-// On Linux JUCE otherwise runs its messages on a thread of the wrapper's
-// own: there the audio thread sets them, since the host runs no block while
-// it connects or tears down the controller.
-void HostParameterSync::modelSettled()
-{
-    kovwin::expectMessageThread("HostParameterSync::modelSettled");
-    // The load's values are not the user's moves: an edit in progress ends.
-    edits.endAll();
-    if (kovwin::currentThreadRole() == kovwin::ThreadRole::hostMessage)
-        syncFromModel();
-    else
-        publishFollow();
-}
-
-void HostParameterSync::applyFollow()
-{
-    follow.takePending([this](std::size_t index, float normalised) { parameters[index]->takeNormalised(normalised); });
+    stamps.settle(
+        std::move(indexes), [&] { userModel.read(view); },
+        [&](std::size_t index) { parameters[index]->takeFromModel(view, telling); });
 }
 
 juce::AudioProcessorParameter* HostParameterSync::hostParameter(int index) const

@@ -5,25 +5,27 @@
 #include "plugin/CKovParameters.h"
 #include "plugin/EditorRefreshRequest.h"
 #include "plugin/PanelEdits.h"
-#include "plugin/ParameterFollow.h"
+#include "plugin/UserWriteStamps.h"
 
 #include "platform/Thread.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 // The host parameters and the user model kept in step. A user's change of a
-// parameter (the host's automation, a host's control) goes into the model; a
-// change of the model behind the parameters' backs (a restore, a load, the
-// panel) reaches the parameters without being written back. The panel's own
-// edits reach the host as gestures through PanelEdits, which this holds.
-//
-// After a load the parameters take the model's values at once where the
-// calling thread is the host's own (kovwin::ThreadRole::hostMessage); elsewhere
-// the audio thread sets them at the start of its next block
-// (ParameterFollow says why).
+// parameter (the host's automation, a host's control) goes into the model,
+// and the parameter then holds what the model holds (a switch exactly 0 or
+// 1). A change of the model behind the parameters' backs (a restore, a load)
+// reaches every parameter without being written back and without a word to
+// the host per parameter; the host then hears once that the values changed
+// (a restart of its values, and the next block's output parameter changes,
+// both sent by the VST3 wrapper) and reads them from the parameters. The
+// panel's own edits reach the host as gestures through PanelEdits, which
+// this holds. UserWriteStamps says why a user's newer value is never covered.
 class HostParameterSync {
 public:
     // The processor's constructor: adds the host parameters to processor's
@@ -35,31 +37,32 @@ public:
 
     // [any] The audio thread included: a user set host parameter index
     // (host order) to bits of row's field (in group groupIndex, -1 for the
-    // settings block). A load's value waiting for the audio thread no longer
-    // lands over it; the model takes it (on the audio thread wait-free,
+    // settings block). The model takes it (on the audio thread wait-free,
     // elsewhere under the model's short lock); an open editor is asked to
-    // show it. No allocation.
+    // show it. The caller then stores the parameter as the model holds it.
+    // No allocation.
     void userChanged(int index, const control::ParameterRow& row, int groupIndex, std::uint32_t bits);
 
     // The message thread, or the thread that restores a state: every host
     // parameter takes the user model's value (without writing it back), and
-    // a load's values still waiting for the audio thread are dropped. Ends
-    // every panel edit first when called on the message thread: the model's
-    // new values are not the user's moves.
+    // the host hears that the values changed. Ends every panel edit first
+    // when called on the message thread: the model's new values are not the
+    // user's moves.
     void syncFromModel();
-    // The message thread, or the thread that restores a state: the host
-    // parameters at these indexes (host order) take the user model's value
-    // in the same way; the host hears only of those whose value changed.
+    // The thread that restores a state, inside the host's restore: the same
+    // without a word to the host, which takes the restored values from the
+    // controller as it restores that (a word from another thread could reach
+    // a host already tearing the plug-in down).
+    void takeRestoredState();
+    // [audio] At the start of a block: announces the values a sync left for
+    // the audio thread to announce. Never allocates; JUCE's listener lock
+    // and the wrapper's restart request are the only waits.
+    void announceIfWanted();
+    // The message thread, or a host thread holding the message manager's
+    // lock (PanelEdits): the host parameters at these indexes (host order)
+    // take the user model's value as the user's edit; the host hears only of
+    // those whose value changed.
     void takeFromModel(const std::vector<int>& indexes);
-    // [any] but the audio thread: the host parameters' values from the
-    // model, for the audio thread to set at the start of its next block.
-    void publishFollow();
-    // Message thread (checked), after a load changed the model: the panel's edits end
-    // and the parameters take the model's values, here when this is the
-    // host's thread and otherwise from the audio thread.
-    void modelSettled();
-    // [audio] At the start of a block: the values publishFollow left.
-    void applyFollow();
 
     // The panel's edits of host parameters, as gestures (PanelEdits says on
     // which threads).
@@ -74,19 +77,23 @@ public:
 
 private:
     juce::AudioProcessorParameter* hostParameter(int index) const;
+    void takeAll();
+    void announceValuesChanged();
+    // Holding syncMutex.
+    void settle(std::vector<std::size_t> indexes, CKovModelBound::Telling telling);
 
     juce::AudioProcessor& processor;
     UserModel& userModel;
     EditorRefreshRequest& editorRefresh;
     // In host order; owned by the processor's parameter tree.
     const std::vector<CKovModelBound*> parameters;
-    // Held while the parameters take the model's values (a restore's thread,
-    // the message thread) and while a load's values are published for the
-    // audio thread. Each reads the model under it, and a direct sync drops
-    // what is published, so what the parameters show last is the newest
-    // model. Nobody waits for another thread while holding it.
+    // One taker of the model's values at a time (a restore's thread, the
+    // message thread), so the values stored last are those of the newest
+    // model. Nobody waits for another thread while holding it; the audio
+    // thread never takes it.
     platform::Mutex syncMutex;
-    // A load's values for the parameters, set by the audio thread.
-    ParameterFollow follow;
+    UserWriteStamps stamps;
+    // A sync off the host's thread leaves its announcement to the audio thread.
+    std::atomic<bool> announcementWanted { false };
     PanelEdits edits { *this };
 };

@@ -2,6 +2,7 @@
 // factory's records read straight from the module, and the buses and names
 // reported through JUCE's hosting.
 #include "HostFixture.h"
+#include "Vst3Module.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,9 @@
 #include <string>
 
 using kovwin::host::BundleSandbox;
+using OpenModule = kovwin::host::Vst3Module;
 
 namespace {
-
-using GetFactoryFunction = Steinberg::IPluginFactory* (*)();
-using ModuleEntryFunction = bool (*)(void*);
-using ModuleExitFunction = bool (*)();
 
 // The class ID as its four 32-bit words in hexadecimal, independent of the
 // platform's in-memory byte order.
@@ -32,34 +30,6 @@ std::string classIdHex(const Steinberg::TUID id)
                   static_cast<unsigned>(fuid.getLong4()));
     return text;
 }
-
-// Opens the module as a host does (ModuleEntry, GetPluginFactory) and closes
-// it again at the end of the scope.
-class OpenModule {
-public:
-    explicit OpenModule(const juce::File& module)
-    {
-        handle = dlopen(module.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr)
-            return;
-        if (auto entry = reinterpret_cast<ModuleEntryFunction>(dlsym(handle, "ModuleEntry")))
-            entered = entry(handle);
-        if (auto getFactory = reinterpret_cast<GetFactoryFunction>(dlsym(handle, "GetPluginFactory")))
-            factory = getFactory();
-    }
-    ~OpenModule()
-    {
-        if (factory != nullptr)
-            factory->release();
-        if (entered)
-            if (auto exit = reinterpret_cast<ModuleExitFunction>(dlsym(handle, "ModuleExit")))
-                exit();
-    }
-
-    void* handle = nullptr;
-    bool entered = false;
-    Steinberg::IPluginFactory* factory = nullptr;
-};
 
 struct ExpectedClass {
     const char* category;

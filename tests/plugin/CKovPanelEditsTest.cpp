@@ -157,20 +157,26 @@ TEST_F(CKovPanelEdits, AnEditInProgressEndsWhenTheWindowClosesOrALoadArrives)
         spec.layout = "<Player width=\"100\" height=\"100\"/>";
         spec.settings.delayMix = 0.9f;
     });
+    heard.hearsValueNotices = true;
     processor->loadInstrument(-1, other.getFullPathName());
     ASSERT_TRUE(waitForLoad(*processor));
+    heard.hearsValueNotices = false;
     events = heard.take();
-    const auto position = [&](ParameterEvents::Kind kind, float value) {
+    const auto position = [&](ParameterEvents::Kind kind) {
         for (std::size_t i = 0; i < events.size(); ++i)
-            if (events[i].index == delayMix && events[i].kind == kind
-                && (kind != ParameterEvents::Kind::value || events[i].value == value))
+            if ((events[i].index == delayMix || kind == ParameterEvents::Kind::valuesChanged) && events[i].kind == kind)
                 return i;
         return events.size();
     };
-    const std::size_t ended = position(ParameterEvents::Kind::end, 0.0f);
-    const std::size_t loaded = position(ParameterEvents::Kind::value, 0.9f);
+    // The edit ends before the host hears that the load's values arrived;
+    // those are no edit of the user's: no value of them is heard.
+    const std::size_t ended = position(ParameterEvents::Kind::end);
+    const std::size_t loaded = position(ParameterEvents::Kind::valuesChanged);
     EXPECT_LT(ended, loaded) << ParameterEvents::describe(events);
     EXPECT_LT(loaded, events.size()) << ParameterEvents::describe(events);
+    for (std::size_t i = ended; i < events.size(); ++i)
+        EXPECT_NE(events[i].kind, ParameterEvents::Kind::value) << ParameterEvents::describe(events);
+    EXPECT_FLOAT_EQ(processor->getParameters()[delayMix]->getValue(), 0.9f);
 }
 
 } // namespace

@@ -9,10 +9,14 @@
 
 #include "platform/RealtimeThread.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <numeric>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -107,7 +111,9 @@ TEST_F(CKovParameters, EachFamilyRoundTripsThroughNormalisedValuesAndFollowsTheE
         auto& p = parameterWithId(processor, id);
         for (const float v : { 0.0f, 0.2f, 1.0f }) {
             p.setValue(v);
-            EXPECT_NEAR(p.getValue(), v, 1e-6f) << id;
+            // A switch holds the 0 or 1 it plays as.
+            const float held = p.getNumSteps() == 2 ? (v >= 0.5f ? 1.0f : 0.0f) : v;
+            EXPECT_NEAR(p.getValue(), held, 1e-6f) << id;
         }
     }
 
@@ -155,11 +161,13 @@ TEST_F(CKovParameters, EachFieldFindsTheParameterListedAtItsIndex)
     EXPECT_EQ(found, listed.size());
 }
 
-// Whatever the model holds, a second sync finds every parameter at its value
-// and tells the host nothing: a value is compared as the parameter stores
-// it, not as its normalised form reads back, which can differ in its last
-// bits. A change of one field tells the host of one parameter.
-TEST_F(CKovParameters, ASyncTellsTheHostOnlyOfParametersThatChanged)
+// Whatever the model holds, a second take of its values (as a panel edit
+// does) finds every parameter at its value and tells the host nothing: a
+// value is compared as the parameter stores it, not as its normalised form
+// reads back, which can differ in its last bits. A change of one field
+// tells the host of one parameter. A sync (a load, a restore) tells the host
+// of no parameter: it hears once that the values changed.
+TEST_F(CKovParameters, ATakeTellsTheHostOnlyOfParametersThatChangedAndASyncOfNone)
 {
     const juce::File file = writeInstrument("Lib/two.tak", "Two", "Author", false, 2);
     CKov processor;
@@ -167,6 +175,9 @@ TEST_F(CKovParameters, ASyncTellsTheHostOnlyOfParametersThatChanged)
     ASSERT_TRUE(waitForLoad(processor));
     ParameterEvents heard;
     processor.addListener(&heard);
+    std::vector<int> every(static_cast<std::size_t>(processor.getParameters().size() - 1)); // not the bypass
+    std::iota(every.begin(), every.end(), 0);
+    auto& sync = CKovTestPeer::hostParameters(processor);
     auto& model = processor.getUserModel();
     std::mt19937 random(11);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -180,9 +191,9 @@ TEST_F(CKovParameters, ASyncTellsTheHostOnlyOfParametersThatChanged)
             for (const int group : row.section == control::Section::group ? std::vector<int> { 0, 1 } : std::vector<int> { -1 })
                 model.write(row.field, group, control::hostToField(row, plain));
         }
-        CKovTestPeer::hostParameters(processor).syncFromModel();
+        sync.takeFromModel(every);
         heard.take();
-        CKovTestPeer::hostParameters(processor).syncFromModel();
+        sync.takeFromModel(every);
         EXPECT_EQ(ParameterEvents::describe(heard.take()), "") << "round " << round;
     }
 
@@ -199,17 +210,24 @@ TEST_F(CKovParameters, ASyncTellsTheHostOnlyOfParametersThatChanged)
     }
     ASSERT_NE(glideBits, 0u);
     model.write(glideRow.field, -1, glideBits);
-    CKovTestPeer::hostParameters(processor).syncFromModel();
+    sync.takeFromModel(every);
     heard.take();
-    CKovTestPeer::hostParameters(processor).syncFromModel();
+    sync.takeFromModel(every);
     EXPECT_EQ(ParameterEvents::describe(heard.take()), "") << control::realOf(glideBits) << " ms";
 
     const auto volume = control::instrumentReal(offsetof(MInstrumentSettings, volume));
     model.write(volume, -1, control::bitsOf(-12.5f));
-    CKovTestPeer::hostParameters(processor).syncFromModel();
+    sync.takeFromModel(every);
     const auto events = heard.take();
     ASSERT_EQ(events.size(), 1u) << ParameterEvents::describe(events);
     EXPECT_EQ(events[0].index, control::hostParameterIndex(volume, -1));
+
+    model.write(volume, -1, control::bitsOf(-3.0f));
+    const int noticesBefore = heard.programChanges();
+    sync.syncFromModel();
+    EXPECT_EQ(ParameterEvents::describe(heard.take()), "");
+    EXPECT_EQ(heard.programChanges(), noticesBefore + 1);
+    EXPECT_NEAR(parameterWithId(processor, "2").getValue(), 57.0f / 66.0f, 1e-6f);
     processor.removeListener(&heard);
 }
 
@@ -254,27 +272,128 @@ TEST_F(CKovParameters, EveryParameterSetOnTheAudioThreadWritesWhatItWritesElsewh
               0);
 }
 
-// Where the message thread is not the host's, a load's values reach the
-// parameters from the audio thread, at the next block; a value the host
-// sets meanwhile is newer and stays, in the parameter and in the model.
-TEST_F(CKovParameters, ValuesHandedToTheAudioThreadNeverLandOverANewerHostValue)
+// What a user sets and what the model takes behind the parameters' backs
+// (a restore, a settled load), in every order: the newer value wins, and the
+// parameter ends holding exactly what the model holds, a switch 0 or 1
+// whatever number the host wrote.
+TEST_F(CKovParameters, EveryParameterEndsAtTheModelsValueWhateverWroteLast)
+{
+    const juce::File file = writeInstrument("Lib/one.tak", "One");
+    const auto volume = control::instrumentReal(offsetof(MInstrumentSettings, volume));
+    const auto reverb = control::instrumentInteger(offsetof(MInstrumentSettings, reverbEnabled));
+    enum class Step { hostOnAudioThread, hostOnItsThread, restore, settle, block };
+    struct Case {
+        const char* name;
+        const char* id;
+        float hostValue;              // what the host writes
+        std::vector<Step> steps;      // after a save with the saved value below
+        float expected;               // the parameter's value at the end
+    };
+    constexpr float kSavedGain = 0.5f;
+    const Case cases[] = {
+        { "automation, then a restore", "2", 0.25f, { Step::hostOnAudioThread, Step::restore }, kSavedGain },
+        { "automation not yet drained, then a restore", "2", 0.25f,
+          { Step::hostOnAudioThread, Step::restore, Step::block }, kSavedGain },
+        { "a restore, then automation", "2", 0.25f, { Step::restore, Step::hostOnAudioThread }, 0.25f },
+        { "a restore, then the host's control", "2", 0.25f, { Step::restore, Step::hostOnItsThread }, 0.25f },
+        { "automation not yet drained, then a load settles", "2", 0.25f,
+          { Step::hostOnAudioThread, Step::settle, Step::block }, 0.25f },
+        { "a load settles, then automation", "2", 0.25f, { Step::settle, Step::hostOnAudioThread, Step::block }, 0.25f },
+        { "a switch written off the grid by automation", "203", 0.269f, { Step::hostOnAudioThread }, 0.0f },
+        { "a switch written off the grid by the host", "203", 0.7f, { Step::hostOnItsThread }, 1.0f },
+        { "a switch off the grid, then a restore of it off", "203", 0.269f,
+          { Step::hostOnItsThread, Step::restore, Step::settle }, 0.0f },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CKov processor;
+        processor.loadInstrument(-1, file.getFullPathName());
+        ASSERT_TRUE(waitForLoad(processor));
+        auto& parameter = parameterWithId(processor, c.id);
+        parameterWithId(processor, "2").setValueNotifyingHost(kSavedGain);
+        parameterWithId(processor, "203").setValueNotifyingHost(0.0f);
+        juce::MemoryBlock saved;
+        processor.getStateInformation(saved);
+        // Values of their own before the steps, so that a restore moves them.
+        parameterWithId(processor, "2").setValueNotifyingHost(0.9f);
+        parameterWithId(processor, "203").setValueNotifyingHost(1.0f);
+        for (const Step step : c.steps) {
+            switch (step) {
+            case Step::hostOnAudioThread: {
+                std::thread audio([&] {
+                    const platform::RealtimeThreadScope block;
+                    parameter.setValueNotifyingHost(c.hostValue);
+                });
+                audio.join();
+                break;
+            }
+            case Step::hostOnItsThread:
+                parameter.setValueNotifyingHost(c.hostValue);
+                break;
+            case Step::restore:
+                processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+                ASSERT_TRUE(waitForLoad(processor));
+                break;
+            case Step::settle:
+                CKovTestPeer::hostParameters(processor).syncFromModel();
+                break;
+            case Step::block:
+                renderBlock(processor);
+                break;
+            }
+        }
+        renderBlock(processor);
+        const auto model = modelOf(processor);
+        EXPECT_NEAR(parameter.getValue(), c.expected, 1e-6f);
+        EXPECT_EQ(parameterWithId(processor, "203").getValue(),
+                  control::integerOf(control::wordOf(model.settings, reverb.word)) != 0 ? 1.0f : 0.0f);
+        EXPECT_NEAR(parameterWithId(processor, "2").getValue(),
+                    (control::realOf(control::wordOf(model.settings, volume.word)) + 60.0f) / 66.0f, 1e-6f);
+    }
+}
+
+// Automation on the audio thread while the message thread takes the model's
+// values again and again: once both stop, every parameter holds exactly
+// what the model holds.
+TEST_F(CKovParameters, AutomationDuringSyncsLeavesNoParameterBehindTheModel)
 {
     const juce::File file = writeInstrument("Lib/one.tak", "One");
     CKov processor;
     processor.loadInstrument(-1, file.getFullPathName());
     ASSERT_TRUE(waitForLoad(processor));
-    auto& model = processor.getUserModel();
-    const auto volume = control::instrumentReal(offsetof(MInstrumentSettings, volume));
-    model.write(volume, -1, control::bitsOf(-6.0f));
-    model.write(control::instrumentInteger(offsetof(MInstrumentSettings, reverbEnabled)), -1, control::bitsOf(1));
-    CKovTestPeer::hostParameters(processor).publishFollow();
-    parameterWithId(processor, "2").setValueNotifyingHost(0.25f);
-    EXPECT_EQ(parameterWithId(processor, "203").getValue(), 0.0f) << "set only by the audio thread";
+    auto& sync = CKovTestPeer::hostParameters(processor);
+    const auto& parameters = processor.getParameters();
+    const int count = control::hostParameterCount();
+    std::atomic<bool> stop { false };
+    std::thread audio([&] {
+        const platform::RealtimeThreadScope block;
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        while (!stop.load())
+            for (int i = 0; i < count; ++i)
+                parameters[i]->setValueNotifyingHost(unit(random));
+    });
+    for (int round = 0; round < 200; ++round)
+        sync.syncFromModel();
+    stop = true;
+    audio.join();
 
-    renderBlock(processor);
-    EXPECT_EQ(parameterWithId(processor, "203").getValue(), 1.0f);
-    EXPECT_NEAR(parameterWithId(processor, "2").getValue(), 0.25f, 1e-6f);
-    EXPECT_NEAR(control::realOf(control::wordOf(modelOf(processor).settings, volume.word)), -60.0f + 66.0f * 0.25f, 1e-4f);
+    const auto model = modelOf(processor);
+    for (int i = 0; i < count; ++i) {
+        const auto& row = *control::hostParameter(i).row;
+        if (row.section == control::Section::group)
+            continue;
+        auto& ranged = dynamic_cast<juce::RangedAudioParameter&>(*parameters[i]);
+        const float plain = control::fieldToHost(row, control::wordOf(model.settings, row.field.word));
+        if (row.host == control::HostKind::toggle) {
+            EXPECT_EQ(parameters[i]->getValue(), plain) << row.name;
+            continue;
+        }
+        EXPECT_EQ(ranged.convertFrom0to1(parameters[i]->getValue()),
+                  ranged.convertFrom0to1(ranged.convertTo0to1(std::clamp(plain, ranged.getNormalisableRange().start,
+                                                                          ranged.getNormalisableRange().end))))
+            << row.name;
+    }
 }
 
 // Automation that arrives while a load rebuilds the groups waits for it and

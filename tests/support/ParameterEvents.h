@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -14,7 +15,7 @@ namespace kovwin::test {
 // host (each with its own JUCE) both listen with it.
 class ParameterEvents : public juce::AudioProcessorListener {
 public:
-    enum class Kind { begin, value, end };
+    enum class Kind { begin, value, end, valuesChanged };
     struct Event {
         Kind kind;
         int index;
@@ -25,7 +26,19 @@ public:
     {
         record({ Kind::value, index, value });
     }
-    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    // A program change is the processor's word that every value may have
+    // moved (the VST3 wrapper restarts the host's values on it). Counted;
+    // heard in order among the events too where a test asks for it.
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (!details.programChanged)
+            return;
+        ++programChangeCount;
+        if (hearsValueNotices)
+            record({ Kind::valuesChanged, -1, 0.0f });
+    }
+    int programChanges() const { return programChangeCount.load(); }
+    std::atomic<bool> hearsValueNotices { false };
     void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override
     {
         record({ Kind::begin, index, 0.0f });
@@ -47,6 +60,10 @@ public:
     {
         juce::String text;
         for (const auto& event : heard) {
+            if (event.kind == Kind::valuesChanged) {
+                text << "values changed; ";
+                continue;
+            }
             text << (event.kind == Kind::begin ? "begin " : event.kind == Kind::end ? "end " : "value ") << event.index;
             if (event.kind == Kind::value)
                 text << " = " << event.value;
@@ -91,6 +108,7 @@ private:
     }
 
     std::mutex mutex;
+    std::atomic<int> programChangeCount { 0 };
     std::vector<Event> events;
 };
 
