@@ -3,6 +3,7 @@
 #include "import/sfz/SfzPaths.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace kovwin::importer::sfz {
 namespace {
@@ -38,7 +39,10 @@ void apply(const SfzSetting& setting, RegionDraft& draft)
 {
     Region& r = draft.region;
     const double v = setting.number;
-    const int whole = static_cast<int>(v);
+    // Frame opcodes reach past int's range; converting those is undefined,
+    // and they take v itself below.
+    const int whole = static_cast<int>(std::clamp(v, static_cast<double>(std::numeric_limits<int>::min()),
+                                                  static_cast<double>(std::numeric_limits<int>::max())));
     switch (setting.opcode) {
     case SfzOpcode::sample: draft.sample = setting.text; break;
     case SfzOpcode::defaultPath: break;

@@ -1,6 +1,7 @@
 #include "import/sfz/SfzValues.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -65,7 +66,8 @@ std::optional<int> parseNote(std::string_view text)
         return std::nullopt;
     if (isDigit(text[0])) {
         const auto number = parseNumber(text);
-        if (!number || *number != static_cast<int>(*number) || *number > 127)
+        // Range first: converting a number outside int's range is undefined.
+        if (!number || *number < 0.0 || *number > 127.0 || *number != std::floor(*number))
             return std::nullopt;
         return static_cast<int>(*number);
     }
@@ -82,8 +84,8 @@ std::optional<int> parseNote(std::string_view text)
         ++i;
     }
     const auto octave = parseNumber(text.substr(i));
-    if (!octave || *octave != static_cast<int>(*octave) || text.substr(i).find('.') != std::string_view::npos
-        || *octave < kLowestOctave || *octave > 9)
+    if (!octave || *octave < kLowestOctave || *octave > 9 || *octave != std::floor(*octave)
+        || text.substr(i).find('.') != std::string_view::npos)
         return std::nullopt;
     const int note = (static_cast<int>(*octave) - kLowestOctave) * kSemitonesPerOctave + letter + accidental;
     if (note < 0 || note > 127)

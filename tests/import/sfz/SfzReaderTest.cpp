@@ -233,6 +233,7 @@ TEST_F(SfzReaderTest, RegionsThatCannotPlayAreSkippedWithAWarning)
         { "sample=s.wav lorand=0.5 hirand=0.5", "can never be chosen" },
         { "sample=s.wav seq_length=2 seq_position=3", "can never be chosen" },
         { "sample=s.wav offset=100", "starts past the end" },
+        { "sample=s.wav offset=4000000000", "starts past the end" },
         { "sample=s.wav offset=50 end=20", "ends before it starts" },
     };
     for (const auto& c : cases) {

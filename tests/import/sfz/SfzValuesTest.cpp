@@ -17,6 +17,8 @@ TEST(SfzNotes, NamesAndNumbersGiveMidiNotesWithMiddleCAsC4)
         { "a4", 69 }, { "c-1", 0 }, { "g9", 127 }, { "0", 0 }, { "127", 127 }, { "60", 60 },
         { "g#9", -1 }, { "cb-1", -1 }, { "c10", -1 }, { "h4", -1 }, { "128", -1 }, { "-1", -1 }, { "60.5", -1 },
         { "c4.0", -1 }, { "", -1 }, { "c", -1 }, { "c#", -1 }, { "c4x", -1 }, { "60 ", -1 },
+        // Numbers far outside int's range are refused, not converted.
+        { "d15555555555555555555", -1 }, { "99999999999999999999", -1 }, { "c-99999999999999999999", -1 },
     };
     for (const auto& c : cases) {
         const auto note = parseNote(c.text);
