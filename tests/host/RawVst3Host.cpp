@@ -148,11 +148,20 @@ public:
     std::atomic<bool> valuesRestartWaiting { false };
 };
 
+// The host's context lives as long as the process, as a DAW's does: the
+// plug-in may keep a reference to it past terminate(), so one released with
+// each host would never be freed, and one deleted would dangle.
+static FUnknown* processHostContext()
+{
+    static Vst::HostApplication* const context = new Vst::HostApplication();
+    return context;
+}
+
 RawVst3Host::RawVst3Host(const juce::File& moduleFile, Listens kind)
     : listens(kind)
     , module(moduleFile)
     , handler(std::make_unique<Handler>(*this))
-    , hostContext(new Vst::HostApplication(), [](FUnknown* context) { context->release(); })
+    , hostContext(processHostContext())
 {
     if (module.factory == nullptr)
         return;
@@ -160,13 +169,13 @@ RawVst3Host::RawVst3Host(const juce::File& moduleFile, Listens kind)
     for (int32 i = 0; i < module.factory->countClasses() && component == nullptr; ++i)
         if (module.factory->getClassInfo(i, &info) == kResultOk && std::strcmp(info.category, kVstAudioEffectClass) == 0)
             module.factory->createInstance(info.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&component));
-    if (component == nullptr || component->initialize(hostContext.get()) != kResultOk)
+    if (component == nullptr || component->initialize(hostContext) != kResultOk)
         return;
     TUID controllerId;
     if (component->getControllerClassId(controllerId) != kResultOk
         || module.factory->createInstance(controllerId, Vst::IEditController::iid, reinterpret_cast<void**>(&controller))
                != kResultOk
-        || controller->initialize(hostContext.get()) != kResultOk)
+        || controller->initialize(hostContext) != kResultOk)
         return;
     component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&processor));
     Vst::IConnectionPoint* componentPoint = nullptr;

@@ -109,7 +109,8 @@ private:
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
     Steinberg::Vst::IEditController* controller = nullptr;
     std::unique_ptr<Handler> handler;
-    std::unique_ptr<Steinberg::FUnknown, void (*)(Steinberg::FUnknown*)> hostContext;
+    // Shared by every host of the process (see processHostContext).
+    Steinberg::FUnknown* const hostContext;
     bool running = false;
     const std::thread::id uiThread = std::this_thread::get_id();
 
