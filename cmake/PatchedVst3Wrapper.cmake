@@ -69,7 +69,11 @@
 #   answers the processor's own values (and its current program), and a
 #   program change told by the processor (updateHostDisplay with
 #   programChanged, sent after every load) is no longer an edit of the
-#   program parameter: it restarts the host's values
+#   program parameter, unless the processor marks its state changed with it
+#   (nonParameterStateChanged: the user chose the instrument in the
+#   plug-in's window, which a host that marks its project changed only on an
+#   edit, such as Qtractor, must hear as one to save it): it restarts the
+#   host's values
 #   (restartComponent(kParamValuesChanged), on JUCE's message thread as the
 #   wrapper delivers every restart) and has the next block with output
 #   parameter changes report every value but the program, read then, so a

@@ -61,7 +61,7 @@ CKov::CKov()
 
     engine.setDelegate(this);
     engine.setLoadAbandonFlag(&shuttingDown);
-    scanFolder(instrumentFolder);
+    scanFolder(instrumentFolder, InstrumentLoader::Chooser::host);
 }
 
 // JUCE 7 destroys the processor off the message thread while holding the

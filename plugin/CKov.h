@@ -127,9 +127,13 @@ public:
     static constexpr const char* kImportedFolder = "Imported";
     // [any] but the audio thread: the import under way, if one is.
     const InstrumentImport& instrumentImport() const override { return imports; }
-    // Any thread but the audio thread (InstrumentLoader::request): loads the
-    // library's instrument at index or, with index -1, the file at path.
-    void loadInstrument(int index, juce::String path) override { loads.request(index, std::move(path)); }
+    // Any thread but the audio thread (InstrumentLoader::request): the
+    // user's choice in the window, of the library's instrument at index or,
+    // with index -1, the file at path. The host hears it as an edit.
+    void loadInstrument(int index, juce::String path) override
+    {
+        loads.request(index, std::move(path), InstrumentLoader::Chooser::user);
+    }
     // Message thread (the editor once its view is on a window, after a
     // failed load; checked): loads the last good instrument again. Not a
     // choice: a restored state stays what saves return.
@@ -177,13 +181,13 @@ public:
 private:
     // InstrumentLoader::Owner.
     void suspendAudio(bool suspend) override { suspendProcessing(suspend); }
-    void modelSettled() override { hostParameters.syncFromModel(); }
+    void modelSettled(InstrumentLoader::Chooser chooser) override;
     // An open editor's host shows the program anew.
     void loadSucceeded() override;
 
     bool hasAttachedEditor();
     // The constructor's thread, or the message thread (scanInstrumentFolder).
-    void scanFolder(const juce::String& searchPath);
+    void scanFolder(const juce::String& searchPath, InstrumentLoader::Chooser chooser);
     // The same threads: publishes the library of the instruments under the
     // search path.
     std::shared_ptr<const InstrumentLibrary> publishScan(const juce::String& searchPath);

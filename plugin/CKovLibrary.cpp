@@ -7,20 +7,20 @@
 void CKov::scanInstrumentFolder(const juce::String& searchPath)
 {
     kovwin::expectMessageThread("CKov::scanInstrumentFolder");
-    scanFolder(searchPath);
+    scanFolder(searchPath, InstrumentLoader::Chooser::user);
 }
 
 // Publishes the library of the instruments under the search path, asks for
 // the first one and remembers the path. Besides the message thread, the
 // constructor scans, and JUCE 7 may construct the processor off the message
 // thread (the VST3 wrapper on Linux, a host's loader thread).
-void CKov::scanFolder(const juce::String& searchPath)
+void CKov::scanFolder(const juce::String& searchPath, InstrumentLoader::Chooser chooser)
 {
     const auto scanned = publishScan(searchPath);
     if (scanned->isEmpty())
         return;
 
-    loadInstrument(0, {});
+    loads.request(0, {}, chooser);
     // Always the built-in vendor's key: the constructor reads that one, so a
     // chosen folder survives a restart whoever wrote the last instrument.
     settings->setValue(kInstrumentFolderKey, searchPath);
@@ -55,7 +55,7 @@ void CKov::setCurrentProgram(int index)
 {
     if (index < 0 || index >= library.get()->size())
         return;
-    loadInstrument(index, {});
+    loads.request(index, {}, InstrumentLoader::Chooser::host);
 }
 
 const juce::String CKov::getProgramName(int index)

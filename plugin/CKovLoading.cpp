@@ -3,6 +3,13 @@
 #include "plugin/CKov.h"
 
 // Message thread.
+void CKov::modelSettled(InstrumentLoader::Chooser chooser)
+{
+    hostParameters.syncFromModel(chooser == InstrumentLoader::Chooser::user ? HostParameterSync::Cause::userChoice
+                                                                            : HostParameterSync::Cause::load);
+}
+
+// Message thread.
 void CKov::loadSucceeded()
 {
     if (hasAttachedEditor())

@@ -37,26 +37,31 @@ void HostParameterSync::userChanged(int index, const control::ParameterRow& row,
 // announcement is made on the host's thread (kovwin::ThreadRole::hostMessage),
 // or else by the audio thread at the start of its next block: the host runs
 // no block while it connects or tears down.
-void HostParameterSync::syncFromModel()
+void HostParameterSync::syncFromModel(Cause cause)
 {
     takeAll();
     if (kovwin::currentThreadRole() == kovwin::ThreadRole::hostMessage)
-        announceValuesChanged();
+        announce(cause);
     else
-        announcementWanted.store(true, std::memory_order_release);
+        announcementsWanted.fetch_or(announcedBit(cause), std::memory_order_acq_rel);
 }
 
 void HostParameterSync::announceIfWanted()
 {
-    if (announcementWanted.exchange(false, std::memory_order_acq_rel))
-        announceValuesChanged();
+    const int wanted = announcementsWanted.exchange(0, std::memory_order_acq_rel);
+    if (wanted != 0)
+        announce((wanted & announcedBit(Cause::userChoice)) != 0 ? Cause::userChoice : Cause::load);
 }
 
 // The wrapper takes a program change as "every value may have moved": the
-// host re-reads them all, none of them an edit of the user's.
-void HostParameterSync::announceValuesChanged()
+// host re-reads them all, none of them an edit of the user's. A change of
+// the state besides the parameters is the user's: the host hears the
+// program as the user's edit and marks its project changed.
+void HostParameterSync::announce(Cause cause)
 {
-    processor.updateHostDisplay(juce::AudioProcessor::ChangeDetails().withProgramChanged(true));
+    processor.updateHostDisplay(juce::AudioProcessor::ChangeDetails()
+                                    .withProgramChanged(true)
+                                    .withNonParameterStateChanged(cause == Cause::userChoice));
 }
 
 void HostParameterSync::takeRestoredState()

@@ -43,12 +43,19 @@ public:
     // No allocation.
     void userChanged(int index, const control::ParameterRow& row, int groupIndex, std::uint32_t bits);
 
+    // What moved the model behind the parameters' backs: a load, a restore
+    // or a program of the host's; or the user's choice of an instrument in
+    // the window, which the host also hears as the user's edit of its
+    // program parameter, so that a host saves the choice (one that marks its
+    // project changed only on an edit, as Qtractor) and one that records
+    // automation records it, as it would the same choice made in the host.
+    enum class Cause { load, userChoice };
     // The message thread, or the thread that restores a state: every host
     // parameter takes the user model's value (without writing it back), and
     // the host hears that the values changed. Ends every panel edit first
     // when called on the message thread: the model's new values are not the
     // user's moves.
-    void syncFromModel();
+    void syncFromModel(Cause cause = Cause::load);
     // The thread that restores a state, inside the host's restore: the same
     // without a word to the host, which takes the restored values from the
     // controller as it restores that (a word from another thread could reach
@@ -78,7 +85,7 @@ public:
 private:
     juce::AudioProcessorParameter* hostParameter(int index) const;
     void takeAll();
-    void announceValuesChanged();
+    void announce(Cause cause);
     // Holding syncMutex.
     void settle(std::vector<std::size_t> indexes, CKovModelBound::Telling telling);
 
@@ -93,7 +100,9 @@ private:
     // thread never takes it.
     platform::Mutex syncMutex;
     UserWriteStamps stamps;
-    // A sync off the host's thread leaves its announcement to the audio thread.
-    std::atomic<bool> announcementWanted { false };
+    // A sync off the host's thread leaves its announcement to the audio
+    // thread: announcedBit of each cause waiting.
+    static constexpr int announcedBit(Cause cause) { return 1 << static_cast<int>(cause); }
+    std::atomic<int> announcementsWanted { 0 };
     PanelEdits edits { *this };
 };

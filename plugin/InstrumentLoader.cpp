@@ -92,9 +92,9 @@ void InstrumentLoader::reportProgress(double fraction)
     postToListeners([fraction](LoadListener& listener) { listener.loadProgress(fraction); });
 }
 
-void InstrumentLoader::request(int index, juce::String path)
+void InstrumentLoader::request(int index, juce::String path, Chooser chooser)
 {
-    queueLoad(index, std::move(path), false, Origin::choice);
+    queueLoad(index, std::move(path), false, chooser == Chooser::user ? Origin::userChoice : Origin::hostChoice);
 }
 
 void InstrumentLoader::requestRestored(juce::String path, bool laysRecord)
@@ -126,7 +126,7 @@ void InstrumentLoader::queueLoad(int index, juce::String path, bool laysRecord, 
     // Even when it loads nothing (the instrument chosen plays already),
     // saves write the model from now on. Told before the request lock: a
     // restore takes that lock under the project's.
-    if (origin == Origin::choice)
+    if (origin == Origin::hostChoice || origin == Origin::userChoice)
         project.choiceMade();
 
     bool queuedLoad = false;
@@ -242,9 +242,12 @@ bool InstrumentLoader::rebuildEngine(const juce::String& path, std::uint32_t req
         return rebuilt;
     });
     owner.suspendAudio(false);
-    // Only when the values moved.
-    if (modelChanged && !shuttingDown)
-        postToOwner([](Owner& processor) { processor.modelSettled(); });
+    // Only when the values moved, or the user chose what now plays.
+    const bool userChose = changed && origin == Origin::userChoice && request == latestLoadRequest.load();
+    if ((modelChanged || userChose) && !shuttingDown)
+        postToOwner([userChose](Owner& processor) {
+            processor.modelSettled(userChose ? Chooser::user : Chooser::host);
+        });
     return changed;
 }
 

@@ -44,14 +44,20 @@
 //   nothing posted reaches a listener or the owner after teardown.
 class InstrumentLoader : public LoadEvents {
 public:
+    // Who chose an instrument: the host (its program, a project it opens,
+    // the processor's own first load), or the user in the plug-in's window,
+    // which the host must hear as an edit so that its project saves it.
+    enum class Chooser { host, user };
+
     // What the loader asks of the processor that holds it.
     class Owner {
     public:
         // Loader thread: stops (true) or resumes the audio processing.
         virtual void suspendAudio(bool suspend) = 0;
-        // Message thread: a load changed the user model; the host
-        // parameters follow it.
-        virtual void modelSettled() = 0;
+        // Message thread: a load changed the user model, or the user chose
+        // the instrument it loaded; the host parameters follow it, and the
+        // user's choice is an edit of the host's.
+        virtual void modelSettled(Chooser chooser) = 0;
         // Message thread: a load ended well.
         virtual void loadSucceeded() = 0;
 
@@ -80,7 +86,7 @@ public:
     // loaded is not read again (one whose load failed is). Pending jobs are
     // dropped; a running one finishes. A choice of the user's or the host's:
     // the project's state hears of it first.
-    void request(int index, juce::String path);
+    void request(int index, juce::String path, Chooser chooser);
     // [requests] The instrument a restored state names, asked for by
     // ProjectState::restore under its lock: as request, and when the path is already pending or
     // loaded, with laysRecord, a state job lays the restored record over it
@@ -114,8 +120,9 @@ public:
 
 private:
     // Who asked for a load: the editor's reload keeps a kept restored
-    // record through its settle; any other settle ends it.
-    enum class Origin { choice, restoredState, editorReload };
+    // record through its settle; any other settle ends it. The user's choice
+    // is announced even when the values it brings are those held already.
+    enum class Origin { hostChoice, userChoice, restoredState, editorReload };
     void queueLoad(int index, juce::String path, bool laysRecord, Origin origin);
     void loadJob(const juce::String& path, std::uint32_t request, Origin origin);
     void stateJob(const juce::String& path, std::uint32_t request);

@@ -2,12 +2,17 @@
 // host sees.
 #include "PluginFixture.h"
 
+#include "MessagePump.h"
+#include "support/ParameterEvents.h"
+
 #include "platform/ModulePath.h"
 #include "plugin/InstrumentFolder.h"
 
 namespace {
 
+using kovwin::test::ParameterEvents;
 using kovwin::test::PluginTest;
+using kovwin::test::pumpPendingMessages;
 
 class CKovLibrary : public PluginTest {};
 
@@ -146,6 +151,55 @@ TEST_F(CKovLibrary, ProgramChangeLoadsThatInstrumentAndReportsItAsCurrent)
     processor.scanInstrumentFolder(folder("Two").getFullPathName());
     ASSERT_TRUE(waitForLoad(processor));
     EXPECT_EQ(processor.getCurrentProgram(), 0);
+}
+
+// A host saves a program chosen in the plug-in's window only when it hears
+// the choice as the user's edit; a program, a project or a load of the
+// host's is never one (a host that records automation would record it).
+TEST_F(CKovLibrary, OnlyAChoiceMadeInTheWindowIsTheUsersChange)
+{
+    const juce::File one = writeInstrument("Three/one.tak", "One");
+    writeInstrument("Three/two.tak", "Two");
+    writeInstrument("Three/three.tak", "Three");
+    storeInstrumentFolder(folder("Three").getFullPathName());
+    CKov processor;
+    ParameterEvents heard;
+    processor.addListener(&heard);
+    ASSERT_TRUE(waitForLoad(processor));
+    pumpPendingMessages();
+    EXPECT_EQ(heard.userChoices(), 0) << "the first load";
+
+    // Listed by name: one, three, two.
+    processor.setCurrentProgram(2);
+    ASSERT_TRUE(waitForLoad(processor));
+    juce::MemoryBlock programTwo;
+    processor.getStateInformation(programTwo);
+
+    const struct {
+        const char* way;
+        std::function<void()> choose;
+        int expectedProgram;
+        bool usersChange;
+    } ways[] = {
+        { "the window's menu", [&] { processor.loadInstrument(1, {}); }, 1, true },
+        { "a program of the host's", [&] { processor.setCurrentProgram(0); }, 0, false },
+        { "the window's file choice",
+          [&] { processor.loadInstrument(-1, one.getSiblingFile("three.tak").getFullPathName()); }, 1, true },
+        { "a project the host opens",
+          [&] { processor.setStateInformation(programTwo.getData(), static_cast<int>(programTwo.getSize())); }, 2,
+          false },
+        { "the window's folder choice",
+          [&] { processor.scanInstrumentFolder(folder("Three").getFullPathName()); }, 0, true },
+    };
+    for (const auto& way : ways) {
+        const int before = heard.userChoices();
+        way.choose();
+        ASSERT_TRUE(waitForLoad(processor)) << way.way;
+        pumpPendingMessages();
+        EXPECT_EQ(processor.getCurrentProgram(), way.expectedProgram) << way.way;
+        EXPECT_EQ(heard.userChoices() - before, way.usersChange ? 1 : 0) << way.way;
+    }
+    processor.removeListener(&heard);
 }
 
 } // namespace

@@ -34,10 +34,15 @@ public:
         if (!details.programChanged)
             return;
         ++programChangeCount;
+        // The user's own choice of what plays (the wrapper makes it an edit
+        // of the program parameter).
+        if (details.nonParameterStateChanged)
+            ++userChoiceCount;
         if (hearsValueNotices)
             record({ Kind::valuesChanged, -1, 0.0f });
     }
     int programChanges() const { return programChangeCount.load(); }
+    int userChoices() const { return userChoiceCount.load(); }
     std::atomic<bool> hearsValueNotices { false };
     void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override
     {
@@ -109,6 +114,7 @@ private:
 
     std::mutex mutex;
     std::atomic<int> programChangeCount { 0 };
+    std::atomic<int> userChoiceCount { 0 };
     std::vector<Event> events;
 };
 
