@@ -48,7 +48,9 @@ CKov::CKov()
 {
     settings = std::make_unique<juce::PropertiesFile>(settingsOptions());
     // Before the scan queues the first load, which may ask for a sample.
-    missingSamples = std::make_unique<MissingSampleLocator>(*settings, shuttingDown, [this] { installLookAndFeel(); });
+    missingSamples = std::make_unique<MissingSampleLocator>(
+        *settings, shuttingDown, [this] { installLookAndFeel(); },
+        [this](const juce::String& fileName) { loads.tellSampleMissing(fileName); });
     // The thread that creates the processor keeps flush-to-zero from here on.
     juce::FloatVectorOperations::disableDenormalisedNumberSupport(true);
 

@@ -1,6 +1,7 @@
 #include "plugin/InstrumentLoader.h"
 
 #include "plugin/HostThread.h"
+#include "plugin/MessageThreadRule.h"
 
 #include <juce_events/juce_events.h>
 
@@ -90,6 +91,12 @@ void InstrumentLoader::postToListeners(Event&& event)
 void InstrumentLoader::reportProgress(double fraction)
 {
     postToListeners([fraction](LoadListener& listener) { listener.loadProgress(fraction); });
+}
+
+void InstrumentLoader::tellSampleMissing(const juce::String& fileName)
+{
+    kovwin::expectMessageThread("InstrumentLoader::tellSampleMissing");
+    tellListenersNow([&fileName](LoadListener& listener) { listener.sampleMissing(fileName); });
 }
 
 void InstrumentLoader::request(int index, juce::String path, Chooser chooser)

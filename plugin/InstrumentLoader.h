@@ -105,6 +105,9 @@ public:
     void removeListener(const LoadListener* listener) override;
     // Loader thread (the engine's progress report): posted to the listeners.
     void reportProgress(double fraction);
+    // Message thread, while the running job waits for the user's folder
+    // choice: the listeners hear it at once.
+    void tellSampleMissing(const juce::String& fileName);
 
     // The outcome; any thread but the audio thread.
     juce::String loadedPath() const;

@@ -25,7 +25,8 @@ struct LoadOutcome {
 // Threads: loadStarting on the loader thread, where a listener may read the
 // instrument's file (the requesting and message threads never wait on the
 // disk); it must not wait for the message thread. Everything else on the
-// message thread, posted (never while the loader waits for it).
+// message thread, posted (never while the loader waits for it), but
+// sampleMissing, which the loader waits through.
 class LoadListener {
 public:
     virtual ~LoadListener() = default;
@@ -36,6 +37,10 @@ public:
     virtual void loadStarting(const juce::String& path) { juce::ignoreUnused(path); }
     // Message thread: the running job's progress, 0 to 1.
     virtual void loadProgress(double fraction) { juce::ignoreUnused(fraction); }
+    // Message thread, told at once (not posted): the running job waits for
+    // the user to point at a folder holding the sample file fileName; the
+    // folder chooser opens right after.
+    virtual void sampleMissing(const juce::String& fileName) { juce::ignoreUnused(fileName); }
     // Message thread: a job ended.
     virtual void loadFinished(const LoadOutcome& outcome) { juce::ignoreUnused(outcome); }
     virtual void loadFailed(const LoadOutcome& outcome) { juce::ignoreUnused(outcome); }

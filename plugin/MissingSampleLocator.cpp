@@ -82,10 +82,11 @@ SampleLocation splitMissingPath(const juce::String& missingPath)
 } // namespace
 
 MissingSampleLocator::MissingSampleLocator(juce::PropertiesFile& settingsFile, const std::atomic<bool>& abandonFlag,
-                                           std::function<void()> beforeChooser)
+                                           std::function<void()> beforeChooser, AskingNotice askingNotice)
     : settings(settingsFile)
     , abandon(abandonFlag)
     , beforePlatformChooser(std::move(beforeChooser))
+    , beforeAsking(std::move(askingNotice))
     , folderChooser([this](const juce::String& title, const juce::File& start,
                            std::function<void(const juce::File&)> reply) {
         openPlatformChooser(title, start, std::move(reply));
@@ -166,11 +167,14 @@ juce::File MissingSampleLocator::askForFolder(const juce::String& fileName, cons
 {
     // Shared with the chooser's answer, which may come after the wait ended.
     auto answer = std::make_shared<juce::File>();
-    const auto ask = [line = lifeline, answer, title = kChooserTitle + fileName, start](const kovwin::HandOffReply& reply) {
+    const auto ask = [line = lifeline, answer, fileName, start](const kovwin::HandOffReply& reply) {
         line->run([&](MissingSampleLocator& locator) {
             // A locator being shut down opens no more dialogs.
             if (locator.abandon)
                 return;
+            if (locator.beforeAsking)
+                locator.beforeAsking(fileName);
+            const juce::String title = kChooserTitle + fileName;
             locator.activeChooser.reset();
             locator.folderChooser(title, start, [answer, reply](const juce::File& chosen) {
                 *answer = chosen;

@@ -38,11 +38,15 @@ public:
     using FolderChooser = std::function<void(const juce::String& title, const juce::File& start,
                                              std::function<void(const juce::File&)> answer)>;
 
+    // Message thread: the user is about to be asked for a folder holding
+    // fileName (whichever chooser asks).
+    using AskingNotice = std::function<void(const juce::String& fileName)>;
+
     // settings (where the root is remembered) and abandon outlive the
     // locator. beforePlatformChooser runs on the message thread before the
-    // platform's chooser opens.
+    // platform's chooser opens; beforeAsking before any chooser is asked.
     MissingSampleLocator(juce::PropertiesFile& settings, const std::atomic<bool>& abandon,
-                         std::function<void()> beforePlatformChooser);
+                         std::function<void()> beforePlatformChooser, AskingNotice beforeAsking = {});
     ~MissingSampleLocator();
     MissingSampleLocator(const MissingSampleLocator&) = delete;
     MissingSampleLocator& operator=(const MissingSampleLocator&) = delete;
@@ -75,6 +79,7 @@ private:
     juce::PropertiesFile& settings;
     const std::atomic<bool>& abandon;
     std::function<void()> beforePlatformChooser;
+    AskingNotice beforeAsking;
     // Message thread only.
     FolderChooser folderChooser;
     std::unique_ptr<juce::FileChooser> activeChooser;

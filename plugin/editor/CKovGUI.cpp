@@ -238,6 +238,12 @@ void CKovGUI::setLoadProgress(double fraction)
     loadingOverlay->progress = fraction;
 }
 
+void CKovGUI::userAskedDuringLoad()
+{
+    kovwin::expectMessageThread("CKovGUI::userAskedDuringLoad");
+    hideWaitCursor();
+}
+
 void CKovGUI::loadRequested()
 {
     kovwin::expectMessageThread("CKovGUI::loadRequested");

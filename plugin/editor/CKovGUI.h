@@ -65,6 +65,9 @@ public:
     void loadRequested();
     void loadColourKnown(juce::Colour colour);
     void setLoadProgress(double fraction);
+    // The load waits for the user's answer in a chooser of its own: the
+    // pointer is no longer the wait cursor, which would show over it.
+    void userAskedDuringLoad();
     void loadFinished(const LoadOutcome& outcome);
     void loadFailed(const LoadOutcome& outcome);
     void setOverlayColour(juce::Colour colour);

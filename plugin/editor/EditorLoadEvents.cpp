@@ -26,6 +26,11 @@ void EditorLoadEvents::loadProgress(double fraction)
     line->run([fraction](CKovGUI& window) { window.setLoadProgress(fraction); });
 }
 
+void EditorLoadEvents::sampleMissing(const juce::String&)
+{
+    line->run([](CKovGUI& window) { window.userAskedDuringLoad(); });
+}
+
 void EditorLoadEvents::loadFinished(const LoadOutcome& outcome)
 {
     line->run([&outcome](CKovGUI& window) { window.loadFinished(outcome); });

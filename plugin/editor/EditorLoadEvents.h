@@ -24,6 +24,7 @@ public:
     void loadRequested() override;
     void loadStarting(const juce::String& path) override;
     void loadProgress(double fraction) override;
+    void sampleMissing(const juce::String& fileName) override;
     void loadFinished(const LoadOutcome& outcome) override;
     void loadFailed(const LoadOutcome& outcome) override;
 

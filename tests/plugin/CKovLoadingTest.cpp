@@ -108,6 +108,30 @@ TEST_F(CKovLoading, OlderJobEndingBehindANewerRequestLeavesItLoading)
     EXPECT_EQ(processor.getLoadedInstrumentPath(), second.getFullPathName());
 }
 
+// The window hears that its load waits for the user before the chooser
+// asks (its wait cursor would show over the chooser), once per question.
+TEST_F(CKovLoading, ListenersHearOfAMissingSampleBeforeTheUserIsAsked)
+{
+    const juce::File missing = writeInstrument("Lib/missing.tak", "Missing", "Author", true);
+    CKov processor;
+    AttachedSpy attached(processor);
+    juce::StringArray titles;
+    juce::StringArray heardWhenAsked;
+    processor.setFolderChooser([&](const juce::String& title, const juce::File&,
+                                   std::function<void(const juce::File&)> reply) {
+        titles.add(title);
+        heardWhenAsked = attached.loads->missingSamples;
+        reply({});
+    });
+    processor.loadInstrument(-1, missing.getFullPathName());
+    ASSERT_TRUE(waitForLoad(processor));
+    ASSERT_EQ(titles.size(), 1);
+    ASSERT_EQ(heardWhenAsked.size(), 1);
+    EXPECT_TRUE(heardWhenAsked[0].isNotEmpty());
+    EXPECT_TRUE(titles[0].endsWith(heardWhenAsked[0])) << titles[0] << " / " << heardWhenAsked[0];
+    EXPECT_EQ(attached.loads->missingSamples, heardWhenAsked);
+}
+
 TEST_F(CKovLoading, DestructionDuringALoadWaitingForTheMessageThreadReturnsPromptly)
 {
     const juce::File missing = writeInstrument("Lib/missing.tak", "Missing", "Author", true);

@@ -142,6 +142,7 @@ public:
     void loadRequested() override { ++requests; }
     void loadStarting(const juce::String&) override { ++starts; }
     void loadProgress(double fraction) override { progress.push_back(fraction); }
+    void sampleMissing(const juce::String& fileName) override { missingSamples.add(fileName); }
     void loadFinished(const LoadOutcome&) override { ++finished; }
     void loadFailed(const LoadOutcome& outcome) override { failures.add(outcome.path); }
 
@@ -150,6 +151,7 @@ public:
     std::vector<double> progress;
     int finished = 0;
     juce::StringArray failures;
+    juce::StringArray missingSamples;
 };
 
 // Attaches a spy editor link and registers a load listener for the scope,
