@@ -2,6 +2,7 @@
 #include "engine/files/AbandonableReads.h"
 
 #include "engine/dsp/SampleScales.h"
+#include "platform/LittleEndian.h"
 #include "platform/Utf8File.h"
 
 #include <algorithm>
@@ -40,16 +41,8 @@ constexpr std::uint64_t kSampleFirstLoopOffset = 36;
 constexpr std::uint64_t kSampleLoopRecordBytes = 24;
 constexpr std::uint16_t kFormatIntegerPcm = 1;
 
-std::uint16_t littleEndian16(const unsigned char* bytes)
-{
-    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-
-std::uint32_t littleEndian32(const unsigned char* bytes)
-{
-    return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8)
-        | (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
-}
+using platform::littleEndian16;
+using platform::littleEndian32;
 
 std::int32_t signed32(const unsigned char* bytes)
 {

@@ -61,7 +61,10 @@ std::int16_t generatorDefault(int op)
     }
 }
 
-bool allowedInPreset(int op)
+namespace {
+
+// The offsets into a sample's frames, fine and coarse.
+bool isSampleAddressOffset(int op)
 {
     switch (static_cast<Generator>(op)) {
     case Generator::startAddrsOffset:
@@ -72,6 +75,18 @@ bool allowedInPreset(int op)
     case Generator::endAddrsCoarseOffset:
     case Generator::startloopAddrsCoarseOffset:
     case Generator::endloopAddrsCoarseOffset:
+        return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+bool allowedInPreset(int op)
+{
+    if (isSampleAddressOffset(op))
+        return false;
+    switch (static_cast<Generator>(op)) {
     case Generator::keynum:
     case Generator::velocity:
     case Generator::sampleID:
@@ -84,15 +99,9 @@ bool allowedInPreset(int op)
 
 bool generatorSupported(int op)
 {
+    if (isSampleAddressOffset(op))
+        return true;
     switch (static_cast<Generator>(op)) {
-    case Generator::startAddrsOffset:
-    case Generator::endAddrsOffset:
-    case Generator::startloopAddrsOffset:
-    case Generator::endloopAddrsOffset:
-    case Generator::startAddrsCoarseOffset:
-    case Generator::endAddrsCoarseOffset:
-    case Generator::startloopAddrsCoarseOffset:
-    case Generator::endloopAddrsCoarseOffset:
     case Generator::pan:
     case Generator::delayVolEnv:
     case Generator::attackVolEnv:

@@ -1,10 +1,14 @@
 #include "import/soundfont/Hydra.h"
 
-#include "import/soundfont/LittleEndian.h"
+#include "platform/LittleEndian.h"
 
 #include <cstring>
 
 namespace kovwin::importer::soundfont {
+
+using platform::littleEndian16;
+using platform::littleEndian32;
+
 namespace {
 
 constexpr std::size_t kNameWidth = 20;
@@ -34,14 +38,15 @@ bool parseRecords(const char* id, const std::vector<std::uint8_t>& bytes, std::s
     return true;
 }
 
-Bag parseBag(const std::uint8_t* p) { return {word(p), word(p + 2)}; }
+Bag parseBag(const std::uint8_t* p) { return {littleEndian16(p), littleEndian16(p + 2)}; }
 
 ModulatorRecord parseModulator(const std::uint8_t* p)
 {
-    return {word(p), word(p + 2), static_cast<std::int16_t>(word(p + 4)), word(p + 6), word(p + 8)};
+    return {littleEndian16(p), littleEndian16(p + 2), static_cast<std::int16_t>(littleEndian16(p + 4)),
+        littleEndian16(p + 6), littleEndian16(p + 8)};
 }
 
-GeneratorRecord parseGenerator(const std::uint8_t* p) { return {word(p), word(p + 2)}; }
+GeneratorRecord parseGenerator(const std::uint8_t* p) { return {littleEndian16(p), littleEndian16(p + 2)}; }
 
 // Each header's first bag no lower than the one before, and the terminal's
 // within the bag list (whose own terminal closes the last zone).
@@ -101,7 +106,8 @@ bool parseHydraChunk(const char id[4], const std::vector<std::uint8_t>& bytes, H
     const std::string name(id, 4);
     if (name == "phdr")
         return parseRecords(name.c_str(), bytes, kPresetRecord, hydra.presets, reason, [](const std::uint8_t* p) {
-            return PresetHeader{recordName(p, kNameWidth), word(p + 20), word(p + 22), word(p + 24)};
+            return PresetHeader{
+                recordName(p, kNameWidth), littleEndian16(p + 20), littleEndian16(p + 22), littleEndian16(p + 24)};
         });
     if (name == "pbag")
         return parseRecords(name.c_str(), bytes, kBagRecord, hydra.presetBags, reason, parseBag);
@@ -111,7 +117,7 @@ bool parseHydraChunk(const char id[4], const std::vector<std::uint8_t>& bytes, H
         return parseRecords(name.c_str(), bytes, kGeneratorRecord, hydra.presetGenerators, reason, parseGenerator);
     if (name == "inst")
         return parseRecords(name.c_str(), bytes, kInstrumentRecord, hydra.instruments, reason, [](const std::uint8_t* p) {
-            return InstrumentHeader{recordName(p, kNameWidth), word(p + 20)};
+            return InstrumentHeader{recordName(p, kNameWidth), littleEndian16(p + 20)};
         });
     if (name == "ibag")
         return parseRecords(name.c_str(), bytes, kBagRecord, hydra.instrumentBags, reason, parseBag);
@@ -123,15 +129,15 @@ bool parseHydraChunk(const char id[4], const std::vector<std::uint8_t>& bytes, H
         return parseRecords(name.c_str(), bytes, kSampleRecord, hydra.samples, reason, [](const std::uint8_t* p) {
             SampleHeader s;
             s.name = recordName(p, kNameWidth);
-            s.start = dword(p + 20);
-            s.end = dword(p + 24);
-            s.loopStart = dword(p + 28);
-            s.loopEnd = dword(p + 32);
-            s.sampleRate = dword(p + 36);
+            s.start = littleEndian32(p + 20);
+            s.end = littleEndian32(p + 24);
+            s.loopStart = littleEndian32(p + 28);
+            s.loopEnd = littleEndian32(p + 32);
+            s.sampleRate = littleEndian32(p + 36);
             s.originalPitch = p[40];
             s.pitchCorrection = static_cast<std::int8_t>(p[41]);
-            s.link = word(p + 42);
-            s.type = word(p + 44);
+            s.link = littleEndian16(p + 42);
+            s.type = littleEndian16(p + 44);
             return s;
         });
     return true; // a later version's list: not ours to read

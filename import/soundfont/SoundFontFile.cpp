@@ -1,11 +1,15 @@
 #include "import/soundfont/SoundFontFile.h"
 
 #include "import/soundfont/FileHandle.h"
-#include "import/soundfont/LittleEndian.h"
+#include "platform/LittleEndian.h"
 
 #include <cstring>
 
 namespace kovwin::importer::soundfont {
+
+using platform::littleEndian16;
+using platform::littleEndian32;
+
 namespace {
 
 constexpr std::int64_t kChunkHeader = 8;
@@ -33,7 +37,7 @@ bool listChunks(FileHandle& file, std::int64_t begin, std::int64_t end, std::vec
         Chunk chunk;
         std::memcpy(chunk.id, header, 4);
         chunk.body = at + kChunkHeader;
-        chunk.size = dword(header + 4);
+        chunk.size = littleEndian32(header + 4);
         if (chunk.size > end - chunk.body) {
             reason = "the SoundFont's '" + std::string(chunk.id, 4) + "' chunk runs past the end of the file";
             return false;
@@ -66,7 +70,7 @@ bool readInfo(FileHandle& file, const Chunk& list, SoundFontFile& out, std::stri
             reason = "the SoundFont's version record is damaged";
             return false;
         }
-        const int major = word(version);
+        const int major = littleEndian16(version);
         if (major != kSupportedMajorVersion) {
             reason = "the SoundFont is of version " + std::to_string(major) + ", not 2";
             return false;
@@ -138,7 +142,7 @@ bool readSoundFontFile(const std::string& path, SoundFontFile& out, std::string&
         reason = "not a SoundFont: no RIFF 'sfbk' header";
         return false;
     }
-    const std::int64_t riffSize = dword(header + 4);
+    const std::int64_t riffSize = littleEndian32(header + 4);
     if (riffSize < 4 || riffSize > out.fileSize - kChunkHeader) {
         reason = "the SoundFont is truncated: it is shorter than its RIFF header says";
         return false;
