@@ -213,7 +213,10 @@ TEST_F(CKovGUITest, OpenedDuringALoadShowsTheOverlayUntilTheLoadEnds)
     const juce::File missing = writeInstrument("Other/missing.tak", "Missing", "Author", true);
     storeInstrumentFolder(home().getChildFile("Lib").getFullPathName());
     CKov processor;
-    processor.setFolderChooser(kovwin::test::cancellingFolderChooser());
+    // Held, so that the load still runs when the editor opens (opening it
+    // runs the pending messages, the chooser's question among them).
+    kovwin::test::HeldFolderChooser held;
+    processor.setFolderChooser(held.chooser());
     ASSERT_TRUE(waitForLoad(processor));
 
     processor.loadInstrument(-1, missing.getFullPathName());
@@ -227,6 +230,7 @@ TEST_F(CKovGUITest, OpenedDuringALoadShowsTheOverlayUntilTheLoadEnds)
     editor->setLoadProgress(0.5);
     EXPECT_EQ(overlay.progress, 0.5);
 
+    held.release();
     ASSERT_TRUE(waitForLoad(processor));
     EXPECT_TRUE(kovwin::test::pumpMessagesUntil([&] { return !overlay.isVisible(); }, 5000));
 }
