@@ -48,9 +48,13 @@ CKov::CKov()
 {
     settings = std::make_unique<juce::PropertiesFile>(settingsOptions());
     // Before the scan queues the first load, which may ask for a sample.
-    missingSamples = std::make_unique<MissingSampleLocator>(
-        *settings, shuttingDown, [this] { installLookAndFeel(); },
-        [this](const juce::String& fileName) { loads.tellSampleMissing(fileName); });
+    // Where the system has no chooser of its own, JUCE draws one with the
+    // plug-in's look and feel.
+    missingSamples = std::make_unique<MissingSampleLocator>(*settings, shuttingDown,
+                                                            [this](const juce::String& fileName) {
+                                                                installLookAndFeel();
+                                                                loads.tellSampleMissing(fileName);
+                                                            });
     // The thread that creates the processor keeps flush-to-zero from here on.
     juce::FloatVectorOperations::disableDenormalisedNumberSupport(true);
 

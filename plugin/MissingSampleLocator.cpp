@@ -82,10 +82,9 @@ SampleLocation splitMissingPath(const juce::String& missingPath)
 } // namespace
 
 MissingSampleLocator::MissingSampleLocator(juce::PropertiesFile& settingsFile, const std::atomic<bool>& abandonFlag,
-                                           std::function<void()> beforeChooser, AskingNotice askingNotice)
+                                           AskingNotice askingNotice)
     : settings(settingsFile)
     , abandon(abandonFlag)
-    , beforePlatformChooser(std::move(beforeChooser))
     , beforeAsking(std::move(askingNotice))
     , folderChooser([this](const juce::String& title, const juce::File& start,
                            std::function<void(const juce::File&)> reply) {
@@ -189,8 +188,5 @@ void MissingSampleLocator::openPlatformChooser(const juce::String& title, const 
                                                std::function<void(const juce::File&)> reply)
 {
     kovwin::expectMessageThread("MissingSampleLocator::openPlatformChooser");
-    // Where the system has no chooser of its own, JUCE draws one.
-    if (beforePlatformChooser)
-        beforePlatformChooser();
     launchPlatformChooser(activeChooser, { title, start, "*", true }, std::move(reply));
 }

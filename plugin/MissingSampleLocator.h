@@ -43,10 +43,10 @@ public:
     using AskingNotice = std::function<void(const juce::String& fileName)>;
 
     // settings (where the root is remembered) and abandon outlive the
-    // locator. beforePlatformChooser runs on the message thread before the
-    // platform's chooser opens; beforeAsking before any chooser is asked.
+    // locator. beforeAsking runs on the message thread before any chooser
+    // is asked.
     MissingSampleLocator(juce::PropertiesFile& settings, const std::atomic<bool>& abandon,
-                         std::function<void()> beforePlatformChooser, AskingNotice beforeAsking = {});
+                         AskingNotice beforeAsking);
     ~MissingSampleLocator();
     MissingSampleLocator(const MissingSampleLocator&) = delete;
     MissingSampleLocator& operator=(const MissingSampleLocator&) = delete;
@@ -78,7 +78,6 @@ private:
 
     juce::PropertiesFile& settings;
     const std::atomic<bool>& abandon;
-    std::function<void()> beforePlatformChooser;
     AskingNotice beforeAsking;
     // Message thread only.
     FolderChooser folderChooser;
